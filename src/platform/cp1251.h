@@ -1,0 +1,26 @@
+// Byte functions on Windows-1251 text: letter case, letter classes and trimming. No locale is consulted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orlamo::cp1251 {
+
+// Letter case as the Windows-1251 code page defines it: Latin, Russian (Ё/ё included) and the other Cyrillic
+// letters of the page. Every other byte maps to itself.
+unsigned char ToLower(unsigned char c);
+unsigned char ToUpper(unsigned char c);
+std::string Lower(std::string_view s);
+std::string Upper(std::string_view s);
+
+// Removes leading and trailing bytes 0x00-0x20.
+std::string_view TrimView(std::string_view s);
+std::string Trim(std::string_view s);
+
+inline bool IsRussianCapital(unsigned char c) { return c >= 0xC0 && c <= 0xDF; }
+inline bool IsRussianSmall(unsigned char c) { return c >= 0xE0; }
+inline bool IsLatinCapital(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+inline bool IsLatinSmall(unsigned char c) { return c >= 'a' && c <= 'z'; }
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+} // namespace orlamo::cp1251

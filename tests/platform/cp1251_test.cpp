@@ -1,0 +1,32 @@
+// Windows-1251 letter case and trimming.
+#include "platform/cp1251.h"
+
+#include <gtest/gtest.h>
+
+using namespace orlamo;
+
+TEST(Cp1251, CaseMappingCoversRussianLatinAndYo) {
+    struct Case {
+        const char* upper;
+        const char* lower;
+    } cases[] = {
+        {"\xC0\xC1\xC2\xDF", "\xE0\xE1\xE2\xFF"}, // АБВЯ / абвя
+        {"\xA8", "\xB8"},                         // Ё / ё
+        {"ORLAMO.EXE", "orlamo.exe"},
+        {"\xAA\xAF\xB2\xA5", "\xBA\xBF\xB3\xB4"}, // Є Ї І Ґ
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp1251::Lower(c.upper), c.lower);
+        EXPECT_EQ(cp1251::Upper(c.lower), c.upper);
+    }
+    // Bytes that are not letters keep their value both ways.
+    for (int b : {0x00, 0x20, 0x30, 0x98, 0xAB, 0xB9}) {
+        EXPECT_EQ(cp1251::ToLower(static_cast<unsigned char>(b)), b);
+    }
+}
+
+TEST(Cp1251, TrimRemovesControlBytesAndSpacesOnly) {
+    EXPECT_EQ(cp1251::Trim(std::string("\x00\t a b \r\n", 9)), "a b");
+    EXPECT_EQ(cp1251::Trim("\xA0x\xA0"), "\xA0x\xA0"); // no-break space is not trimmed
+    EXPECT_EQ(cp1251::Trim("   "), "");
+}

@@ -1,0 +1,58 @@
+// Shared test fixtures: a private temporary folder per test, and paths of the built programs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orlamo::testing {
+
+// A fresh folder under the system temp folder, removed with everything in it when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Points the per-user settings and the protection key at a private folder for the life of the object
+// (XDG_CONFIG_HOME), restoring the former value afterwards.
+class IsolatedUserConfig {
+public:
+    IsolatedUserConfig();
+    ~IsolatedUserConfig();
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+// Folder of the built executables (Orlamo.exe, orlamo-cli, orlamo-service, orlamo-sign).
+std::filesystem::path BinDir();
+std::filesystem::path SourceDir();
+std::filesystem::path TestDataDir();
+// The throw-away private key that signs test files (empty when the build trusts a release key).
+std::filesystem::path TestPrivateKey();
+
+std::string ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+// Runs a program with the given arguments, feeding `input` on stdin, and collects both output streams.
+RunResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                     const std::string& input = {});
+
+} // namespace orlamo::testing

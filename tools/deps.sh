@@ -1,0 +1,23 @@
+#!/bin/bash
+# Installs the Debian 12 packages the build, the program and the tests need; skips what is already there.
+# usage: tools/deps.sh [run|test]
+set -euo pipefail
+kind=${1:-test}
+pkgs=(cmake ninja-build g++ pkg-config openssl libssl-dev qt6-base-dev fonts-dejavu-core
+      firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev)
+if [ "$kind" = test ]; then
+    pkgs+=(libbenchmark-dev clang-14 libclang-rt-14-dev libxml2-utils poppler-utils tinyproxy xvfb xauth)
+fi
+missing=()
+for p in "${pkgs[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
