@@ -17,10 +17,27 @@ std::string Upper(std::string_view s);
 std::string_view TrimView(std::string_view s);
 std::string Trim(std::string_view s);
 
-inline bool IsRussianCapital(unsigned char c) { return c >= 0xC0 && c <= 0xDF; }
-inline bool IsRussianSmall(unsigned char c) { return c >= 0xE0; }
-inline bool IsLatinCapital(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-inline bool IsLatinSmall(unsigned char c) { return c >= 'a' && c <= 'z'; }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsRussianCapital(unsigned char c) {
+    return c >= 0xC0 && c <= 0xDF;
+}
+inline bool IsRussianSmall(unsigned char c) {
+    return c >= 0xE0;
+}
+inline bool IsLatinCapital(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
+inline bool IsLatinSmall(unsigned char c) {
+    return c >= 'a' && c <= 'z';
+}
+inline bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Conversion between Windows-1251 bytes and UTF-8. All 256 byte values round-trip: the unassigned byte 0x98
+// maps to U+0098. A code point the page lacks becomes '?'; malformed UTF-8 bytes become '?' too.
+std::string ToUtf8(std::string_view cp1251);
+std::string FromUtf8(std::string_view utf8);
+// Unicode code point of one Windows-1251 byte.
+char32_t ToUnicode(unsigned char c);
 
 } // namespace orlamo::cp1251

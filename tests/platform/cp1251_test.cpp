@@ -30,3 +30,12 @@ TEST(Cp1251, TrimRemovesControlBytesAndSpacesOnly) {
     EXPECT_EQ(cp1251::Trim("\xA0x\xA0"), "\xA0x\xA0"); // no-break space is not trimmed
     EXPECT_EQ(cp1251::Trim("   "), "");
 }
+
+TEST(Cp1251, Utf8RoundTripsAllBytes) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(cp1251::FromUtf8(cp1251::ToUtf8(all)), all);
+    EXPECT_EQ(cp1251::ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2 \xB9"), "Привет №");
+    EXPECT_EQ(cp1251::FromUtf8("日本\xFF"), "???"); // not in the page, and a malformed byte
+}

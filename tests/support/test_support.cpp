@@ -49,10 +49,18 @@ IsolatedUserConfig::~IsolatedUserConfig() {
     }
 }
 
-fs::path BinDir() { return ORLAMO_BIN_DIR; }
-fs::path SourceDir() { return ORLAMO_SOURCE_DIR; }
-fs::path TestDataDir() { return ORLAMO_TEST_DATA_DIR; }
-fs::path TestPrivateKey() { return ORLAMO_TEST_PRIVATE_KEY; }
+fs::path BinDir() {
+    return ORLAMO_BIN_DIR;
+}
+fs::path SourceDir() {
+    return ORLAMO_SOURCE_DIR;
+}
+fs::path TestDataDir() {
+    return ORLAMO_TEST_DATA_DIR;
+}
+fs::path TestPrivateKey() {
+    return ORLAMO_TEST_PRIVATE_KEY;
+}
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -81,7 +89,8 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
         std::string prog = program.string();
         argv.push_back(prog.data());
         std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
+        for (auto& a : copy)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(prog.c_str(), argv.data());
         _exit(127);
@@ -120,8 +129,10 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
             }
             ssize_t got = read(fds[i].fd, buf, sizeof buf);
             if (got <= 0) {
-                if (fds[i].fd == out[0]) outOpen = false;
-                else errOpen = false;
+                if (fds[i].fd == out[0])
+                    outOpen = false;
+                else
+                    errOpen = false;
                 continue;
             }
             (fds[i].fd == out[0] ? r.out : r.err).append(buf, static_cast<size_t>(got));
