@@ -1,2 +1,6 @@
-// Process entry of Orlamo.exe: runs the start-up procedure and the event loop.
-int main() { return 0; }
+// Process entry of Orlamo.exe.
+#include "app/startup.h"
+
+int main(int argc, char** argv) {
+    return orlamo::app::RunStartUp(argc, argv);
+}

@@ -1,12 +1,14 @@
 // Shared test fixtures.
 #include "test_support.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <random>
 #include <sstream>
+#include <string>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +64,17 @@ fs::path TestPrivateKey() {
     return ORLAMO_TEST_PRIVATE_KEY;
 }
 
+fs::path FindOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::filesystem::path p = fs::path(dir) / name;
+        if (!dir.empty() && ::access(p.c_str(), X_OK) == 0) return p;
+    }
+    return {};
+}
+
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + p.string());
@@ -107,15 +120,31 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
     } else {
         fcntl(inFd, F_SETFL, O_NONBLOCK);
     }
-    bool outOpen = true, errOpen = true;
+    // Reads until the program has ended and its pipes are drained. A program that leaves a detached process
+    // behind (which keeps the pipes open) is done when it exits itself.
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    fcntl(err[0], F_SETFL, O_NONBLOCK);
+    bool outOpen = true, errOpen = true, exited = false;
+    int status = 0;
     char buf[65536];
+    auto drain = [&](int fd, std::string& to, bool& open) {
+        for (;;) {
+            ssize_t got = read(fd, buf, sizeof buf);
+            if (got > 0) {
+                to.append(buf, static_cast<size_t>(got));
+                continue;
+            }
+            if (got == 0) open = false;
+            return;
+        }
+    };
     while (outOpen || errOpen) {
         pollfd fds[3];
         int n = 0;
         if (outOpen) fds[n++] = {out[0], POLLIN, 0};
         if (errOpen) fds[n++] = {err[0], POLLIN, 0};
         if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
-        if (poll(fds, n, -1) < 0) break;
+        if (poll(fds, n, 50) < 0 && errno != EINTR) break;
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == inFd) {
@@ -125,24 +154,23 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
                     close(inFd);
                     inFd = -1;
                 }
-                continue;
+            } else if (fds[i].fd == out[0]) {
+                drain(out[0], r.out, outOpen);
+            } else {
+                drain(err[0], r.err, errOpen);
             }
-            ssize_t got = read(fds[i].fd, buf, sizeof buf);
-            if (got <= 0) {
-                if (fds[i].fd == out[0])
-                    outOpen = false;
-                else
-                    errOpen = false;
-                continue;
-            }
-            (fds[i].fd == out[0] ? r.out : r.err).append(buf, static_cast<size_t>(got));
+        }
+        if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+        if (exited) {
+            if (outOpen) drain(out[0], r.out, outOpen);
+            if (errOpen) drain(err[0], r.err, errOpen);
+            break;
         }
     }
     if (inFd >= 0) close(inFd);
     close(out[0]);
     close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!exited) waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }

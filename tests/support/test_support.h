@@ -43,6 +43,9 @@ std::filesystem::path TestDataDir();
 // The throw-away private key that signs test files (empty when the build trusts a release key).
 std::filesystem::path TestPrivateKey();
 
+// Full path of an executable found on PATH; empty when there is none (tests of real peers skip then).
+std::filesystem::path FindOnPath(const std::string& name);
+
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 

@@ -1,0 +1,37 @@
+// Fuzz target for broadcast time normalisation: the first three bytes choose the shift, the clean-up switch and
+// the separator, the rest is the text. The text is copied into a buffer of its exact size, so any read past its
+// end is caught by AddressSanitizer.
+#include "text/time_normalizer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    // Shifts -127..126 as they come; -128 and 127 stand for the two ends of int.
+    const auto raw = static_cast<int8_t>(data[0]);
+    const int shift = raw == INT8_MIN ? INT32_MIN : raw == INT8_MAX ? INT32_MAX : raw;
+    const bool cleanUp = (data[1] & 1) != 0;
+    const char separator = static_cast<char>(data[2]);
+    const size_t length = size - 3;
+    std::unique_ptr<char[]> text(new char[length]);
+    std::copy(data + 3, data + size, text.get());
+
+    const std::string_view whole(text.get(), length);
+    const std::string out = orlamo::text::NormalizeTimes(whole, shift, cleanUp, separator);
+
+    // The output grows by at most one byte per rewritten time, and a time takes at least four input bytes.
+    if (out.size() > length + length / 4 + 1) std::abort();
+    // Without clean-up a cut after a line feed changes nothing.
+    if (const size_t lf = whole.find('\n'); !cleanUp && lf != std::string_view::npos) {
+        const std::string pieces = orlamo::text::NormalizeTimes(whole.substr(0, lf + 1), shift, false, separator) +
+                                   orlamo::text::NormalizeTimes(whole.substr(lf + 1), shift, false, separator);
+        if (pieces != out) std::abort();
+    }
+    return 0;
+}

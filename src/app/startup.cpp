@@ -1,0 +1,96 @@
+// Start-up: works out ExeDir, refuses a second copy, installs a pending update when started as "new.exe",
+// otherwise creates the six windows in their fixed order and runs the event loop until the main window closes.
+#include "app/startup.h"
+
+#include "app/main_window.h"
+#include "app/update_swap.h"
+#include "editor/editor_window.h"
+#include "editor/replace_form.h"
+#include "platform/cp1251.h"
+#include "platform/exe_path.h"
+#include "platform/process_list.h"
+#include "rules/auto_replace_window.h"
+#include "rules/install_dialog.h"
+#include "rules/sokr_table_window.h"
+#include "ui/messages.h"
+#include "ui/text_codec.h"
+
+#include <QApplication>
+#include <exception>
+#include <memory>
+
+namespace orlamo::app {
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The six windows live for the whole run and are destroyed in reverse order of creation.
+struct Windows {
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TChenelTab> chenelTab;
+    std::unique_ptr<TAutoReplace> autoReplace;
+    std::unique_ptr<TReplaceForm> replaceForm;
+    std::unique_ptr<TSokrTable> sokrTable;
+    std::unique_ptr<TProgInstall> progInstall;
+
+    ~Windows() {
+        progInstall.reset();
+        sokrTable.reset();
+        replaceForm.reset();
+        autoReplace.reset();
+        chenelTab.reset();
+        form1.reset();
+    }
+};
+
+int RunNormal(QApplication& app, const std::string& exeDir) {
+    QApplication::setApplicationName(QStringLiteral("Orlamo"));
+    app.setQuitOnLastWindowClosed(false);
+    Windows w;
+    w.form1 = std::make_unique<TForm1>(exeDir);
+    w.chenelTab = std::make_unique<TChenelTab>();
+    w.autoReplace = std::make_unique<TAutoReplace>();
+    w.replaceForm = std::make_unique<TReplaceForm>();
+    w.sokrTable = std::make_unique<TSokrTable>();
+    w.progInstall = std::make_unique<TProgInstall>();
+    if (w.form1->FirstStartEnded()) return 0; // the account dialog ran instead of the main window
+    w.form1->Attach(MainWindowPeers{w.chenelTab.get(), w.autoReplace.get(), w.replaceForm.get(), w.sokrTable.get(),
+                                    w.progInstall.get()});
+    QObject::connect(w.form1.get(), &TForm1::Closed, &app, &QCoreApplication::quit);
+    w.form1->show();
+    app.exec();
+    return 0;
+}
+
+} // namespace
+
+int RunStartUp(int argc, char** argv) {
+    QApplication app(argc, argv);
+    try {
+        const std::string exePath = platform::ExePath();
+        const std::string exeDir = platform::ExeDir();
+        const std::string own = cp1251::Lower(FileNameOf(exePath));
+        if (platform::CountProcesses(own) >= 2) {
+            ui::Messages::ShowQ(QStringLiteral("Программа уже ОТКРЫТА!\nНе допускается запускать несколько копий "
+                                               "программ."),
+                                QStringLiteral("Ошибка загрузки"), ui::Buttons::Ok, ui::Icon::Error);
+            return 0;
+        }
+        if (exePath == exeDir + kUpdateFileName) {
+            RunUpdateSwap(exeDir, SystemSwapOps());
+            return 0;
+        }
+        return RunNormal(app, exeDir);
+    } catch (const std::exception& e) {
+        ui::Messages::ShowError(ui::FromCp1251(e.what())); // core errors carry Windows-1251 text
+    } catch (...) {
+        ui::Messages::ShowError(QString());
+    }
+    return 0;
+}
+
+} // namespace orlamo::app

@@ -1,0 +1,76 @@
+// The update swap, step by step; every message is shown with the caption "Обновление".
+#include "app/update_swap.h"
+
+#include "platform/clock.h"
+#include "platform/code_signature.h"
+#include "platform/process_list.h"
+#include "platform/process_start.h"
+#include "ui/messages.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <unistd.h>
+
+namespace orlamo::app {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Обновление");
+constexpr std::int64_t kWaitMs = 10000;
+
+} // namespace
+
+SwapOutcome RunUpdateSwap(const std::string& exeDir, const SwapOps& ops) {
+    const std::string running = "orlamo.exe";
+    const std::int64_t t0 = ops.tickMs();
+    while (ops.countProcesses(running) > 0 && ops.tickMs() - t0 < kWaitMs) {
+        ops.sleepMs(10);
+        ops.pumpMessages();
+    }
+    if (ops.countProcesses(running) > 0) {
+        ops.tell(QStringLiteral("Для обновления программы необходимо закрыть текущую программу и запустить файл "
+                                "new.exe."),
+                 kCaption);
+        return SwapOutcome::OldStillRunning;
+    }
+
+    const std::string update = exeDir + kUpdateFileName;
+    const std::string installed = exeDir + kExeFileName;
+    if (!ops.isAuthentic(update)) {
+        ops.tell(QStringLiteral("Новая версия программы не прошла проверку подлинности и не установлена."), kCaption);
+        return SwapOutcome::NotAuthentic;
+    }
+
+    ops.removeFile(installed);
+    if (ops.renameFile(update, installed)) {
+        ops.tell(QStringLiteral("Программа обновлена."), kCaption);
+        ops.startDetached(installed, exeDir);
+        return SwapOutcome::Installed;
+    }
+    ops.tell(QStringLiteral("Ошибка при обновлении.\nДля обновления программы запустите файл new.exe с правами "
+                            "администратора"),
+             kCaption);
+    return SwapOutcome::RenameFailed;
+}
+
+SwapOps SystemSwapOps() {
+    SwapOps ops;
+    ops.countProcesses = [](const std::string& name) { return platform::CountProcesses(name); };
+    ops.tickMs = [] { return static_cast<std::int64_t>(platform::TickCountMs()); };
+    ops.sleepMs = [](int ms) { platform::SleepMs(ms); };
+    ops.pumpMessages = [] { QCoreApplication::processEvents(); };
+    ops.isAuthentic = [](const std::string& path) { return platform::IsAuthentic(path); };
+    ops.removeFile = [](const std::string& path) { return ::unlink(path.c_str()) == 0; };
+    ops.renameFile = [](const std::string& from, const std::string& to) {
+        return std::rename(from.c_str(), to.c_str()) == 0;
+    };
+    ops.startDetached = [](const std::string& path, const std::string& dir) {
+        return platform::StartDetached(path, {}, dir);
+    };
+    ops.tell = [](const QString& text, const QString& caption) {
+        ui::Messages::ShowQ(text, caption, ui::Buttons::Ok, ui::Icon::None);
+    };
+    return ops;
+}
+
+} // namespace orlamo::app

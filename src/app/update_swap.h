@@ -1,0 +1,36 @@
+// Installing a downloaded new version: the run started as "new.exe" waits for the old program to end,
+// checks the file's signature, replaces "Orlamo.exe" by renaming itself and starts the installed name.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orlamo::app {
+
+inline constexpr const char* kExeFileName = "Orlamo.exe";
+inline constexpr const char* kUpdateFileName = "new.exe";
+
+// What the swap needs of the system; the program passes the real operations, tests their own.
+struct SwapOps {
+    std::function<int(const std::string& name)> countProcesses;
+    std::function<std::int64_t()> tickMs;
+    std::function<void(int ms)> sleepMs;
+    std::function<void()> pumpMessages;
+    std::function<bool(const std::string& path)> isAuthentic;
+    std::function<bool(const std::string& path)> removeFile;
+    std::function<bool(const std::string& from, const std::string& to)> renameFile;
+    std::function<bool(const std::string& path, const std::string& workingDir)> startDetached;
+    std::function<void(const QString& text, const QString& caption)> tell;
+};
+
+enum class SwapOutcome { OldStillRunning, NotAuthentic, Installed, RenameFailed };
+
+// Runs the whole swap for the program folder `exeDir` (with its trailing separator).
+SwapOutcome RunUpdateSwap(const std::string& exeDir, const SwapOps& ops);
+
+// The operations of the real system.
+SwapOps SystemSwapOps();
+
+} // namespace orlamo::app

@@ -1,0 +1,27 @@
+// Authenticity of executable files: an Ed25519 signature trailer appended to the file.
+//
+// Layout of a signed file: payload || signature (64 bytes) || payload length (8 bytes, little-endian) ||
+// "ORLSIG01". The signature covers "ORLSIG01" || payload length || SHA-512(payload), so neither the payload,
+// its length nor the trailer can change unnoticed. ELF loaders ignore the trailing bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orlamo::platform {
+
+inline constexpr const char* kSignatureMagic = "ORLSIG01";
+inline constexpr std::uint64_t kSignatureTrailerSize = 64 + 8 + 8;
+
+// Whether the file carries a well-formed trailer whose signature verifies against the PEM Ed25519 public key.
+// An empty, truncated, unsigned or altered file fails, and so does a key that is not an Ed25519 public key.
+bool VerifySignedFile(const std::string& path, const std::string& publicKeyPem);
+
+// The authenticity check: VerifySignedFile against the maker's public key compiled into the program.
+bool IsAuthentic(const std::string& path);
+
+// Signs the file in place with the Ed25519 private key read from a PEM file: a trailer already present is
+// replaced, the payload is never touched. On failure returns false and says why in *error.
+bool SignFile(const std::string& path, const std::string& privateKeyPemPath, std::string* error = nullptr);
+
+} // namespace orlamo::platform

@@ -1,0 +1,59 @@
+// Installation settings in an INI file beside the executable.
+#include "platform/installation_settings.h"
+
+#include "platform/cp1251.h"
+
+#include <QSettings>
+#include <stdexcept>
+
+#ifndef ORLAMO_DEFAULT_PRIMARY_HOST
+#define ORLAMO_DEFAULT_PRIMARY_HOST "tv1.orlamo.ru"
+#endif
+#ifndef ORLAMO_DEFAULT_BACKUP_HOST
+#define ORLAMO_DEFAULT_BACKUP_HOST "tv2.orlamo.ru"
+#endif
+
+namespace orlamo::platform {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(cp1251::ToUtf8(s));
+}
+std::string B(const QString& s) {
+    return cp1251::FromUtf8(s.toStdString());
+}
+
+std::string Read(QSettings& s, const char* name, const std::string& fallback) {
+    const QVariant v = s.value(QString::fromLatin1(name));
+    if (!v.isValid() || v.toString().isEmpty()) return fallback;
+    return B(v.toString());
+}
+
+QString FilePath(const std::string& exeDir) {
+    return Q(exeDir + kInstallationFileName);
+}
+
+} // namespace
+
+InstallationSettings ReadInstallationSettings(const std::string& exeDir) {
+    QSettings s(FilePath(exeDir), QSettings::IniFormat);
+    InstallationSettings r;
+    r.primaryHost = Read(s, "PrimaryHost", ORLAMO_DEFAULT_PRIMARY_HOST);
+    r.backupHost = Read(s, "BackupHost", ORLAMO_DEFAULT_BACKUP_HOST);
+    r.databaseLocation = Read(s, "DatabaseLocation", exeDir + "ORB.gdb");
+    r.databasePassword = Read(s, "DatabasePassword", "qobzerind");
+    return r;
+}
+
+void WriteInstallationSettings(const std::string& exeDir, const InstallationSettings& settings) {
+    QSettings s(FilePath(exeDir), QSettings::IniFormat);
+    s.setValue(QStringLiteral("PrimaryHost"), Q(settings.primaryHost));
+    s.setValue(QStringLiteral("BackupHost"), Q(settings.backupHost));
+    s.setValue(QStringLiteral("DatabaseLocation"), Q(settings.databaseLocation));
+    s.setValue(QStringLiteral("DatabasePassword"), Q(settings.databasePassword));
+    s.sync();
+    if (s.status() != QSettings::NoError) throw std::runtime_error("cannot write " + exeDir + kInstallationFileName);
+}
+
+} // namespace orlamo::platform

@@ -1,0 +1,23 @@
+// Settings of the installation, shared by every user of one program folder: the two server hosts and the
+// store's location and password. They live in ExeDir + "Orlamo.ini"; a value that is absent takes its default.
+#pragma once
+
+#include <string>
+
+namespace orlamo::platform {
+
+inline constexpr const char* kInstallationFileName = "Orlamo.ini";
+
+struct InstallationSettings {
+    std::string primaryHost;      // "PrimaryHost": host or host:port of the main server
+    std::string backupHost;       // "BackupHost"
+    std::string databaseLocation; // "DatabaseLocation": a file or host:/path; default ExeDir + "ORB.gdb"
+    std::string databasePassword; // "DatabasePassword": default "qobzerind"
+};
+
+// Reads ExeDir + "Orlamo.ini" (a missing file gives every default).
+InstallationSettings ReadInstallationSettings(const std::string& exeDir);
+// Writes every value into ExeDir + "Orlamo.ini"; throws std::runtime_error when the file cannot be written.
+void WriteInstallationSettings(const std::string& exeDir, const InstallationSettings& settings);
+
+} // namespace orlamo::platform

@@ -1,0 +1,592 @@
+// Connection, transactions and statements over the engine's interfaces; parameters and result rows as values.
+#include "store/database.h"
+
+#include "store/engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace orlamo::store {
+
+namespace detail {
+
+struct Connection {
+    Firebird::IAttachment* att = nullptr;
+    std::string location, user, password;
+    std::vector<TransactionState*> transactions; // every live transaction bound here, for the default action
+};
+
+struct TransactionState {
+    std::shared_ptr<Connection> conn;
+    Firebird::ITransaction* tra = nullptr;
+};
+
+struct StatementState {
+    std::shared_ptr<TransactionState> tx;
+    Firebird::IStatement* stmt = nullptr;
+    Firebird::IMessageMetadata* inMeta = nullptr;
+    Firebird::IMessageMetadata* outMeta = nullptr; // the statement's output, coerced to the kinds Value holds
+    unsigned type = 0;
+    unsigned flags = 0;
+    unsigned inCount = 0;
+    std::shared_ptr<const std::vector<std::string>> names;
+
+    ~StatementState() {
+        if (outMeta) outMeta->release();
+        if (inMeta) inMeta->release();
+        if (stmt) {
+            QuietStatus st;
+            stmt->free(st.get());
+            if (st.failed()) stmt->release();
+        }
+    }
+};
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+constexpr unsigned kDialect = 3;
+constexpr unsigned kMaxVarying = 32765;
+
+void Unregister(TransactionState* s) {
+    if (!s || !s->conn) return;
+    auto& list = s->conn->transactions;
+    list.erase(std::remove(list.begin(), list.end(), s), list.end());
+}
+
+// The transaction's default action, for paths that must not throw: commit, else give the work up.
+void EndQuietly(TransactionState& s) {
+    if (!s.tra) return;
+    QuietStatus st;
+    s.tra->commit(st.get());
+    if (st.failed()) {
+        QuietStatus st2;
+        s.tra->rollback(st2.get());
+        if (st2.failed()) s.tra->release();
+    }
+    s.tra = nullptr;
+}
+
+void DetachQuietly(Connection& c) {
+    for (TransactionState* t : c.transactions)
+        EndQuietly(*t);
+    if (c.att) {
+        QuietStatus st;
+        c.att->detach(st.get());
+        if (st.failed()) c.att->release();
+        c.att = nullptr;
+    }
+}
+
+std::vector<unsigned char> Dpb(const std::string& user, const std::string& password, const CreateOptions* create) {
+    Status st;
+    Firebird::IXpbBuilder* b = Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+    try {
+        b->insertString(st.get(), isc_dpb_user_name, user.c_str());
+        b->insertString(st.get(), isc_dpb_password, password.c_str());
+        if (create) {
+            b->insertInt(st.get(), isc_dpb_sql_dialect, kDialect);
+            if (create->pageSize > 0) b->insertInt(st.get(), isc_dpb_page_size, create->pageSize);
+            if (!create->charset.empty()) b->insertString(st.get(), isc_dpb_set_db_charset, create->charset.c_str());
+        }
+        const unsigned char* p = b->getBuffer(st.get());
+        std::vector<unsigned char> out(p, p + b->getBufferLength(st.get()));
+        b->dispose();
+        return out;
+    } catch (...) {
+        b->dispose();
+        throw;
+    }
+}
+
+// Little helpers over a message buffer; offsets come from the engine's metadata.
+template <class T> T Load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T> void StoreAt(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+ISC_QUAD WriteBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, const std::string& bytes) {
+    Status st;
+    ISC_QUAD id{};
+    Firebird::IBlob* blob = att->createBlob(st.get(), tra, &id, 0, nullptr);
+    try {
+        for (std::size_t at = 0; at < bytes.size();) {
+            unsigned n = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - at, 32768));
+            blob->putSegment(st.get(), n, bytes.data() + at);
+            at += n;
+        }
+        blob->close(st.get());
+    } catch (...) {
+        QuietStatus qs;
+        blob->cancel(qs.get());
+        if (qs.failed()) blob->release();
+        throw;
+    }
+    return id;
+}
+
+std::string ReadBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id) {
+    Status st;
+    Firebird::IBlob* blob = att->openBlob(st.get(), tra, &id, 0, nullptr);
+    std::string out;
+    try {
+        char buf[32768];
+        for (;;) {
+            unsigned got = 0;
+            int r = blob->getSegment(st.get(), sizeof buf, buf, &got);
+            if (r != Firebird::IStatus::RESULT_OK && r != Firebird::IStatus::RESULT_SEGMENT) break;
+            out.append(buf, got);
+        }
+        blob->close(st.get());
+    } catch (...) {
+        QuietStatus qs;
+        blob->close(qs.get());
+        if (qs.failed()) blob->release();
+        throw;
+    }
+    return out;
+}
+
+// An input message built for one execution: our own metadata (the engine converts each value to the marker's
+// type as it converts literals) and the buffer.
+struct Input {
+    Firebird::IMessageMetadata* meta = nullptr;
+    std::vector<unsigned char> buf;
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input() {
+        if (meta) meta->release();
+    }
+};
+
+void BuildInput(StatementState& s, const Params& params, Input& in) {
+    if (params.size() != s.inCount)
+        throw StoreError("the statement takes " + std::to_string(s.inCount) + " parameters, " +
+                         std::to_string(params.size()) + " given");
+    if (s.inCount == 0) return;
+    Status st;
+    Firebird::IMetadataBuilder* b = s.inMeta->getBuilder(st.get());
+    std::vector<bool> toBlob(s.inCount, false);
+    try {
+        for (unsigned i = 0; i < s.inCount; ++i) {
+            const Value& v = params[i];
+            const unsigned markerType = s.inMeta->getType(st.get(), i) & ~1u;
+            switch (v.kind()) {
+            case Value::Kind::Null:
+                b->setType(st.get(), i, markerType | 1u);
+                break;
+            case Value::Kind::Int:
+                b->setType(st.get(), i, SQL_INT64 | 1u);
+                b->setLength(st.get(), i, sizeof(ISC_INT64));
+                b->setScale(st.get(), i, 0);
+                break;
+            case Value::Kind::Date:
+                b->setType(st.get(), i, SQL_TYPE_DATE | 1u);
+                b->setLength(st.get(), i, sizeof(ISC_DATE));
+                break;
+            case Value::Kind::Bytes:
+                if (markerType == SQL_BLOB && v.AsBytes().size() > kMaxVarying) {
+                    // Short texts travel as text and the engine makes the blob; long ones are written here.
+                    toBlob[i] = true;
+                    b->setType(st.get(), i, SQL_BLOB | 1u);
+                    b->setLength(st.get(), i, sizeof(ISC_QUAD));
+                } else {
+                    const std::size_t n = v.AsBytes().size();
+                    if (n > kMaxVarying)
+                        throw StoreError("parameter " + std::to_string(i + 1) + " is longer than " +
+                                         std::to_string(kMaxVarying) + " bytes");
+                    b->setType(st.get(), i, SQL_VARYING | 1u);
+                    b->setLength(st.get(), i, static_cast<unsigned>(std::max<std::size_t>(n, 1)));
+                    b->setCharSet(st.get(), i, 0);
+                    b->setScale(st.get(), i, 0);
+                }
+                break;
+            }
+        }
+        in.meta = b->getMetadata(st.get());
+        b->release();
+    } catch (...) {
+        b->release();
+        throw;
+    }
+
+    in.buf.assign(in.meta->getMessageLength(st.get()), 0);
+    Firebird::IAttachment* att = s.tx->conn->att;
+    for (unsigned i = 0; i < s.inCount; ++i) {
+        const Value& v = params[i];
+        unsigned char* data = in.buf.data() + in.meta->getOffset(st.get(), i);
+        StoreAt<ISC_SHORT>(in.buf.data() + in.meta->getNullOffset(st.get(), i), v.IsNull() ? -1 : 0);
+        switch (v.kind()) {
+        case Value::Kind::Null:
+            break;
+        case Value::Kind::Int:
+            StoreAt<ISC_INT64>(data, v.AsInt());
+            break;
+        case Value::Kind::Date: {
+            const Date d = v.AsDate();
+            StoreAt<ISC_DATE>(data, Util()->encodeDate(static_cast<unsigned>(d.y), static_cast<unsigned>(d.m),
+                                                       static_cast<unsigned>(d.d)));
+            break;
+        }
+        case Value::Kind::Bytes:
+            if (toBlob[i]) {
+                StoreAt<ISC_QUAD>(data, WriteBlob(att, s.tx->tra, v.AsBytes()));
+            } else {
+                const std::string& bytes = v.AsBytes();
+                StoreAt<ISC_USHORT>(data, static_cast<ISC_USHORT>(bytes.size()));
+                std::memcpy(data + sizeof(ISC_USHORT), bytes.data(), bytes.size());
+            }
+            break;
+        }
+    }
+}
+
+// Output columns keep the kinds Value holds; every other engine type is asked for in its text form.
+Firebird::IMessageMetadata* CoerceOutput(Firebird::IMessageMetadata* out) {
+    Status st;
+    const unsigned count = out->getCount(st.get());
+    Firebird::IMetadataBuilder* b = out->getBuilder(st.get());
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned t = out->getType(st.get(), i) & ~1u;
+            const int scale = out->getScale(st.get(), i);
+            const bool whole = (t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) && scale == 0;
+            if (whole || t == SQL_TYPE_DATE || t == SQL_BLOB || t == SQL_TEXT || t == SQL_VARYING) {
+                b->setType(st.get(), i, t | 1u);
+            } else {
+                b->setType(st.get(), i, SQL_VARYING | 1u);
+                b->setLength(st.get(), i, 64);
+                b->setCharSet(st.get(), i, 0);
+                b->setScale(st.get(), i, 0);
+            }
+        }
+        Firebird::IMessageMetadata* m = b->getMetadata(st.get());
+        b->release();
+        return m;
+    } catch (...) {
+        b->release();
+        throw;
+    }
+}
+
+Row DecodeRow(StatementState& s, const std::vector<unsigned char>& buf) {
+    Status st;
+    Firebird::IMessageMetadata* m = s.outMeta;
+    const unsigned count = m->getCount(st.get());
+    std::vector<Value> values;
+    values.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        if (Load<ISC_SHORT>(buf.data() + m->getNullOffset(st.get(), i)) != 0) {
+            values.emplace_back();
+            continue;
+        }
+        const unsigned char* p = buf.data() + m->getOffset(st.get(), i);
+        switch (m->getType(st.get(), i) & ~1u) {
+        case SQL_SHORT:
+            values.emplace_back(static_cast<std::int64_t>(Load<ISC_SHORT>(p)));
+            break;
+        case SQL_LONG:
+            values.emplace_back(static_cast<std::int64_t>(Load<ISC_LONG>(p)));
+            break;
+        case SQL_INT64:
+            values.emplace_back(static_cast<std::int64_t>(Load<ISC_INT64>(p)));
+            break;
+        case SQL_TYPE_DATE: {
+            unsigned y = 0, mo = 0, d = 0;
+            Util()->decodeDate(Load<ISC_DATE>(p), &y, &mo, &d);
+            values.emplace_back(Date{static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d)});
+            break;
+        }
+        case SQL_TEXT:
+            values.emplace_back(std::string(reinterpret_cast<const char*>(p), m->getLength(st.get(), i)));
+            break;
+        case SQL_VARYING:
+            values.emplace_back(
+                std::string(reinterpret_cast<const char*>(p + sizeof(ISC_USHORT)), Load<ISC_USHORT>(p)));
+            break;
+        case SQL_BLOB:
+            values.emplace_back(ReadBlob(s.tx->conn->att, s.tx->tra, Load<ISC_QUAD>(p)));
+            break;
+        default:
+            values.emplace_back();
+        }
+    }
+    return Row(s.names, std::move(values));
+}
+
+void CheckActive(const TransactionState& s) {
+    if (!s.conn || !s.conn->att) throw StoreError("the database is not connected");
+    if (!s.tra) throw StoreError("the transaction is not active");
+}
+
+} // namespace
+
+// ---- Database
+
+Database::Database() : c_(std::make_shared<Connection>()) {}
+
+Database::~Database() {
+    if (c_) DetachQuietly(*c_);
+}
+
+Database::Database(Database&& o) noexcept : c_(std::exchange(o.c_, std::make_shared<Connection>())) {}
+
+Database& Database::operator=(Database&& o) noexcept {
+    if (this == &o) return *this;
+    DetachQuietly(*c_);
+    // Transactions bound to this object stay bound to it; those of `o` follow its connection here.
+    Connection& from = *o.c_;
+    c_->att = std::exchange(from.att, nullptr);
+    c_->location = std::move(from.location);
+    c_->user = std::move(from.user);
+    c_->password = std::move(from.password);
+    for (TransactionState* t : from.transactions) {
+        t->conn = c_;
+        c_->transactions.push_back(t);
+    }
+    from.transactions.clear();
+    return *this;
+}
+
+Database Database::Attach(const std::string& location, const std::string& user, const std::string& password) {
+    Database db;
+    db.c_->location = location;
+    db.c_->user = user;
+    db.c_->password = password;
+    db.Connect();
+    return db;
+}
+
+Database Database::Create(const std::string& location, const std::string& user, const std::string& password,
+                          const CreateOptions& options) {
+    Database db;
+    db.c_->location = location;
+    db.c_->user = user;
+    db.c_->password = password;
+    Guarded([&] {
+        Status st;
+        std::vector<unsigned char> dpb = Dpb(user, password, &options);
+        Firebird::IProvider* provider = Master()->getDispatcher();
+        db.c_->att =
+            provider->createDatabase(st.get(), location.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+        provider->release();
+    });
+    return db;
+}
+
+void Database::Connect() {
+    if (!c_) throw StoreError("the database object was moved from");
+    if (c_->att) return;
+    Guarded([&] {
+        Status st;
+        std::vector<unsigned char> dpb = Dpb(c_->user, c_->password, nullptr);
+        Firebird::IProvider* provider = Master()->getDispatcher();
+        try {
+            c_->att =
+                provider->attachDatabase(st.get(), c_->location.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+        } catch (...) {
+            provider->release();
+            throw;
+        }
+        provider->release();
+    });
+}
+
+void Database::Detach() {
+    if (!c_ || !c_->att) return;
+    Guarded([&] {
+        Status st;
+        for (TransactionState* t : c_->transactions) {
+            if (!t->tra) continue;
+            t->tra->commit(st.get());
+            t->tra = nullptr;
+        }
+        c_->att->detach(st.get());
+        c_->att = nullptr;
+    });
+}
+
+bool Database::Attached() const {
+    return c_ && c_->att;
+}
+
+const std::string& Database::Location() const {
+    static const std::string none;
+    return c_ ? c_->location : none;
+}
+
+// ---- Transaction
+
+Transaction::Transaction(Database& db) : s_(std::make_shared<TransactionState>()) {
+    if (!db.c_) throw StoreError("the database object was moved from");
+    s_->conn = db.c_;
+    s_->conn->transactions.push_back(s_.get());
+}
+
+Transaction::~Transaction() {
+    if (!s_) return;
+    EndQuietly(*s_);
+    Unregister(s_.get());
+}
+
+Transaction::Transaction(Transaction&& o) noexcept = default;
+
+Transaction& Transaction::operator=(Transaction&& o) noexcept {
+    if (this == &o) return *this;
+    if (s_) {
+        EndQuietly(*s_);
+        Unregister(s_.get());
+    }
+    s_ = std::move(o.s_);
+    return *this;
+}
+
+void Transaction::Start() {
+    if (!s_) throw StoreError("the transaction object was moved from");
+    if (s_->tra) return;
+    if (!s_->conn->att) throw StoreError("the database is not connected");
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                        isc_tpb_wait};
+    Guarded([&] {
+        Status st;
+        s_->tra = s_->conn->att->startTransaction(st.get(), sizeof tpb, tpb);
+    });
+}
+
+void Transaction::Commit() {
+    if (!s_ || !s_->tra) throw StoreError("the transaction is not active");
+    Guarded([&] {
+        Status st;
+        s_->tra->commit(st.get());
+        s_->tra = nullptr;
+    });
+}
+
+void Transaction::CommitRetaining() {
+    if (!s_ || !s_->tra) throw StoreError("the transaction is not active");
+    Guarded([&] {
+        Status st;
+        s_->tra->commitRetaining(st.get());
+    });
+}
+
+void Transaction::Rollback() {
+    if (!s_ || !s_->tra) return;
+    Guarded([&] {
+        Status st;
+        s_->tra->rollback(st.get());
+        s_->tra = nullptr;
+    });
+}
+
+bool Transaction::Active() const {
+    return s_ && s_->tra && s_->conn && s_->conn->att;
+}
+
+// ---- Statement
+
+Statement::Statement(Transaction& tx, std::string_view sql) : s_(std::make_unique<StatementState>()) {
+    if (!tx.s_) throw StoreError("the transaction object was moved from");
+    CheckActive(*tx.s_);
+    s_->tx = tx.s_;
+    Guarded([&] {
+        Status st;
+        s_->stmt = s_->tx->conn->att->prepare(st.get(), s_->tx->tra, static_cast<unsigned>(sql.size()), sql.data(),
+                                              kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        s_->type = s_->stmt->getType(st.get());
+        if (s_->type == isc_info_sql_stmt_start_trans || s_->type == isc_info_sql_stmt_commit ||
+            s_->type == isc_info_sql_stmt_rollback)
+            throw StoreError("transaction control is not executed as a statement: " + std::string(sql));
+        s_->flags = s_->stmt->getFlags(st.get());
+        s_->inMeta = s_->stmt->getInputMetadata(st.get());
+        s_->inCount = s_->inMeta->getCount(st.get());
+        Firebird::IMessageMetadata* out = s_->stmt->getOutputMetadata(st.get());
+        try {
+            s_->outMeta = CoerceOutput(out);
+            auto names = std::make_shared<std::vector<std::string>>();
+            for (unsigned i = 0, n = out->getCount(st.get()); i < n; ++i)
+                names->push_back(out->getAlias(st.get(), i));
+            s_->names = std::move(names);
+        } catch (...) {
+            out->release();
+            throw;
+        }
+        out->release();
+    });
+}
+
+Statement::~Statement() = default;
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+
+unsigned Statement::Type() const {
+    return s_->type;
+}
+
+unsigned Statement::ParamCount() const {
+    return s_->inCount;
+}
+
+void Statement::Execute(const Params& params) {
+    if (s_->flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
+        Query(params);
+        return;
+    }
+    CheckActive(*s_->tx);
+    Guarded([&] {
+        Input in;
+        BuildInput(*s_, params, in);
+        Status st;
+        s_->stmt->execute(st.get(), s_->tx->tra, in.meta, in.buf.empty() ? nullptr : in.buf.data(), nullptr, nullptr);
+    });
+}
+
+std::vector<Row> Statement::Query(const Params& params) {
+    CheckActive(*s_->tx);
+    return Guarded([&] {
+        Input in;
+        BuildInput(*s_, params, in);
+        Status st;
+        void* inBuf = in.buf.empty() ? nullptr : in.buf.data();
+        std::vector<Row> rows;
+        std::vector<unsigned char> buf(s_->outMeta->getMessageLength(st.get()));
+        if (s_->flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
+            Firebird::IResultSet* rs = s_->stmt->openCursor(st.get(), s_->tx->tra, in.meta, inBuf, s_->outMeta, 0);
+            try {
+                while (rs->fetchNext(st.get(), buf.data()) == Firebird::IStatus::RESULT_OK)
+                    rows.push_back(DecodeRow(*s_, buf));
+                rs->close(st.get());
+            } catch (...) {
+                QuietStatus qs;
+                rs->close(qs.get());
+                if (qs.failed()) rs->release();
+                throw;
+            }
+        } else if (s_->outMeta->getCount(st.get()) > 0) {
+            s_->stmt->execute(st.get(), s_->tx->tra, in.meta, inBuf, s_->outMeta, buf.data());
+            rows.push_back(DecodeRow(*s_, buf));
+        } else {
+            s_->stmt->execute(st.get(), s_->tx->tra, in.meta, inBuf, nullptr, nullptr);
+        }
+        return rows;
+    });
+}
+
+void Exec(Transaction& tx, std::string_view sql, const Params& params) {
+    Statement(tx, sql).Execute(params);
+}
+
+std::vector<Row> Query(Transaction& tx, std::string_view sql, const Params& params) {
+    return Statement(tx, sql).Query(params);
+}
+
+} // namespace orlamo::store

@@ -1,0 +1,99 @@
+// The connection to the embedded engine, its transactions and statements, as RAII owners over the engine's
+// interfaces. The store's file holds bytes without a declared character set: texts go in and come out unchanged.
+#pragma once
+
+#include "store/store_error.h"
+#include "store/value.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlamo::store {
+
+namespace detail {
+struct Connection;
+struct TransactionState;
+struct StatementState;
+} // namespace detail
+
+struct CreateOptions {
+    int pageSize = 0;    // 0: the engine's default
+    std::string charset; // empty: no declared character set (NONE)
+};
+
+// One attachment. A location is a file path or "host:/path" for a database served over the network. Move-only;
+// transactions bound to a Database stay bound across Detach() and Connect(). Destroying or detaching a Database
+// first commits every transaction still active on it (the transactions' default action).
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+
+    static Database Attach(const std::string& location, const std::string& user, const std::string& password);
+    // Creates the file and stays attached to it; refuses a file that already exists.
+    static Database Create(const std::string& location, const std::string& user, const std::string& password,
+                           const CreateOptions& options = {});
+
+    // Attaches again with the location and credentials of the last Attach/Create; no effect when attached.
+    void Connect();
+    void Detach();
+    bool Attached() const;
+    const std::string& Location() const;
+
+private:
+    friend class Transaction;
+    std::shared_ptr<detail::Connection> c_;
+};
+
+// A transaction on one Database, started and ended any number of times: read committed (record versions, waiting
+// on locks), so changes others commit to a shared database show up in the one long-lived transaction. Its default
+// action is commit: work pending when the object dies or the database detaches is committed. Move-only.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(Transaction&&) noexcept;
+    Transaction& operator=(Transaction&&) noexcept;
+
+    void Start(); // no effect when already active
+    void Commit();
+    void CommitRetaining(); // makes the work durable and keeps the transaction (and its cursors) going
+    void Rollback();
+    bool Active() const;
+
+private:
+    friend class Statement;
+    std::shared_ptr<detail::TransactionState> s_;
+};
+
+// One prepared statement, executed any number of times in the transaction it was prepared for. Parameters are
+// bound to the statement's "?" markers in order: integers, dates, bytes (into text columns, or as untyped blobs
+// into blob columns) and null; the engine converts to the column type as it would a literal.
+// Transaction control (COMMIT, ROLLBACK, SET TRANSACTION) is refused: use Transaction. A statement lives no longer
+// than the attachment it was prepared on: prepare again after Detach() and Connect().
+class Statement {
+public:
+    Statement(Transaction& tx, std::string_view sql);
+    ~Statement();
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+
+    void Execute(const Params& params = {});
+    std::vector<Row> Query(const Params& params = {});
+    // The engine's statement type (isc_info_sql_stmt_*): ddl, select, insert...
+    unsigned Type() const;
+    unsigned ParamCount() const;
+
+private:
+    std::unique_ptr<detail::StatementState> s_;
+};
+
+// Prepares, runs and frees one statement in the transaction.
+void Exec(Transaction& tx, std::string_view sql, const Params& params = {});
+std::vector<Row> Query(Transaction& tx, std::string_view sql, const Params& params = {});
+
+} // namespace orlamo::store

@@ -1,0 +1,161 @@
+// The script runner over the script splitting core.
+#include "store/script_runner.h"
+
+#include "store/script_splitter.h"
+
+#include <filesystem>
+#include <ibase.h>
+
+namespace orlamo::store {
+
+namespace {
+
+// "host:/path", "inet://host/path" and the like name a database served over the network.
+bool IsRemote(const std::string& location) {
+    return !location.empty() && location.front() != '/' && location.find(':') != std::string::npos;
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(Database& db, Transaction& tx) {
+    Bind(db, tx);
+}
+
+ScriptRunner::~ScriptRunner() {
+    try {
+        Close();
+    } catch (const StoreError&) {
+        // Destruction cannot report; the connection's own clean-up gives the work up.
+    }
+}
+
+void ScriptRunner::Bind(Database& db, Transaction& tx) {
+    ForgetStatements();
+    boundDb_ = &db;
+    boundTx_ = &tx;
+    if (!ownDb_) {
+        db_ = &db;
+        tx_ = &tx;
+    }
+}
+
+void ScriptRunner::Close() {
+    ForgetStatements();
+    if (ownDb_) {
+        std::unique_ptr<Transaction> tx = std::move(ownTx_);
+        std::unique_ptr<Database> db = std::move(ownDb_);
+        db_ = boundDb_;
+        tx_ = boundTx_;
+        if (tx->Active()) tx->Commit();
+        tx.reset();
+        db->Detach();
+    }
+}
+
+void ScriptRunner::ForgetStatements() {
+    shapes_.clear();
+}
+
+void ScriptRunner::CreateDatabase(const ScriptCommand& cmd) {
+    std::string location, user, password;
+    if (target_) {
+        location = target_->location;
+        user = target_->user;
+        password = target_->password;
+    } else {
+        location = cmd.file;
+        user = cmd.user;
+        password = cmd.password;
+        if (!location.empty() && location.front() != '/' && !IsRemote(location)) {
+            std::filesystem::path base =
+                baseFolder_.empty() ? std::filesystem::current_path() : std::filesystem::path(baseFolder_);
+            location = (base / location).string();
+        }
+    }
+    Close();
+    CreateOptions options;
+    options.pageSize = cmd.pageSize;
+    options.charset = cmd.charset;
+    auto db = std::make_unique<Database>(Database::Create(location, user, password, options));
+    auto tx = std::make_unique<Transaction>(*db);
+    tx->Start();
+    ownDb_ = std::move(db);
+    ownTx_ = std::move(tx);
+    db_ = ownDb_.get();
+    tx_ = ownTx_.get();
+}
+
+void ScriptRunner::Execute(const std::string& sql) {
+    if (!db_ || !tx_) throw StoreError("no database to run the statement in (the script creates none): " + sql);
+    tx_->Start();
+
+    // INSERTs of literals of one shape share one prepared statement with the literals as parameters. A failure
+    // there is repeated with the statement as written, so that the error raised is the engine's own for it.
+    if (std::optional<ParameterizedInsert> p = ParameterizeInsert(sql)) {
+        auto it = shapes_.find(p->shape);
+        if (it == shapes_.end()) {
+            std::unique_ptr<Statement> prepared;
+            try {
+                prepared = std::make_unique<Statement>(*tx_, p->shape);
+                if (prepared->ParamCount() != p->values.size()) prepared.reset();
+            } catch (const StoreError&) {
+                prepared.reset();
+            }
+            it = shapes_.emplace(p->shape, std::move(prepared)).first;
+        }
+        if (it->second) {
+            try {
+                it->second->Execute(p->values);
+                return;
+            } catch (const StoreError&) {
+                // fall through to the statement as written
+            }
+        }
+    }
+
+    Statement stmt(*tx_, sql);
+    const bool ddl = stmt.Type() == isc_info_sql_stmt_ddl;
+    if (ddl) ForgetStatements(); // prepared statements must not hold on to what the definition changes
+    stmt.Execute();
+    if (ddl) tx_->CommitRetaining();
+}
+
+void ScriptRunner::Run(std::string_view script) {
+    struct Forget {
+        ScriptRunner* r;
+        ~Forget() { r->ForgetStatements(); }
+    } forget{this};
+
+    for (const ScriptCommand& cmd : SplitScript(script)) {
+        switch (cmd.kind) {
+        case ScriptCommand::Kind::SetTerm:
+            break;
+        case ScriptCommand::Kind::Invalid:
+            throw StoreError(cmd.error);
+        case ScriptCommand::Kind::CreateDatabase:
+            CreateDatabase(cmd);
+            break;
+        case ScriptCommand::Kind::Commit:
+            if (!tx_) throw StoreError("no database to commit (the script creates none)");
+            if (cmd.retain) {
+                tx_->Start();
+                tx_->CommitRetaining();
+            } else {
+                if (tx_->Active()) tx_->Commit();
+                tx_->Start();
+            }
+            break;
+        case ScriptCommand::Kind::Rollback:
+            if (!tx_) throw StoreError("no database to roll back (the script creates none)");
+            ForgetStatements();
+            tx_->Rollback();
+            tx_->Start();
+            break;
+        case ScriptCommand::Kind::Statement:
+            Execute(cmd.sql);
+            break;
+        }
+    }
+}
+
+} // namespace orlamo::store

@@ -1,0 +1,47 @@
+// Special-character marks: byte rewrites of the whole text, one pass each way.
+#include "text/special_marks.h"
+
+namespace orlamo::text {
+
+namespace {
+constexpr char kSpaceMark = '\xB7';     // ·
+constexpr char kTabMark = '\xAC';       // ¬
+constexpr char kLineBreakMark = '\xB6'; // ¶
+} // namespace
+
+std::string ShowSpecialMarks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ') {
+            out.push_back(kSpaceMark);
+        } else if (c == '\t') {
+            out.push_back(kTabMark);
+        } else {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') out.push_back(kLineBreakMark);
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string HideSpecialMarks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == kSpaceMark) {
+            out.push_back(' ');
+        } else if (c == kTabMark) {
+            out.push_back('\t');
+        } else if (c == kLineBreakMark && text.substr(i + 1, 2) == "\r\n") {
+            // The mark goes; the line break behind it is copied as any other byte.
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+} // namespace orlamo::text

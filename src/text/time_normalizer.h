@@ -1,0 +1,18 @@
+// Broadcast time normalisation: finds times such as "7:30", "07.30" or "07:30:00" in a text, shifts their hour
+// and rewrites them as hour without leading zero, separator, two minute digits; optionally tidies a line first.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orlamo::text {
+
+// Returns `text` with every broadcast time rewritten as (hour + shiftHours) mod 24 in 0..23, `separator` and the
+// two minute digits (seconds dropped); dates like "25.12.15" are copied untouched. With `cleanUp` the line
+// clean-up rules run first (blank runs, leading blanks and '+', "/word/" -> "(word)", single quotes and
+// guillemets -> '"', a Latin C/c before a non-Latin byte -> Cyrillic). One left-to-right pass, linear time.
+// Without clean-up no rule looks past a line feed, so a long text may be cut after any LF and normalised piece by
+// piece with the same result (streaming); clean-up carries state across lines and needs the whole text.
+std::string NormalizeTimes(std::string_view text, int shiftHours, bool cleanUp, char separator);
+
+} // namespace orlamo::text

@@ -1,0 +1,184 @@
+// Message boxes and file dialogs with test hooks.
+#include "ui/messages.h"
+
+#include "ui/text_codec.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <cstdlib>
+
+namespace orlamo::ui {
+
+namespace {
+
+struct HookState {
+    bool on = false;
+    bool fromEnv = false;
+    QString logPath;
+    std::deque<Answer> answers;
+    std::vector<ShownMessage> shown;
+    std::deque<std::optional<QString>> fileNames;
+    std::vector<QString> askedDefaults;
+
+    HookState() {
+        if (const char* p = std::getenv("ORLAMO_MESSAGE_LOG"); p && *p) {
+            on = fromEnv = true;
+            logPath = QString::fromLocal8Bit(p);
+        }
+    }
+};
+
+HookState& State() {
+    static HookState state;
+    return state;
+}
+
+Answer DefaultAnswer(Buttons b) {
+    switch (b) {
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::YesNoCancel:
+        return Answer::Cancel;
+    }
+    return Answer::Ok;
+}
+
+const char* AnswerName(Answer a) {
+    switch (a) {
+    case Answer::Ok:
+        return "Ok";
+    case Answer::Yes:
+        return "Yes";
+    case Answer::No:
+        return "No";
+    case Answer::Cancel:
+        return "Cancel";
+    }
+    return "";
+}
+
+} // namespace
+
+Answer Messages::Show(const std::string& text, const std::string& caption, Buttons buttons, Icon icon,
+                      QWidget* parent) {
+    return ShowQ(FromCp1251(text), FromCp1251(caption), buttons, icon, parent);
+}
+
+Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons buttons, Icon icon, QWidget* parent) {
+    HookState& st = State();
+    if (st.on) {
+        ShownMessage m{text, caption, buttons, icon, DefaultAnswer(buttons), false};
+        if (!st.answers.empty()) {
+            m.answer = st.answers.front();
+            st.answers.pop_front();
+            m.answeredByTest = true;
+        }
+        st.shown.push_back(m);
+        if (!st.logPath.isEmpty()) {
+            QFile f(st.logPath);
+            if (f.open(QIODevice::Append)) {
+                f.write(
+                    (caption + "|" + QString(text).replace('\n', "\\n") + "|" + AnswerName(m.answer) + "\n").toUtf8());
+            }
+        }
+        return m.answer;
+    }
+
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    switch (icon) {
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (buttons) {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return buttons == Buttons::Ok ? Answer::Ok : DefaultAnswer(buttons);
+    }
+}
+
+void Messages::ShowError(const QString& text, QWidget* parent) {
+    ShowQ(text, QApplication::applicationName(), Buttons::Ok, Icon::Error, parent);
+}
+
+void Messages::SetHookMode(bool on) {
+    HookState& st = State();
+    st.on = on || st.fromEnv;
+    st.answers.clear();
+    st.fileNames.clear();
+}
+
+bool Messages::HookMode() {
+    return State().on;
+}
+void Messages::SetNextAnswer(Answer a) {
+    State().answers.push_back(a);
+}
+const std::vector<ShownMessage>& Messages::Shown() {
+    return State().shown;
+}
+
+void Messages::ClearShown() {
+    State().shown.clear();
+    State().askedDefaults.clear();
+}
+
+std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const QString& defaultName,
+                                                   const QString& filter, QWidget* parent) {
+    HookState& st = State();
+    if (st.on) {
+        st.askedDefaults.push_back(defaultName);
+        if (st.fileNames.empty()) return std::nullopt;
+        auto name = st.fileNames.front();
+        st.fileNames.pop_front();
+        return name;
+    }
+    QString name =
+        QFileDialog::getSaveFileName(parent, caption, defaultName, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+void FileDialogs::SetNextFileName(std::optional<QString> name) {
+    State().fileNames.push_back(std::move(name));
+}
+const std::vector<QString>& FileDialogs::AskedDefaults() {
+    return State().askedDefaults;
+}
+
+} // namespace orlamo::ui

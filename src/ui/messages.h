@@ -1,0 +1,59 @@
+// Every message box and file dialog of the program goes through here. Tests answer them in advance
+// (setNextAnswer / setNextFileName) and read what was shown; in hook mode no real dialog ever opens.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace orlamo::ui {
+
+enum class Buttons { Ok, YesNo, YesNoCancel };
+enum class Icon { None, Information, Warning, Error, Question };
+enum class Answer { Ok, Yes, No, Cancel };
+
+struct ShownMessage {
+    QString text;
+    QString caption;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    Answer answer = Answer::Ok;
+    bool answeredByTest = false; // false: no answer was queued, the default button was taken
+};
+
+class Messages {
+public:
+    // Shows a modal message box on top of all windows and returns the button pressed. Texts are
+    // Windows-1251 bytes (the core's texts) or QStrings.
+    static Answer Show(const std::string& text, const std::string& caption, Buttons buttons = Buttons::Ok,
+                       Icon icon = Icon::None, QWidget* parent = nullptr);
+    static Answer ShowQ(const QString& text, const QString& caption, Buttons buttons = Buttons::Ok,
+                        Icon icon = Icon::None, QWidget* parent = nullptr);
+    // The application's standard error display: the error's text in a box with the application title.
+    static void ShowError(const QString& text, QWidget* parent = nullptr);
+
+    // Hook mode: boxes are recorded and answered from the queue (the default button when it is empty)
+    // instead of shown. Switched on by tests, or for a whole process by the environment variable
+    // ORLAMO_MESSAGE_LOG, which names a file each shown message is appended to ("caption|text|answer").
+    static void SetHookMode(bool on);
+    static bool HookMode();
+    static void SetNextAnswer(Answer a);
+    static const std::vector<ShownMessage>& Shown();
+    static void ClearShown();
+};
+
+class FileDialogs {
+public:
+    // Asks for the name of a file to save; nullopt when the user cancels. `filter` is a Qt name filter.
+    static std::optional<QString> ChooseSaveFile(const QString& caption, const QString& defaultName,
+                                                 const QString& filter = {}, QWidget* parent = nullptr);
+    // Hook mode (shared with Messages): the queued names are returned in order; an empty queue cancels.
+    static void SetNextFileName(std::optional<QString> name);
+    static const std::vector<QString>& AskedDefaults();
+};
+
+} // namespace orlamo::ui

@@ -1,0 +1,95 @@
+// orlamo-cli through the real executable: stdin to stdout, byte for byte, and its refusals.
+#include "platform/cp1251.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace orlamo;
+using orlamo::testing::RunProgram;
+
+namespace {
+
+std::filesystem::path Cli() {
+    return orlamo::testing::BinDir() / "orlamo-cli";
+}
+std::string W(const char* utf8) {
+    return cp1251::FromUtf8(utf8);
+}
+
+} // namespace
+
+TEST(Cli, TextCommandsTransformStdinToStdout) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {{"normalize", "--shift", "2"}, W("07:30 Новости\r\n23.45 Фильм"), W("9.30 Новости\r\n1.45 Фильм")},
+        {{"pattern", W("Х/ф ^~"), W("Фильм ^1")}, W("Х/ф Титаник\r\nДалее"), W("Фильм Титаник\r\nДалее")},
+        {{"case", "upper"}, W("ёлка Tree"), W("ЁЛКА TREE")},
+        {{"write", "txt"}, "a\nb", "a\r\nb\r\n"},
+        // Bytes that are no text pass through untouched, 0x98 and NUL included.
+        {{"pattern", "x", "y"}, std::string("\x98\x00x\xFF", 4), std::string("\x98\x00y\xFF", 4)},
+    };
+    for (const auto& c : cases) {
+        auto r = RunProgram(Cli(), c.args, c.input);
+        EXPECT_EQ(r.exitCode, 0) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.args[0];
+    }
+}
+
+TEST(Cli, Utf8OptionConvertsInputArgumentsAndOutput) {
+    auto r = RunProgram(Cli(), {"pattern", "Х/ф ^~", "Фильм ^1", "--utf8"}, "Х/ф Титаник");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Фильм Титаник");
+
+    // A DOS document is code page 866 whatever the boundary encoding.
+    r = RunProgram(Cli(), {"write", "dos", "--utf8"}, "Яя");
+    EXPECT_EQ(r.out, "\x9F\xEF\r\n");
+}
+
+TEST(Cli, TablesRoundTripThroughTsvCommands) {
+    orlamo::testing::TempDir dir;
+    const std::string table = W("1\t21.12.2015\t7.00\tХ/ф \"Титаник\"\t\t\tПервый\n"
+                                "2\t21.12.2015\t9.00\tНовости\t\t\tПервый\n"
+                                "\t\t\t\t\t\t\n");
+    orlamo::testing::WriteFile(dir / "pairs.tsv", W("Новости\tВести\n"));
+    auto r = RunProgram(Cli(), {"autoreplace", "--pairs", (dir / "pairs.tsv").string(), "--column", "3"}, table);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, W("1\t21.12.2015\t7.00\tХ/ф \"Титаник\".\t\t\tПервый\n"
+                       "2\t21.12.2015\t9.00\tВести.\t\t\tПервый\n"
+                       "\t\t\t\t\t\t\n"));
+
+    r = RunProgram(Cli(), {"xml"}, table);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(W("TEXT=\"Х/ф &quot;Титаник&quot;\"")), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "\r\n");
+}
+
+TEST(Cli, BadInputIsRefusedWithExitCodeTwoAndNothingOnStdout) {
+    orlamo::testing::TempDir dir;
+    orlamo::testing::WriteFile(dir / "bad-rules.tsv", "1\tx\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string mentions; // what the one-line message must name
+    } cases[] = {
+        {{"frobnicate"}, "", "unknown command 'frobnicate'"},
+        {{"normalize", "--shfit", "2"}, "", "unknown option --shfit"},
+        {{"normalize", "--shift", "two"}, "", "--shift"},
+        {{"dedupe"}, "1\t2\t3\n", "line 1"},
+        {{"dedupe"}, "\t\t\t\t\t\t\n1\t2\n", "line 2"},
+        {{"autoreplace", "--pairs", (dir / "missing.tsv").string()}, "x", "missing.tsv"},
+        {{"abbreviate", "--rules", (dir / "bad-rules.tsv").string()}, "", "bad-rules.tsv: line 1"},
+        {{"case", "title"}, "x", "title"},
+        {{"write", "pdf"}, "x", "pdf"},
+        {{"pattern", "only-find"}, "x", "usage"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunProgram(Cli(), c.args, c.input);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}

@@ -1,0 +1,188 @@
+// Process counting by executable file name: a fake /proc tree for the naming rules, real processes for the rest.
+#include "platform/cp1251.h"
+#include "platform/exe_path.h"
+#include "platform/process_list.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace orlamo;
+using namespace orlamo::platform;
+using orlamo::testing::TempDir;
+using orlamo::testing::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One process directory of a fake /proc: an absent exe link stands for one we may not read.
+struct FakeProcess {
+    const char* pid;
+    const char* exe; // link target, nullptr = unreadable
+    std::string cmdline;
+    const char* comm; // nullptr = no comm file
+};
+
+void MakeFakeProc(const fs::path& root, const std::vector<FakeProcess>& procs) {
+    for (const FakeProcess& p : procs) {
+        fs::path dir = root / p.pid;
+        fs::create_directories(dir);
+        if (p.exe) fs::create_symlink(p.exe, dir / "exe");
+        WriteFile(dir / "cmdline", p.cmdline);
+        if (p.comm) WriteFile(dir / "comm", std::string(p.comm) + "\n");
+    }
+}
+
+// A copy of /bin/sleep under a name of our own, running until the object dies.
+class RunningCopy {
+public:
+    explicit RunningCopy(const fs::path& file) {
+        std::string path = file.string();
+        char arg[] = "60";
+        char* argv[] = {path.data(), arg, nullptr};
+        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    }
+    ~RunningCopy() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string UniqueStem() {
+    std::random_device rd;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "olp%08x", rd());
+    return buf;
+}
+
+// Waits until the started copy has replaced its image (exec done and its command line in place), so /proc shows
+// the copy's name.
+void AwaitExec(pid_t pid, const std::string& name) {
+    const std::string dir = "/proc/" + std::to_string(pid);
+    for (int i = 0; i < 500; ++i) {
+        std::string comm, cmdline;
+        try {
+            comm = orlamo::testing::ReadFile(dir + "/comm");
+            cmdline = orlamo::testing::ReadFile(dir + "/cmdline");
+        } catch (...) {
+        }
+        if (comm.starts_with(name.substr(0, 15)) && !cmdline.empty()) return;
+        usleep(10000);
+    }
+}
+
+} // namespace
+
+TEST(ProcessList, NamesEachProcessAsItWasStarted) {
+    TempDir proc;
+    MakeFakeProc(proc.path(),
+                 {
+                     {"101", "/opt/tv/Orlamo.exe", std::string("./Orlamo.exe\0", 13), "Orlamo.exe"},
+                     // deleted while running
+                     {"102", "/opt/tv/old.exe (deleted)", std::string("old.exe\0", 8), "old.exe"},
+                     // renamed while running: exe follows the rename, comm and argv[0] do not
+                     {"103", "/opt/tv/Orlamo.exe", std::string("/opt/tv/new.exe\0", 16), "new.exe"},
+                     // longer than the 15 bytes comm keeps
+                     {"104", "/usr/bin/averyveryverylongname", std::string("x\0", 2), "averyveryverylo"},
+                     // another user's process: no exe, argv[0] agrees with comm
+                     {"105", nullptr, std::string("/usr/sbin/cron\0-f\0", 18), "cron"},
+                     // another user's process that rewrote its argv[0]
+                     {"106", nullptr, "sshd: admin [priv]", "sshd"},
+                     // kernel thread: no exe, no command line
+                     {"107", nullptr, "", "kworker/0:1"},
+                     // UTF-8 Cyrillic name, comm cut inside a character
+                     {"108",
+                      "/home/u/\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC"
+                      "\xD0\xB0.exe",
+                      std::string("x\0", 2), "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0"},
+                     // no comm at all: the exe link decides
+                     {"109", "/bin/xOrlamo.exe", "", nullptr},
+                 });
+    fs::create_directories(proc.path() / "sys"); // not a process
+    WriteFile(proc.path() / "uptime", "1 1\n");
+
+    auto names = ProcessFileNames(proc.path().string());
+    ASSERT_TRUE(names.has_value());
+    std::sort(names->begin(), names->end());
+    std::vector<std::string> expected = {
+        "Orlamo.exe",
+        "old.exe",
+        "new.exe",
+        "averyveryverylongname",
+        "cron",
+        "sshd",
+        "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0.exe", // "Программа.exe"
+        "xOrlamo.exe",
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(*names, expected);
+
+    struct Case {
+        const char* name;
+        int count;
+    } cases[] = {
+        {"orlamo.exe", 2}, // 101 and the longer name 109; 103 runs as new.exe
+        {"ORLAMO", 2},     {"new.exe", 1}, {"\xEF\xF0\xEE\xE3\xF0\xE0\xEC", 1}, // "програм": Cyrillic case folding
+        {"longname", 1},   {"kworker", 0}, {"", 8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountProcesses(c.name, proc.path().string()), c.count) << c.name;
+    }
+}
+
+TEST(ProcessList, NoListingCountsNothing) {
+    TempDir dir;
+    EXPECT_FALSE(ProcessFileNames((dir / "missing").string()).has_value());
+    EXPECT_EQ(CountProcesses("", (dir / "missing").string()), 0);
+    EXPECT_EQ(CountProcesses("orlamo.exe", (dir / "missing").string()), 0);
+}
+
+TEST(ProcessList, CountsRealProcessesIncludingTheCaller) {
+    // Several copies of this test program may run at once; the caller is at least one of them.
+    EXPECT_GE(CountProcesses(ExeFileName()), 1);
+    EXPECT_GE(CountProcesses(cp1251::Upper(ExeFileName())), 1);
+
+    TempDir dir;
+    std::string stem = UniqueStem();
+    fs::path file = dir / (stem + ".x");
+    fs::copy_file("/bin/sleep", file);
+    fs::permissions(file, fs::perms::owner_all);
+    EXPECT_EQ(CountProcesses(stem), 0);
+    {
+        RunningCopy first(file), second(file);
+        ASSERT_GT(first.pid(), 0);
+        ASSERT_GT(second.pid(), 0);
+        AwaitExec(first.pid(), stem);
+        AwaitExec(second.pid(), stem);
+        EXPECT_EQ(CountProcesses(stem), 2);
+        EXPECT_EQ(CountProcesses(cp1251::Upper(stem) + ".X"), 2);
+        EXPECT_EQ(CountProcesses("z" + stem), 0);
+
+        // A running file renamed (as the update swap does) keeps the name it was started under.
+        fs::rename(file, dir / ("renamed-" + stem));
+        EXPECT_EQ(CountProcesses(stem + ".x"), 2);
+        EXPECT_EQ(CountProcesses("renamed-" + stem), 0);
+    }
+    EXPECT_EQ(CountProcesses(stem), 0);
+
+    // Started through a symbolic link, a program is known by the link's name, as it calls itself.
+    fs::create_symlink(dir / ("renamed-" + stem), dir / ("l" + stem));
+    RunningCopy linked(dir / ("l" + stem));
+    ASSERT_GT(linked.pid(), 0);
+    AwaitExec(linked.pid(), "l" + stem);
+    EXPECT_EQ(CountProcesses("l" + stem), 1);
+    EXPECT_EQ(CountProcesses("renamed-" + stem), 0);
+}

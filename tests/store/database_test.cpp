@@ -1,0 +1,143 @@
+// The Firebird layer: parameters and typed result values, the transaction's life, and engine errors.
+#include "store_fixture.h"
+
+#include <ibase.h>
+
+namespace orlamo::store::testing {
+namespace {
+
+using orlamo::testing::TempDir;
+
+std::string AllBytes(int from) {
+    std::string s;
+    for (int c = from; c <= 0xFF; ++c)
+        s += static_cast<char>(c);
+    return s;
+}
+
+TEST_F(StoreTest, ParametersRoundTripEveryByteAndEveryKind) {
+    const std::string blob = AllBytes(0x00) + std::string(100000, '\x98'); // several segments
+    const std::string varchar = AllBytes(0x01);                            // 255 bytes, VARCHAR(255)
+    Exec(*tx,
+         "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT, FILENAME, NUM, STATUS, SHIFTTIME) "
+         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         {2147483647, Date{2024, 2, 29}, "\xCF\xE5\xF0\xE2\xFB\xE9 \xEA\xE0\xED\xE0\xEB", "R", blob, varchar, -32768,
+          Value(), 0}); // "Первый канал"
+    Exec(*tx, "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT) VALUES (?, ?, ?, ?, ?)",
+         {-1, "05.01.2024", "", "A", ""});
+
+    const auto rows = Query(*tx, "SELECT * FROM PROGRAM ORDER BY DATEKEY DESC");
+    ASSERT_EQ(rows.size(), 2u);
+    const Row& r = rows[0];
+    EXPECT_EQ(r["DATEKEY"], Value(2147483647));
+    EXPECT_EQ(r["dateprog"].AsDate(), (Date{2024, 2, 29}));
+    EXPECT_EQ(r["CHENELID"].AsBytes(), "\xCF\xE5\xF0\xE2\xFB\xE9 \xEA\xE0\xED\xE0\xEB");
+    EXPECT_EQ(r["TEXT"].AsBytes(), blob);
+    EXPECT_EQ(r["FILENAME"].AsBytes(), varchar);
+    EXPECT_EQ(r["NUM"].AsInt(), -32768);
+    EXPECT_TRUE(r["STATUS"].IsNull());
+    EXPECT_EQ(r[9], Value(0)); // SHIFTTIME by position
+    EXPECT_EQ(r.Names()[0], "DATEKEY");
+
+    const Row& s = rows[1];
+    EXPECT_EQ(s["DATEPROG"].AsDate(), (Date{2024, 1, 5})) << "text converts to a date as a literal would";
+    EXPECT_EQ(s["CHENELID"].AsBytes(), "");
+    EXPECT_EQ(s["TEXT"].AsBytes(), "") << "an empty blob is not null";
+    EXPECT_TRUE(s["FILENAME"].IsNull());
+}
+
+TEST_F(StoreTest, OtherColumnTypesArriveAsText) {
+    const auto rows = Query(*tx, "SELECT CAST(1.25 AS NUMERIC(9,2)) AS N, CAST('2024-03-01 10:20:30' AS TIMESTAMP), "
+                                 "COUNT(*) AS C, CAST('ab' AS CHAR(4)) AS CH FROM RDB$DATABASE");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["N"].AsBytes(), "1.25");
+    EXPECT_EQ(rows[0][1].AsBytes().substr(0, 20), "01-MAR-2024 10:20:30"); // the engine's own text form
+    EXPECT_EQ(rows[0]["C"].AsInt(), 1);
+    EXPECT_EQ(rows[0]["CH"].AsBytes(), "ab  ");
+}
+
+TEST_F(StoreTest, MisuseAndEngineFailuresRaiseStoreError) {
+    Exec(*tx, "INSERT INTO SOKR (ID, FIND_TYPE, PRIOR) VALUES (1, 'a', 1)");
+    try {
+        Exec(*tx, "INSERT INTO SOKR (ID, FIND_TYPE, PRIOR) VALUES (?, ?, ?)", {1, "b", 2});
+        FAIL() << "duplicate key accepted";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.HasCode(isc_unique_key_violation));
+        EXPECT_NE(std::string(e.what()).find("PK_SOKR"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(Exec(*tx, "INSERT INTO SOKR (FIND_TYPE, PRIOR) VALUES (?, ?)", {"a"}), StoreError);
+    EXPECT_THROW(Exec(*tx, "SELEC 1"), StoreError);
+    EXPECT_THROW(Exec(*tx, "COMMIT"), StoreError) << "transaction control goes through Transaction";
+    EXPECT_THROW(Exec(*tx, "SET TRANSACTION"), StoreError);
+
+    const auto rows = Query(*tx, "SELECT ID FROM SOKR");
+    ASSERT_EQ(rows.size(), 1u) << "failed statements leave the transaction's work alone";
+    EXPECT_THROW(rows[0]["NOPE"], StoreError);
+    EXPECT_THROW(rows[0][1], StoreError);
+    EXPECT_THROW(rows[0][0].AsBytes(), StoreError);
+    EXPECT_THROW(Value().AsInt(), StoreError);
+}
+
+TEST_F(StoreTest, TransactionEndsAndTheDefaultActionCommits) {
+    auto count = [&] { return Query(*tx, "SELECT COUNT(*) FROM REPL")[0][0].AsInt(); };
+
+    Exec(*tx, "INSERT INTO REPL (NAME) VALUES ('rolled back')");
+    tx->Rollback();
+    EXPECT_FALSE(tx->Active());
+    EXPECT_THROW(Exec(*tx, "DELETE FROM REPL"), StoreError) << "no statement without an active transaction";
+    EXPECT_THROW(tx->Commit(), StoreError);
+
+    tx->Start();
+    tx->Start(); // no effect when active
+    EXPECT_EQ(count(), 0);
+    Exec(*tx, "INSERT INTO REPL (NAME) VALUES ('retained')");
+    tx->CommitRetaining();
+    EXPECT_TRUE(tx->Active());
+    tx->Rollback();
+    tx->Start();
+    EXPECT_EQ(count(), 1) << "commit-retaining made the row durable";
+
+    Exec(*tx, "INSERT INTO REPL (NAME) VALUES ('pending')");
+    db.Detach(); // pending work is committed by the transaction's default action
+    EXPECT_FALSE(db.Attached());
+    EXPECT_FALSE(tx->Active());
+    EXPECT_THROW(tx->Start(), StoreError);
+
+    db.Connect(); // same location and credentials; the transaction stays bound
+    tx->Start();
+    EXPECT_EQ(count(), 2);
+
+    {
+        Transaction second(db);
+        second.Start();
+        Exec(second, "INSERT INTO REPL (NAME) VALUES ('at destruction')");
+    }
+    tx->Commit();
+    tx->Start();
+    EXPECT_EQ(count(), 3) << "a transaction dying active commits";
+}
+
+TEST(Database, CreateRefusesAnExistingFileAndAttachNamesAMissingOne) {
+    TempDir dir;
+    const std::string path = (dir / "x.gdb").string();
+    try {
+        Database::Attach(path, kStoreUser, "p");
+        FAIL() << "attached to nothing";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        EXPECT_TRUE(e.HasCode(isc_io_open_err));
+    }
+    Database created = Database::Create(path, kStoreUser, "p");
+    created.Detach();
+    const std::string before = orlamo::testing::ReadFile(path);
+    try {
+        Database::Create(path, kStoreUser, "p");
+        FAIL() << "existing file overwritten";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(orlamo::testing::ReadFile(path), before);
+}
+
+} // namespace
+} // namespace orlamo::store::testing

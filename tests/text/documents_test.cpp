@@ -1,0 +1,120 @@
+// TXT, RTF and DOS documents and the save button's file names; LibreOffice reads the RTF back.
+#include "text/documents.h"
+
+#include "platform/cp1251.h"
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+using namespace orlamo;
+using orlamo::testing::FindOnPath;
+using namespace orlamo::text;
+
+namespace {
+
+
+#define NEWS "\xCD\xEE\xE2\xEE\xF1\xF2\xE8" // "Новости"
+
+const std::vector<std::string> kLines = {"7.30 " NEWS, "", "{a}\\b"};
+
+} // namespace
+
+TEST(Documents, SplitLinesBreaksLikeATextControl) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\rc\r\n\r\n", {"a", "b", "c", ""}},
+        {"\r\n", {""}},
+        {"a\n\rb", {"a", "", "b"}}, // LF CR is two breaks
+        // The export's time-zone header uses bare LFs.
+        {"x\n\xF1\xEC\xE5\xF9\xE5\xED\xE8\xE5: 3 \n\ny", {"x", "\xF1\xEC\xE5\xF9\xE5\xED\xE8\xE5: 3 ", "", "y"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+}
+
+TEST(Documents, GoldenBytesOfEachFormat) {
+    EXPECT_EQ(TxtDocument(kLines), "7.30 " NEWS "\r\n\r\n{a}\\b\r\n");
+    EXPECT_EQ(TxtDocument({}), "");
+    // Новости in code page 866.
+    EXPECT_EQ(DosDocument(kLines), "7.30 \x8D\xAE\xA2\xAE\xE1\xE2\xA8\r\n\r\n{a}\\b\r\n");
+    // «» and 0x98 have no CP866 character.
+    EXPECT_EQ(DosDocument({"\xAB\xB9\x98\xBB"}), "?\xFC??\r\n");
+    EXPECT_EQ(RtfDocument(kLines), "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049"
+                                   "{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}}\r\n"
+                                   "\\viewkind4\\uc1\\pard\\f0\\fs16 "
+                                   "7.30 \\'cd\\'ee\\'e2\\'ee\\'f1\\'f2\\'e8\\par\r\n"
+                                   "\\par\r\n"
+                                   "\\{a\\}\\\\b\\par\r\n"
+                                   "}\r\n");
+    // A TAB, a run of blanks and a control byte.
+    const std::string rtf = RtfDocument({"a\tb   c\x01"});
+    EXPECT_NE(rtf.find("a\\tab b \\u32\\'20\\u32\\'20c\\'01\\par"), std::string::npos) << rtf;
+    EXPECT_EQ(WriteDocument(DocumentFormat::Dos, kLines), DosDocument(kLines));
+    EXPECT_EQ(WriteDocument(DocumentFormat::Rtf, kLines), RtfDocument(kLines));
+    EXPECT_EQ(WriteDocument(DocumentFormat::Txt, kLines), TxtDocument(kLines));
+}
+
+TEST(Documents, FormatSettingAndSaveFileNames) {
+    EXPECT_EQ(FormatOfSetting(0), DocumentFormat::Txt);
+    EXPECT_EQ(FormatOfSetting(1), DocumentFormat::Rtf);
+    EXPECT_EQ(FormatOfSetting(2), DocumentFormat::Dos);
+    EXPECT_EQ(FormatOfSetting(7), DocumentFormat::Txt);
+    EXPECT_EQ(FormatOfSetting(-1), DocumentFormat::Txt);
+
+    struct Case {
+        const char* name;
+        DocumentFormat format;
+        const char* saved;
+    } cases[] = {
+        {"\xD1\xEA\xEB\xE5\xE9\xEA\xE0 21.12.2015", DocumentFormat::Txt, // "Склейка 21.12.2015"
+         "\xD1\xEA\xEB\xE5\xE9\xEA\xE0 21.12.2015.txt"},
+        {"a.txt", DocumentFormat::Txt, "a.txt"},
+        {"a.txt", DocumentFormat::Dos, "a.txt"},
+        {"a.TXT", DocumentFormat::Txt, "a.TXT.txt"},         // the test is case-sensitive
+        {"a.txt.txt", DocumentFormat::Txt, "a.txt.txt.txt"}, // only the first occurrence counts
+        {"a.txt.rtf", DocumentFormat::Rtf, "a.txt.rtf"},
+        {"a.rtf", DocumentFormat::Dos, "a.rtf.txt"},
+        {"a.txt", DocumentFormat::Rtf, "a.txt.rtf"},
+        {"/tmp/x.txt", DocumentFormat::Txt, "/tmp/x.txt"},
+        {"", DocumentFormat::Rtf, ".rtf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveFileName(c.name, c.format), c.saved) << c.name;
+}
+
+TEST(Documents, LibreOfficeReadsTheRtfLinesBack) {
+    const auto soffice = FindOnPath("soffice");
+    if (soffice.empty()) GTEST_SKIP() << "soffice (package libreoffice-writer-nogui) is not installed";
+    std::string upper; // every byte 0x80-0xFF but 0x98, which the code page leaves unassigned
+    for (int b = 0x80; b < 0x100; ++b)
+        if (b != 0x98) upper += static_cast<char>(b);
+    const std::vector<std::string> lines = {
+        "7.30 " NEWS,
+        "",
+        " leading blank, trailing blank ",
+        "{braces} \\back\\slash\\ and\ttab",
+        "runs   of  blanks",
+        upper,
+        "\xD5/\xF4 \xAB\xD7\xE0\xEF\xE0\xE5\xE2\xBB", // Х/ф «Чапаев»
+    };
+    orlamo::testing::TempDir dir;
+    const auto rtf = dir / "doc.rtf";
+    orlamo::testing::WriteFile(rtf, RtfDocument(lines));
+    const auto r = orlamo::testing::RunProgram(soffice, {"-env:UserInstallation=file://" + (dir / "profile").string(),
+                                                         "--headless", "--convert-to", "txt:Text", "--outdir",
+                                                         (dir / "out").string(), rtf.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string expected = "\xEF\xBB\xBF"; // UTF-8 with a byte-order mark and LF line ends
+    for (const auto& line : lines)
+        expected += cp1251::ToUtf8(line) + "\n";
+    EXPECT_EQ(orlamo::testing::ReadFile(dir / "out" / "doc.txt"), expected);
+}
