@@ -1,6 +1,6 @@
 #!/bin/bash
 # Installs what is missing, builds, and runs the whole test suite: once as built for use, once under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer; then a short run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
@@ -10,6 +10,19 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
+# Each fuzzer for a short while: no crash, no read past the end.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+      -DCMAKE_CXX_COMPILER=clang++-14 -DORLAMO_FUZZ=ON -DORLAMO_GUI=OFF -DORLAMO_TESTS=OFF >/dev/null
+fuzzers=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
+cmake --build build-fuzz -j "$jobs" --target $fuzzers
+for f in $fuzzers; do
+    mkdir -p build-fuzz/corpus/$f
+    build-fuzz/bin/$f -max_total_time="${ORLAMO_FUZZ_SECONDS:-20}" -max_len=1024 -print_final_stats=0 \
+        build-fuzz/corpus/$f 2>build-fuzz/$f.log || { tail -50 build-fuzz/$f.log; exit 1; }
+    echo "fuzz $f: $(grep -o 'Done [0-9]* runs' build-fuzz/$f.log || echo done)"
+done
+
+# Last, the suite under the sanitizers: its summary closes the output.
 export ASAN_OPTIONS="detect_leaks=1:suppressions=$PWD/tools/asan.supp:print_suppressions=0"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tools/ubsan.supp"

@@ -1,8 +1,6 @@
 // Installation settings in an INI file beside the executable.
 #include "platform/installation_settings.h"
 
-#include "platform/cp1251.h"
-
 #include <QSettings>
 #include <stdexcept>
 
@@ -18,10 +16,10 @@ namespace orlamo::platform {
 namespace {
 
 QString Q(const std::string& s) {
-    return QString::fromStdString(cp1251::ToUtf8(s));
+    return QString::fromStdString(s);
 }
 std::string B(const QString& s) {
-    return cp1251::FromUtf8(s.toStdString());
+    return s.toStdString();
 }
 
 std::string Read(QSettings& s, const char* name, const std::string& fallback) {

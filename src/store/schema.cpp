@@ -132,17 +132,25 @@ const char* CreationScript() {
     return kCreationScript;
 }
 
-Database OpenOrCreateStore(const std::string& location, const std::string& password) {
+Database OpenOrCreateStore(const std::string& location, const std::string& password, std::string_view script) {
     try {
         return Database::Attach(location, kStoreUser, password);
     } catch (const StoreError& e) {
         if (!FileMissing(location, e)) throw OpenFailure(location, e);
     }
-    {
+    try {
         ScriptRunner runner;
         runner.SetCreateTarget({location, kStoreUser, password});
-        runner.Run(CreationScript());
+        runner.Run(script.empty() ? std::string_view(CreationScript()) : script);
         runner.Close();
+    } catch (const StoreError&) {
+        // A store whose creation stopped half-way would open at the next start without its full schema. The
+        // file is the one this call made and holds nothing yet: remove it, so the next start creates it anew.
+        if (!IsRemote(location)) {
+            std::error_code ec;
+            std::filesystem::remove(location, ec);
+        }
+        throw;
     }
     return Database::Attach(location, kStoreUser, password);
 }

@@ -108,6 +108,22 @@ TEST_F(StoreTest, TriggersNumberRowsTheCascadeFollowsAndResetRestartsItems) {
     EXPECT_EQ(Column("SELECT NAME FROM REPL"), (std::vector<std::string>{"SOKR"}));
 }
 
+TEST(StoreOpen, CreationStoppedHalfWayLeavesNoFileBehind) {
+    TempDir dir;
+    const std::string location = StoreLocation(dir.path().string() + "/");
+    const std::string failing = "CREATE DATABASE 'ORB.GDB' USER 'SYSDBA' PASSWORD 'x';\n"
+                                "CREATE TABLE PROGRAM (DATEKEY INTEGER NOT NULL);\n"
+                                "CREATE TABLE PROGRAM (DATEKEY INTEGER NOT NULL);\n";
+    EXPECT_THROW(OpenOrCreateStore(location, kDefaultStorePassword, failing), StoreError);
+    EXPECT_FALSE(fs::exists(location)) << "a store without its full schema would be opened at the next start";
+
+    // The next start creates the whole store.
+    Database db = OpenOrCreateStore(location, kDefaultStorePassword);
+    Transaction tx(db);
+    tx.Start();
+    EXPECT_EQ(Query(tx, "SELECT COUNT(*) FROM SOKR")[0][0].AsInt(), 0);
+}
+
 TEST(StoreOpen, DamagedFileIsLeftUntouchedAndNamed) {
     TempDir dir;
     const std::string location = StoreLocation(dir.path().string() + "/");

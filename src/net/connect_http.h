@@ -1,0 +1,53 @@
+// TConnectHTTP: one exchange with the service's server. Builds the HTTP/1.0 POST by hand, sends it directly or
+// through an HTTP proxy (Basic authorisation), reads the whole reply into one buffer allocated for the life of
+// the object, shows the server's message and cuts the payload out. Execute() returns 1 (payload in Reply),
+// 2 (new version announced), 3 (no payload), -1 (network failure or time-out) or -2 (proxy/HTTP failure, shown).
+#pragma once
+
+#include "net/ui.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orlamo::net {
+
+inline constexpr std::size_t kReceiveBufferSize = 20'480'000;
+
+class TConnectHTTP {
+public:
+    explicit TConnectHTTP(Ui& ui);
+    ~TConnectHTTP();
+    TConnectHTTP(const TConnectHTTP&) = delete;
+    TConnectHTTP& operator=(const TConnectHTTP&) = delete;
+
+    // Throws std::invalid_argument when ProxyPort has 2+ characters and is not a port number (1 ... 65535).
+    int Execute();
+
+    // Fields, as the callers set and read them (Windows-1251 texts). Host may carry ":port".
+    std::string Host;
+    std::string Request;
+    std::string Prog;
+    std::string ProxyHost;
+    std::string ProxyPort;
+    std::string ProxyPassword;
+    std::string ProxyUser;
+    std::string RequestText;
+    std::string Login;
+    std::string DKey;
+    std::string Reply;
+    std::int64_t Received = 0;
+
+    // Time-outs in milliseconds: connecting (15 s) and waiting for the next byte (60 s). Tests shorten them.
+    int ConnectTimeoutMs = 15'000;
+    int ReceiveTimeoutMs = 60'000;
+
+private:
+    std::size_t Transfer(const std::string& targetName, int targetPort);
+
+    Ui& ui_;
+    std::unique_ptr<char[]> buffer_; // kReceiveBufferSize bytes, allocated once
+    int socket_ = -1;
+};
+
+} // namespace orlamo::net
