@@ -2,6 +2,7 @@
 // headers, then broadcast lines "time title" in the usual shapes (Windows-1251 bytes, CR LF line ends).
 #pragma once
 
+#include "platform/deterministic_rng.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,22 +11,7 @@ namespace orlamo::bench {
 
 namespace schedule_detail {
 
-// xorshift64*: the same sequence on every platform and library.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
-    std::uint32_t Next() {
-        state_ ^= state_ >> 12;
-        state_ ^= state_ << 25;
-        state_ ^= state_ >> 27;
-        return static_cast<std::uint32_t>((state_ * 0x2545F4914F6CDD1Dull) >> 32);
-    }
-    std::size_t Below(std::size_t n) { return Next() % n; }
-    template <std::size_t N> const char* Pick(const char* const (&items)[N]) { return items[Below(N)]; }
-
-private:
-    std::uint64_t state_;
-};
+using Rng = platform::DeterministicRng;
 
 inline const char* const kChannels[] = {
     "\xCF\xE5\xF0\xE2\xFB\xE9 \xEA\xE0\xED\xE0\xEB", // Первый канал

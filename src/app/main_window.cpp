@@ -1,44 +1,136 @@
-// TForm1: construction, showing and closing.
+// TForm1: construction, showing and closing, the settings, the format menu, the two timers and the status log.
 #include "app/main_window.h"
 
 #include "app/termination.h"
+#include "app/user_settings.h"
+#include "app/window_ui.h"
+#include "net/connect_http.h"
+#include "net/credentials.h"
+#include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "rules/install_dialog.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "ui/messages.h"
+#include "ui/text_codec.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <random>
 
 namespace orlamo::app {
 
 namespace {
 
-QString BaseCaption() {
-    return QStringLiteral("Телепрограммы v. 20.0 |");
+const QString kApplicationTitle = QStringLiteral("Orlamo");
+
+template <class T> T* Named(T* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+QFont ArialFont(int pixelSize = 0, bool bold = false) {
+    QFont f(QStringLiteral("Arial"));
+    if (pixelSize > 0) f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
 }
 
 } // namespace
 
+template <class F> void TForm1::Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ui::Messages::ShowError(ui::FromCp1251(e.what()), this); // core errors carry Windows-1251 text
+    } catch (...) {
+        ui::Messages::ShowError(QString(), this);
+    }
+}
+
 TForm1::TForm1(std::string exeDir, QWidget* parent)
     : QMainWindow(parent), exeDir_(std::move(exeDir)), installation_(platform::ReadInstallationSettings(exeDir_)) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(BaseCaption());
+    setFont(ArialFont());
+    BuildControls();
+    BuildMenu();
     resize(1017, 502);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    DayName = {"",
+               "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA",  // "Понедельник"
+               "\xC2\xF2\xEE\xF0\xED\xE8\xEA",                  // "Вторник"
+               "\xD1\xF0\xE5\xE4\xE0",                          // "Среда"
+               "\xD7\xE5\xF2\xE2\xE5\xF0\xE3",                  // "Четверг"
+               "\xCF\xFF\xF2\xED\xE8\xF6\xE0",                  // "Пятница"
+               "\xD1\xF3\xE1\xE1\xEE\xF2\xE0",                  // "Суббота"
+               "\xC2\xEE\xF1\xEA\xF0\xE5\xF1\xE5\xED\xFC\xE5"}; // "Воскресенье"
+    MonthName = {"",
+                 "\xFF\xED\xE2\xE0\xF0\xFF",         // "января"
+                 "\xF4\xE5\xE2\xF0\xE0\xEB\xFF",     // "февраля"
+                 "\xEC\xE0\xF0\xF2\xE0",             // "марта"
+                 "\xE0\xEF\xF0\xE5\xEB\xFF",         // "апреля"
+                 "\xEC\xE0\xFF",                     // "мая"
+                 "\xE8\xFE\xED\xFF",                 // "июня"
+                 "\xE8\xFE\xEB\xFF",                 // "июля"
+                 "\xE0\xE2\xE3\xF3\xF1\xF2\xE0",     // "августа"
+                 "\xF1\xE5\xED\xF2\xFF\xE1\xF0\xFF", // "сентября"
+                 "\xEE\xEA\xF2\xFF\xE1\xF0\xFF",     // "октября"
+                 "\xED\xEE\xFF\xE1\xF0\xFF",         // "ноября"
+                 "\xE4\xE5\xEA\xE0\xE1\xF0\xFF"};    // "декабря"
+    VariantFilter.clear();
+
+    ui_ = std::make_unique<WindowUi>(this, [this](std::string_view line) { AddStatusLine(line); });
+    Http = std::make_unique<net::TConnectHTTP>(*ui_);
+    Http->Prog = kProgVersion;
+
+    // One draw of a generator seeded with the time: odd picks the main server, even the backup.
+    std::mt19937 random(static_cast<std::uint32_t>(platform::NowSeconds()));
+    Http->Host = (random() % 2 == 1) ? installation_.primaryHost : installation_.backupHost;
+
+    setWindowTitle(BaseCaption());
 
     db_ = std::make_unique<store::Database>(
         store::OpenOrCreateStore(installation_.databaseLocation, installation_.databasePassword));
     tx_ = std::make_unique<store::Transaction>(*db_);
     // Now that the engine is loaded, a termination request closes the window like the user would.
-    QuitOnTerminationSignals([this] {
-        if (firstStartDialog_)
-            firstStartDialog_->reject();
+    QuitOnTerminationSignals([self = QPointer<TForm1>(this)] {
+        if (!self) return;
+        if (self->firstStartDialog_)
+            self->firstStartDialog_->reject();
         else
-            close();
+            self->close();
     });
 
-    if (!platform::Settings::KeyExists()) {
+    Http->ProxyHost.clear();
+    Http->ProxyPort.clear();
+
+    if (platform::Settings::KeyExists()) {
+        ReadSettings();
+    } else {
         db_->Detach();
         RunFirstStart();
     }
@@ -47,6 +139,172 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
 TForm1::~TForm1() {
     tx_.reset();
     db_.reset(); // pending work is committed as the connection closes
+    Http.reset();
+}
+
+QString TForm1::BaseCaption() const {
+    return QStringLiteral("Телепрограммы v. ") + ui::FromCp1251(Http->Prog) + QStringLiteral(".0 |");
+}
+
+void TForm1::SetSyncCaption() {
+    setWindowTitle(BaseCaption() + QStringLiteral(" Используется сервер: ") + ui::FromCp1251(Http->Host) +
+                   QStringLiteral(" порт 80."));
+}
+
+void TForm1::BuildControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    UpdateData = Named(new QToolButton(central), "UpdateData");
+    UpdateData->setText(QStringLiteral("Обновить"));
+    UpdateData->setMinimumSize(100, 40);
+    Button4 = Named(new QPushButton(QStringLiteral("Просмотреть программу"), central), "Button4");
+    Button4->setMinimumHeight(40);
+
+    RadioGroup1 = Named(new QGroupBox(QStringLiteral("Показывать"), central), "RadioGroup1");
+    RadioGroup1Items = Named(new QButtonGroup(RadioGroup1), "RadioGroup1Items");
+    auto* radios = new QGridLayout(RadioGroup1);
+    const QString items[] = {QStringLiteral("Все программы"), QStringLiteral("Расписание"), QStringLiteral("Правки"),
+                             QStringLiteral("Анонсы")};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QRadioButton(items[i], RadioGroup1);
+        RadioGroup1Items->addButton(b, i);
+        radios->addWidget(b, 0, i); // four columns
+    }
+    RadioGroup1Items->button(0)->setChecked(true);
+
+    ComboBox1 = Named(new QComboBox(central), "ComboBox1");
+    ComboBox1->setFont(ArialFont(16));
+    ComboBox1->setMinimumWidth(140);
+
+    DBGrid1 = Named(new QTableView(central), "DBGrid1");
+    DBGrid1->setToolTip(QStringLiteral("Нажав на ПРОГРАММЕ другую клавишу мышки, Вы сможете ее переполучить (если "
+                                       "программа загружена не полностью)."));
+    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setFont(ArialFont(11));
+    QPalette gridPalette = DBGrid1->palette();
+    gridPalette.setColor(QPalette::Text, gridPalette.color(QPalette::Highlight)); // the highlighted-menu colour
+    DBGrid1->setPalette(gridPalette);
+    auto* columns = new QStandardItemModel(0, 8, DBGrid1);
+    columns->setHorizontalHeaderLabels({QStringLiteral("Дата сохранения"), QStringLiteral("Последнее действие"),
+                                        QStringLiteral("Канал"), QStringLiteral("Вариант"), QStringLiteral("Тип"),
+                                        QStringLiteral("Для"), QStringLiteral("Пояс"),
+                                        QStringLiteral("Вложенный файл")});
+    DBGrid1->setModel(columns);
+    for (int column : {1, 3, 4}) // the columns of default width fit their titles
+        DBGrid1->resizeColumnToContents(column);
+    const std::pair<int, int> widths[] = {{0, 113}, {2, 265}, {5, 160}, {6, 33}, {7, 136}};
+    for (const auto& [column, width] : widths)
+        DBGrid1->setColumnWidth(column, width);
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
+    N6 = Named(PopupMenu1->addAction(QStringLiteral("Перечитать эту программу")), "N6");
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
+
+    StatusBox = Named(new QComboBox(central), "StatusBox");
+    StatusBox->setFont(ArialFont(0, true));
+    StatusBox->setMaxVisibleItems(15);
+    StatusBox->installEventFilter(this); // drops down when typed into
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(UpdateData);
+    top->addWidget(Button4);
+    top->addWidget(RadioGroup1);
+    top->addWidget(ComboBox1);
+    top->addStretch();
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(StatusBox);
+
+    Timer1 = Named(new QTimer(this), "Timer1");
+    Timer1->setInterval(1000);
+    FindNewTvTimer1 = Named(new QTimer(this), "FindNewTvTimer1");
+    FindNewTvTimer1->setInterval(300'000);
+
+    connect(UpdateData, &QToolButton::clicked, this, [this] { Guarded([this] { UpdateDataClick(); }); });
+    connect(RadioGroup1Items, &QButtonGroup::idClicked, this, [this] { Guarded([this] { RadioGroup1Click(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(FindNewTvTimer1, &QTimer::timeout, this, [this] { FindNewTvTimer1Timer(); });
+}
+
+void TForm1::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    N5 = Named(bar->addAction(QStringLiteral("Выгрузить отмеченные программы в файлы")), "N5");
+    N7 = Named(bar->addAction(QStringLiteral("|")), "N7");
+    N7->setEnabled(false);
+    N1 = Named(bar->addAction(QStringLiteral("Склейка по дням")), "N1");
+    N8 = Named(bar->addAction(QStringLiteral("|")), "N8");
+    N8->setEnabled(false);
+
+    N2 = Named(bar->addMenu(QStringLiteral("Настройки")), "N2");
+    N3 = Named(N2->addMenu(QStringLiteral("Формат сохранения документов")), "N3");
+    FormatGroup = Named(new QActionGroup(this), "FormatGroup");
+    FormatGroup->setExclusive(true);
+    const std::pair<const char*, QString> formats[] = {{"TXT1", QStringLiteral("в формате TXT")},
+                                                       {"RTF1", QStringLiteral("в формате RTF")},
+                                                       {"DOS1", QStringLiteral("в формате DOS")}};
+    QAction* formatItems[3];
+    for (int i = 0; i < 3; ++i) {
+        formatItems[i] = Named(N3->addAction(formats[i].second), formats[i].first);
+        formatItems[i]->setCheckable(true);
+        FormatGroup->addAction(formatItems[i]);
+        connect(formatItems[i], &QAction::triggered, this, [this, i] { FileFormat = i; });
+    }
+    TXT1 = formatItems[0];
+    RTF1 = formatItems[1];
+    DOS1 = formatItems[2];
+    TXT1->setChecked(true);
+
+    FindNewTv = Named(N2->addAction(QStringLiteral("Проверять новые программы каждые 5 минут")), "FindNewTv");
+    FindNewTv->setCheckable(true);
+    FindNewTv->setChecked(true);
+    ShiftTime =
+        Named(N2->addAction(QStringLiteral("Автоматически адаптировать часовой пояс (платная услуга)")), "ShiftTime");
+    ShiftTime->setCheckable(true);
+    ShiftTime->setChecked(true);
+    N4 = Named(N2->addAction(QStringLiteral("Регистрация")), "N4");
+    N9 = Named(N2->addSeparator(), "N9");
+    Reset1 = Named(N2->addAction(QStringLiteral("Удалить все программы. (Reset!)")), "Reset1");
+
+    connect(FindNewTv, &QAction::triggered, this, [this] { FindNewTvClick(); });
+    connect(N4, &QAction::triggered, this, [this] { Guarded([this] { N4Click(); }); });
+    connect(Reset1, &QAction::triggered, this, [this] { Guarded([this] { Reset1Click(); }); });
+}
+
+void TForm1::ReadSettings() {
+    const UserSettings s = ReadUserSettings();
+    Http->ProxyHost = s.proxyHost;
+    Http->ProxyPort = s.proxyPort;
+    Http->ProxyUser = s.proxyUser;
+    Http->ProxyPassword = s.proxyPassword;
+    FileFormat = s.fileFormat;
+    ShiftTime->setChecked(s.shiftTimeAuto);
+    FindNewTv->setChecked(s.findNewTv);
+
+    switch (FileFormat) { // another number checks nothing by code: TXT1 stays checked
+    case 0:
+        TXT1->setChecked(true);
+        break;
+    case 1:
+        RTF1->setChecked(true);
+        break;
+    case 2:
+        DOS1->setChecked(true);
+        break;
+    default:
+        break;
+    }
+    Http->Login = net::DecodeUserId(s.userId);
+
+    Timer1->start();
+    if (FindNewTv->isChecked()) FindNewTvTimer1->start();
 }
 
 void TForm1::RunFirstStart() {
@@ -54,27 +312,99 @@ void TForm1::RunFirstStart() {
     firstStartDialog_ = &dialog;
     dialog.setWindowTitle(windowTitle() + QStringLiteral(" ") + dialog.windowTitle());
     dialog.SetFirstStart(true);
-    connect(&dialog, &QDialog::finished, qApp, &QCoreApplication::quit);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    dialog.SetHttp(Http.get());
+    connect(&dialog, &TProgInstall::ApplicationEndRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    dialog.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
-    }
     dialog.show();
     QApplication::exec();
     firstStartDialog_ = nullptr;
     firstStartEnded_ = true;
 }
 
+void TForm1::AddStatusLine(std::string_view line) {
+    StatusBox->addItem(ui::FromCp1251(line));
+    StatusBox->setCurrentIndex(StatusBox->count() - 1);
+}
+
+void TForm1::UpdateDataClick() {}
+
+void TForm1::RadioGroup1Click() {}
+
+void TForm1::FindNewTvClick() {
+    // The item has toggled itself; the timer follows its check mark, so a click during an automatic check's own
+    // run (while its timer is paused) still turns the checks off.
+    if (FindNewTv->isChecked()) {
+        FindNewTvTimer1->start();
+        ui::Messages::ShowQ(QStringLiteral("Автообновление включено."), kApplicationTitle, ui::Buttons::Ok,
+                            ui::Icon::None, this);
+    } else {
+        FindNewTvTimer1->stop();
+        ui::Messages::ShowQ(QStringLiteral("Автообновление отключено."), kApplicationTitle, ui::Buttons::Ok,
+                            ui::Icon::None, this);
+    }
+}
+
+void TForm1::FindNewTvTimer1Timer() {
+    FindNewTvTimer1->stop(); // ticks never overlap: the next check comes 5 minutes after this one ends
+    Guarded([this] { UpdateDataClick(); });
+    if (FindNewTv->isChecked()) FindNewTvTimer1->start();
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->stop();
+    const ui::Answer a = ui::Messages::ShowQ(
+        QStringLiteral("Проверить наличие и загрузить все новые поступления\n(процедура займет больше времени при "
+                       "низкоскоростном Интернет)?"),
+        QStringLiteral("Обновление данных"), ui::Buttons::YesNo, ui::Icon::Question, this);
+    if (a == ui::Answer::Yes) Guarded([this] { UpdateDataClick(); });
+}
+
+void TForm1::N4Click() {
+    TProgInstall* dialog = peers_.progInstall;
+    if (!dialog) return;
+    dialog->SetFirstStart(false);
+    dialog->SetHttp(Http.get());
+    dialog->adjustSize();
+    dialog->move(geometry().center() - dialog->rect().center());
+    dialog->exec();
+    if (dialog->ExitOnClose()) close(); // saved: the program ends through the window's normal closing
+}
+
+void TForm1::Reset1Click() {
+    store::ResetStore(*tx_);
+    RadioGroup1Click();
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    db_->Connect();
-    tx_->Start();
+    if (event->spontaneous()) return; // restored from minimised, not shown anew
+    Guarded([this] {
+        db_->Connect();
+        tx_->Start();
+        RadioGroup1Click();
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted()) return;
-    db_->Detach();
+    Timer1->stop();
+    FindNewTvTimer1->stop();
+    Guarded([this] {
+        db_->Detach();
+        WriteWindowSettings(FileFormat, ShiftTime->isChecked(), FindNewTv->isChecked());
+    });
     emit Closed();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StatusBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty()) StatusBox->showPopup();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace orlamo::app

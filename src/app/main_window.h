@@ -1,12 +1,25 @@
-// TForm1, the main window: owner of the store connection and its one transaction, the exchange object, the
-// settings and the status log.
+// TForm1, the main window: owner of the store connection and its one transaction, the exchange object Http, the
+// settings, the export format, the weekday and month name tables and the status log StatusBox.
 #pragma once
 
 #include "platform/installation_settings.h"
 
 #include <QMainWindow>
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QToolButton;
 
 namespace orlamo {
 class TChenelTab;
@@ -18,9 +31,14 @@ namespace store {
 class Database;
 class Transaction;
 } // namespace store
+namespace net {
+class TConnectHTTP;
+}
 } // namespace orlamo
 
 namespace orlamo::app {
+
+class WindowUi;
 
 // The other windows, created after the main window and handed to it once they exist.
 struct MainWindowPeers {
@@ -31,20 +49,79 @@ struct MainWindowPeers {
     TProgInstall* progInstall = nullptr;
 };
 
+// The client's version as the requests carry it ("prog") and the caption shows it.
+inline constexpr const char* kProgVersion = "20";
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // Opens or creates the store; on the first start of an installation runs the account dialog instead and
-    // leaves FirstStartEnded() true. Store errors propagate (the start-up shows them).
+    // Picks the server, opens or creates the store and reads the settings, then arms Timer1. On the first start
+    // of an installation (no settings key) runs only the account dialog, until it closes, and leaves
+    // FirstStartEnded() true. Store errors and a "FileFormat" that is not a number propagate (the start-up
+    // shows them).
     explicit TForm1(std::string exeDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
     bool FirstStartEnded() const { return firstStartEnded_; }
     void Attach(const MainWindowPeers& peers) { peers_ = peers; }
+    const MainWindowPeers& Peers() const { return peers_; }
     const std::string& ExeDir() const { return exeDir_; }
 
     store::Database& IBDatabase1() { return *db_; }
     store::Transaction& IBTransaction1() { return *tx_; }
+
+    // Appends a line (Windows-1251) to StatusBox and selects it; lines are never removed.
+    void AddStatusLine(std::string_view line);
+    // The caption while a synchronisation runs: it names Http's Host (and always "порт 80.").
+    void SetSyncCaption();
+
+    // Synchronisation with the service (filled by the synchronisation work); run by UpdateData and both timers.
+    // Virtual so that a test can stand in for a synchronisation.
+    virtual void UpdateDataClick();
+    // Rebuilds the programme list (filled by the list work); run when shown, after synchronisation and reset.
+    void RadioGroup1Click();
+    void FindNewTvClick();
+    void FindNewTvTimer1Timer();
+    void Timer1Timer();
+    void N4Click();
+    void Reset1Click();
+
+    // State the other windows read (texts are Windows-1251).
+    std::unique_ptr<net::TConnectHTTP> Http;
+    int FileFormat = 0; // 0 TXT, 1 RTF, 2 DOS
+    int SavedRecNo = 0;
+    std::string KeyboardLayout;
+    std::array<std::string, 8> DayName;    // 1..7, Monday first
+    std::array<std::string, 13> MonthName; // 1..12, genitive
+    std::string VariantFilter;
+
+    // Controls, named as the components.
+    QToolButton* UpdateData;
+    QPushButton* Button4;
+    QGroupBox* RadioGroup1;
+    QButtonGroup* RadioGroup1Items;
+    QComboBox* ComboBox1;
+    QTableView* DBGrid1;
+    QComboBox* StatusBox;
+    QAction* N5;
+    QAction* N7;
+    QAction* N1;
+    QAction* N8;
+    QMenu* N2;
+    QMenu* N3;
+    QActionGroup* FormatGroup;
+    QAction* TXT1;
+    QAction* RTF1;
+    QAction* DOS1;
+    QAction* FindNewTv;
+    QAction* ShiftTime;
+    QAction* N4;
+    QAction* N9;
+    QAction* Reset1;
+    QMenu* PopupMenu1;
+    QAction* N6;
+    QTimer* Timer1;
+    QTimer* FindNewTvTimer1;
 
 signals:
     void Closed();
@@ -52,15 +129,24 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildControls();
+    void BuildMenu();
+    void ReadSettings();
     void RunFirstStart();
+    QString BaseCaption() const;
+    // Runs a handler; an error that escapes it is shown by the standard error display.
+    template <class F> void Guarded(F&& handler);
 
     std::string exeDir_;
     platform::InstallationSettings installation_;
+    std::unique_ptr<WindowUi> ui_;
     std::unique_ptr<store::Database> db_;
     std::unique_ptr<store::Transaction> tx_;
     bool firstStartEnded_ = false;
+    bool findNewTvRunning_ = false;
     TProgInstall* firstStartDialog_ = nullptr;
     MainWindowPeers peers_;
 };

@@ -1,6 +1,8 @@
 // SIGTERM/SIGINT turned into an event-loop call through a self-pipe.
 #include "app/termination.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -21,13 +23,19 @@ void OnSignal(int) {
 
 void QuitOnTerminationSignals(std::function<void()> onSignal) {
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onSignal = std::move(onSignal)] {
-        char buf[64];
-        while (::read(g_pipe[0], buf, sizeof buf) > 0) {
-        }
-        onSignal();
-    });
+    // One notifier for the process, owned by the application; a later call replaces the handler.
+    static std::function<void()> handler;
+    static QPointer<QSocketNotifier> notifier;
+    handler = std::move(onSignal);
+    if (!notifier) {
+        notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+            char buf[64];
+            while (::read(g_pipe[0], buf, sizeof buf) > 0) {
+            }
+            if (handler) handler();
+        });
+    }
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);

@@ -7,7 +7,8 @@
 
 namespace orlamo::app {
 
-// Installs the handlers; `onSignal` runs later on the event loop (never inside the signal handler).
+// Installs the handlers; `onSignal` runs later on the event loop (never inside the signal handler). A later call
+// replaces the former `onSignal`.
 void QuitOnTerminationSignals(std::function<void()> onSignal);
 
 } // namespace orlamo::app

@@ -1,8 +1,12 @@
 // orlamo-cli command dispatch: each command reads its input, calls one core function and returns the output,
-// which is written only when the whole command succeeded (bad input leaves stdout empty).
+// which is written only when the whole command succeeded (bad input leaves stdout empty). Input is read with
+// read() into one buffer (sized once when stdin is a file), output goes out with write(); `normalize` without
+// clean-up streams the input in pieces cut after a line feed, so a schedule of any size runs in constant memory.
 #include "cli/cli.h"
 
 #include "cli/args.h"
+#include "net/connect_http.h"
+#include "net/credentials.h"
 #include "platform/cp1251.h"
 #include "text/abbreviation.h"
 #include "text/auto_replace.h"
@@ -15,19 +19,28 @@
 #include "text/tsv.h"
 #include "text/xml_packet.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <string.h> // memrchr
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orlamo::cli {
 
 namespace {
+
+constexpr std::size_t kReadChunk = std::size_t{1} << 20; // first buffer for a pipe; it doubles as needed
+// A streamed piece: small enough that input and output stay in the second-level cache and few fresh pages are
+// touched, large enough that a call costs nothing next to its work.
+constexpr std::size_t kPiece = std::size_t{1} << 16;
 
 constexpr const char* kUsage =
     "usage: orlamo-cli COMMAND [OPTIONS] [--utf8]\n"
@@ -41,7 +54,11 @@ constexpr const char* kUsage =
     "  dedupe                                   repeated broadcasts of a table gathered into one row\n"
     "  xml                                      the XML data packet of a table\n"
     "  case upper|lower|sentence|words          case change of the whole input\n"
-    "  write txt|rtf|dos                        the document of the input lines\n";
+    "  write txt|rtf|dos                        the document of the input lines\n"
+    "  exchange --host H --request KIND [--dkey TEXT] [--login-name tvNNNN --password P]\n"
+    "           [--proxy-host H --proxy-port P --proxy-user U --proxy-password W]\n"
+    "                                           one request to the server: the payload on stdout, \"result: N\"\n"
+    "                                           and the server's message on stderr (exit 1 for -1 and -2)\n";
 
 // What one command works with: its arguments, its input and how text crosses the boundary.
 struct Context {
@@ -49,6 +66,8 @@ struct Context {
     bool utf8 = false;
     std::string input;
     bool rawOutput = false; // the output is not Windows-1251 text (a CP866 document): never converted
+    int exitCode = 0;       // of a command that ran to its end
+    bool written = false;   // the command has written its output itself (streaming)
 
     std::string FromBoundary(std::string_view s) const { return utf8 ? cp1251::FromUtf8(s) : std::string(s); }
     std::string ReadTextFile(const std::string& path) const {
@@ -59,6 +78,95 @@ struct Context {
         return FromBoundary(bytes);
     }
 };
+
+// Reads `fd` to its end. A regular file's remaining size is known: the buffer is sized once and filled by read()
+// straight from the page cache; a pipe fills a buffer that doubles. Large buffers get huge pages where offered, which
+// spares most of the page faults of first touching tens of megabytes.
+std::string ReadAll(int fd) {
+    std::size_t expected = 0;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && st.st_size > at) expected = static_cast<std::size_t>(st.st_size - at);
+    }
+    std::string data;
+    text::ReserveLarge(data, expected ? expected + 1 : kReadChunk); // one byte more: the end shows without growing
+    data.resize(data.capacity());
+    std::size_t size = 0;
+    for (;;) {
+        if (size == data.size()) {
+            std::string bigger;
+            text::ReserveLarge(bigger, 2 * data.size());
+            bigger.assign(data);
+            bigger.resize(bigger.capacity());
+            data.swap(bigger);
+        }
+        const ssize_t got = read(fd, data.data() + size, data.size() - size);
+        if (got > 0) {
+            size += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            throw UsageError("cannot read standard input");
+        }
+    }
+    data.resize(size);
+    return data;
+}
+
+void WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t put = write(fd, data.data(), data.size());
+        if (put > 0) {
+            data.remove_prefix(static_cast<std::size_t>(put));
+        } else if (put < 0 && errno != EINTR) {
+            throw std::runtime_error(std::string("cannot write standard output: ") + std::strerror(errno));
+        }
+    }
+}
+
+void LoadInput(Context& ctx) {
+    ctx.input = ReadAll(STDIN_FILENO);
+    if (ctx.utf8) ctx.input = cp1251::FromUtf8(ctx.input);
+}
+
+// NormalizeTimes without clean-up from `in` to `out`, one piece at a time: a piece is at least kPiece bytes
+// (or the rest of the input) and ends after its last line feed; a longer line makes a longer piece.
+void StreamNormalize(int in, int out, int shift) {
+    std::string buf;
+    std::size_t held = 0;     // bytes in `buf`
+    std::size_t searched = 0; // buf[0, searched) holds no line feed
+    std::size_t want = kPiece;
+    bool end = false;
+    while (!end || held > 0) {
+        if (buf.size() < want) buf.resize(want);
+        while (held < want && !end) {
+            const ssize_t got = read(in, buf.data() + held, want - held);
+            if (got > 0) {
+                held += static_cast<std::size_t>(got);
+            } else if (got == 0) {
+                end = true;
+            } else if (errno != EINTR) {
+                throw std::runtime_error("cannot read standard input");
+            }
+        }
+        std::size_t cut = held;
+        if (!end) {
+            const void* lf = memrchr(buf.data() + searched, '\n', held - searched);
+            if (!lf) { // no line end yet: read on behind the bytes held
+                searched = held;
+                want = held + kPiece;
+                continue;
+            }
+            cut = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
+        }
+        WriteAll(out, text::NormalizeTimes(std::string_view(buf.data(), cut), shift, false, '.'));
+        std::memmove(buf.data(), buf.data() + cut, held - cut);
+        held -= cut;
+        searched = 0;
+        want = kPiece;
+    }
+}
 
 using Command = std::function<std::string(Context&)>;
 
@@ -109,6 +217,13 @@ std::string CmdNormalize(Context& ctx) {
     args.ExpectPositional(0, "orlamo-cli normalize [--shift H] [--clean]");
     const long shift = args.Integer("shift").value_or(0);
     if (shift < -100000 || shift > 100000) throw UsageError("--shift is out of range");
+    // Without clean-up no rule looks past a line feed: pieces cut after one give the whole text's result.
+    if (!args.Flag("clean") && !ctx.utf8) {
+        StreamNormalize(STDIN_FILENO, STDOUT_FILENO, static_cast<int>(shift));
+        ctx.written = true;
+        return {};
+    }
+    LoadInput(ctx);
     return text::NormalizeTimes(ctx.input, static_cast<int>(shift), args.Flag("clean"), '.');
 }
 
@@ -184,6 +299,66 @@ std::string CmdWrite(Context& ctx) {
     return text::WriteDocument(it->second, text::SplitLines(ctx.input));
 }
 
+// The exchange's user: messages go to stderr (UTF-8 with --utf8), questions are answered No.
+class StderrUi : public net::Ui {
+public:
+    explicit StderrUi(bool utf8) : utf8_(utf8) {}
+    void Tell(std::string_view text, std::string_view caption) override {
+        Print(std::string(caption) + ": " + std::string(text));
+    }
+    bool AskYesNo(std::string_view text, std::string_view caption) override {
+        Tell(text, caption);
+        return false;
+    }
+    void StatusLine(std::string_view line) override { Print(std::string(line)); }
+    void PumpMessages() override {}
+    void Print(const std::string& line) const {
+        const std::string out = (utf8_ ? cp1251::ToUtf8(line) : line) + "\n";
+        std::fwrite(out.data(), 1, out.size(), stderr);
+    }
+
+private:
+    bool utf8_;
+};
+
+std::string CmdExchange(Context& ctx) {
+    Args args(ctx.words,
+              {"host", "request", "dkey", "login-name", "password", "proxy-host", "proxy-port", "proxy-user",
+               "proxy-password"},
+              {});
+    args.ExpectPositional(0, "orlamo-cli exchange --host H --request KIND [--dkey TEXT] [--login-name tvNNNN "
+                             "--password P] [--proxy-host H --proxy-port P --proxy-user U --proxy-password W]");
+    StderrUi ui(ctx.utf8);
+    net::TConnectHTTP http(ui);
+    http.Prog = "20";
+    http.Host = args.Required("host");
+    http.Request = args.Required("request");
+    http.DKey = args.Value("dkey").value_or("");
+    const auto loginName = args.Value("login-name");
+    if (loginName.has_value() != args.Value("password").has_value())
+        throw UsageError("--login-name and --password go together");
+    if (loginName) {
+        const auto number = net::LoginNumber(*loginName);
+        if (!number) throw UsageError("--login-name must be \"tv\" and four digits of a valid login");
+        http.Login = net::CredentialString(*number, args.Required("password"));
+    }
+    http.ProxyHost = args.Value("proxy-host").value_or("");
+    http.ProxyPort = args.Value("proxy-port").value_or("");
+    http.ProxyUser = args.Value("proxy-user").value_or("");
+    http.ProxyPassword = args.Value("proxy-password").value_or("");
+
+    int result = 0;
+    try {
+        result = http.Execute();
+    } catch (const std::invalid_argument&) {
+        throw UsageError("--proxy-port must be a port number, not '" + http.ProxyPort + "'");
+    }
+    ui.Print("result: " + std::to_string(result));
+    ctx.rawOutput = true; // the payload goes out byte for byte
+    ctx.exitCode = result > 0 ? 0 : 1;
+    return std::move(http.Reply);
+}
+
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {{"normalize", CmdNormalize},
                                                             {"pattern", CmdPattern},
@@ -193,25 +368,9 @@ const std::map<std::string, Command>& Commands() {
                                                             {"dedupe", CmdDedupe},
                                                             {"xml", CmdXml},
                                                             {"case", CmdCase},
-                                                            {"write", CmdWrite}};
+                                                            {"write", CmdWrite},
+                                                            {"exchange", CmdExchange}};
     return commands;
-}
-
-std::string ReadAll(std::FILE* f) {
-    std::string data;
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    if (std::ferror(f)) throw UsageError("cannot read standard input");
-    return data;
-}
-
-void WriteAll(std::FILE* f, std::string_view data) {
-    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f) != data.size()) {
-        throw std::runtime_error("cannot write standard output");
-    }
-    std::fflush(f);
 }
 
 } // namespace
@@ -241,10 +400,13 @@ int Run(int argc, char** argv) {
             for (auto& w : ctx.words)
                 w = cp1251::FromUtf8(w);
         }
-        ctx.input = ctx.FromBoundary(ReadAll(stdin));
+        // normalize reads stdin itself, once its arguments are good; exchange reads none
+        if (name != "normalize" && name != "exchange") LoadInput(ctx);
         std::string out = it->second(ctx);
-        WriteAll(stdout, ctx.utf8 && !ctx.rawOutput ? cp1251::ToUtf8(out) : out);
-        return 0;
+        if (ctx.written) return 0;
+        if (ctx.utf8 && !ctx.rawOutput) out = cp1251::ToUtf8(out);
+        WriteAll(STDOUT_FILENO, out); // a conditional expression here would copy the whole output
+        return ctx.exitCode;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), e.what());
         return 2;

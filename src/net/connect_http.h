@@ -6,6 +6,7 @@
 
 #include "net/ui.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdlib>
 
 namespace orlamo::ui {
@@ -120,6 +121,10 @@ Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons butt
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    // The program speaks Russian whatever translations the toolkit has.
+    if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Да"));
+    if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Нет"));
+    if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Отмена"));
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

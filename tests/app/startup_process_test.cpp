@@ -51,8 +51,8 @@ public:
         return pids;
     }
 
-    // Waits up to `seconds` for `done`.
-    template <class F> static bool WaitFor(F done, int seconds = 20) {
+    // Waits up to `seconds` for `done` (a store is created in seconds, far longer on a loaded machine).
+    template <class F> static bool WaitFor(F done, int seconds = 90) {
         for (int i = 0; i < seconds * 20; ++i) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,0 +1,200 @@
+// TConnectHTTP: one exchange over a POSIX TCP socket with connect and receive time-outs. The request and the
+// meaning of the reply come from http_message; this file only moves the bytes.
+#include "net/connect_http.h"
+
+#include "net/http_message.h"
+#include "platform/clock.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orlamo::net {
+
+namespace {
+
+// A port written as a whole decimal number 1 ... 65535, nothing else.
+std::optional<int> ParsePort(std::string_view text) {
+    int port = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (text.empty() || ec != std::errc() || p != text.data() + text.size() || port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+// "Порт прокси-сервера "<text>" не является числом."
+std::string NotAPortMessage(const std::string& text) {
+    return "\xCF\xEE\xF0\xF2 \xEF\xF0\xEE\xEA\xF1\xE8-\xF1\xE5\xF0\xE2\xE5\xF0\xE0 \"" + text +
+           "\" \xED\xE5 \xFF\xE2\xEB\xFF\xE5\xF2\xF1\xFF \xF7\xE8\xF1\xEB\xEE\xEC.";
+}
+
+struct Target {
+    std::string name;
+    int port = kDefaultPort;
+};
+
+// Where the connection goes: the proxy when its host has 2+ characters, else the server's host without its
+// ":port". A ProxyPort of 2+ characters is the port either way; otherwise the proxy is reached on 80 and the
+// server on the port its host names (80 when none).
+Target ChooseTarget(const std::string& host, const std::string& proxyHost, const std::string& proxyPort) {
+    Target t;
+    if (proxyHost.size() >= 2) {
+        t.name = proxyHost;
+    } else {
+        t.name = host;
+        if (const auto colon = host.rfind(':'); colon != std::string::npos) {
+            if (auto port = ParsePort(std::string_view(host).substr(colon + 1))) {
+                t.name = host.substr(0, colon);
+                t.port = *port;
+            }
+        }
+    }
+    if (proxyPort.size() >= 2) {
+        auto port = ParsePort(proxyPort);
+        if (!port) throw std::invalid_argument(NotAPortMessage(proxyPort));
+        t.port = *port;
+    }
+    return t;
+}
+
+// The IPv4 address of a name: resolution first, then the name read as a dotted address.
+std::optional<in_addr> Resolve(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0 && list != nullptr) {
+        const in_addr a = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr;
+        freeaddrinfo(list);
+        return a;
+    }
+    if (list != nullptr) freeaddrinfo(list);
+    in_addr a{};
+    if (inet_aton(name.c_str(), &a) != 0) return a;
+    return std::nullopt;
+}
+
+// Waits until the socket is ready for `events`; false on time-out or error.
+bool WaitFor(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    for (;;) {
+        const int n = poll(&p, 1, timeoutMs);
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool ConnectWithin(int fd, const sockaddr_in& address, int timeoutMs) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+    if (errno != EINPROGRESS && errno != EINTR) return false;
+    if (!WaitFor(fd, POLLOUT, timeoutMs)) return false;
+    int error = 0;
+    socklen_t len = sizeof error;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+}
+
+bool SendAll(int fd, std::string_view bytes, int timeoutMs) {
+    while (!bytes.empty()) {
+        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitFor(fd, POLLOUT, timeoutMs)) return false;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Closes the exchange's socket on every way out of Execute.
+class SocketGuard {
+public:
+    explicit SocketGuard(int& fd) : fd_(fd) {}
+    ~SocketGuard() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    SocketGuard(const SocketGuard&) = delete;
+    SocketGuard& operator=(const SocketGuard&) = delete;
+
+private:
+    int& fd_;
+};
+
+} // namespace
+
+TConnectHTTP::TConnectHTTP(Ui& ui) : ui_(ui), buffer_(std::make_unique_for_overwrite<char[]>(kReceiveBufferSize)) {}
+
+TConnectHTTP::~TConnectHTTP() {
+    if (socket_ >= 0) close(socket_);
+}
+
+// Connects, sends RequestText and reads the reply into the buffer; the socket is closed before returning.
+// Returns the number of bytes received, 0 for any network failure or time-out.
+std::size_t TConnectHTTP::Transfer(const std::string& targetName, int targetPort) {
+    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) return 0;
+    SocketGuard guard(socket_);
+
+    const auto address = Resolve(targetName);
+    if (!address) return 0;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<std::uint16_t>(targetPort));
+    peer.sin_addr = *address;
+    if (!ConnectWithin(socket_, peer, ConnectTimeoutMs)) return 0;
+    if (!SendAll(socket_, RequestText, ReceiveTimeoutMs)) return 0;
+
+    // Read until the server closes, a receive fails (a proxy that refused a POST resets the connection after its
+    // answer: what came before the reset is the reply) or the buffer is full. Waiting too long for the next byte
+    // is a network failure, whatever came before.
+    std::size_t received = 0;
+    while (received < kReceiveBufferSize) {
+        const ssize_t n = recv(socket_, buffer_.get() + received, kReceiveBufferSize - received, 0);
+        if (n > 0) {
+            received += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!WaitFor(socket_, POLLIN, ReceiveTimeoutMs)) {
+                Received = static_cast<std::int64_t>(received);
+                return 0;
+            }
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    Received = static_cast<std::int64_t>(received);
+    return received;
+}
+
+int TConnectHTTP::Execute() {
+    const std::int64_t t = platform::NowSeconds();
+    Received = 0;
+    Reply.clear();
+    RequestText = BuildRequestText({Host, Request, Prog, ProxyUser, ProxyPassword, Login, DKey}, t);
+
+    const Target target = ChooseTarget(Host, ProxyHost, ProxyPort);
+
+    const std::size_t received = Transfer(target.name, target.port);
+    if (received == 0) return kResultNetworkFailure;
+
+    ClassifiedReply classified = ClassifyReply(std::string(buffer_.get(), received));
+    Reply = std::move(classified.reply);
+    if (classified.message) ui_.Tell(classified.message->text, classified.message->caption);
+    return classified.result;
+}
+
+} // namespace orlamo::net

@@ -1,0 +1,62 @@
+// The window-free core of one exchange: the request bytes a TConnectHTTP sends, and what its reply means
+// (result code, payload, the message to show). Pure functions on Windows-1251 byte strings, no sockets.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlamo::net {
+
+inline constexpr std::string_view kBoundary = "1BEF0A57BE110FD467A";
+inline constexpr std::string_view kPayloadOpen = "--8cb7270f85850c4798e6d36488b9c0ac"; // 34 characters
+inline constexpr std::string_view kPayloadClose = "--8cb7270f85850c4798e6d36488b9c0ac--";
+inline constexpr std::string_view kMessageStart = "MsG>";
+inline constexpr std::string_view kMessageEnd = "<MsG";
+inline constexpr std::string_view kNewVersionNotice =
+    "\xC2\xFB\xF8\xEB\xE0\x20\xED\xEE\xE2\xE0\xFF\x20\xE2\xE5\xF0\xF1\xE8\xFF"; // "Вышла новая версия"
+inline constexpr int kDefaultPort = 80;
+
+// Result codes of an exchange.
+inline constexpr int kResultPayload = 1;
+inline constexpr int kResultNewVersion = 2;
+inline constexpr int kResultNoPayload = 3;
+inline constexpr int kResultNetworkFailure = -1;
+inline constexpr int kResultHttpFailure = -2;
+
+// What a request carries besides the time. ProxyUser empty: no authorisation header.
+struct RequestFields {
+    std::string_view host; // as written, ":port" included
+    std::string_view request;
+    std::string_view prog;
+    std::string_view proxyUser;
+    std::string_view proxyPassword;
+    std::string_view login;
+    std::string_view dkey;
+};
+
+// The whole request: POST line in absolute form with id, prog and time, the fixed head lines, the optional
+// Proxy-Authorization, Content-Length, an empty line and the one-field multipart body (97 + dkey bytes).
+std::string BuildRequestText(const RequestFields& fields, std::int64_t timeSeconds);
+
+// Standard alphabet, "=" padding, no line breaks.
+std::string Base64(std::string_view bytes);
+
+struct Notice {
+    std::string text;
+    std::string caption;
+};
+
+struct ClassifiedReply {
+    int result = kResultNoPayload;
+    std::string reply;             // payload (1), whole body (2, -2) or empty (3)
+    std::optional<Notice> message; // what to show the user, at most one
+};
+
+// Steps after a non-empty receive: split the head at the first CR LF CR LF, check it for " 407 " then " 200 OK",
+// find the server's message (shown up to its first zero byte; a new-version notice returns 2 uncut), then cut the
+// payload from the first opening delimiter to the last closing delimiter.
+ClassifiedReply ClassifyReply(std::string received);
+
+} // namespace orlamo::net

@@ -1,0 +1,90 @@
+// orlamo-cli exchange through the real executable against a loopback peer: payload, messages and exit codes.
+#include "net/credentials.h"
+#include "net/http_message.h"
+#include "support/loopback_server.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace orlamo;
+using orlamo::testing::CannedAnswer;
+using orlamo::testing::LoopbackServer;
+using orlamo::testing::RunProgram;
+
+namespace {
+
+std::filesystem::path Cli() {
+    return orlamo::testing::BinDir() / "orlamo-cli";
+}
+
+const std::string kOk = "HTTP/1.0 200 OK\r\n\r\n";
+const std::string kOpen(net::kPayloadOpen);
+const std::string kClose(net::kPayloadClose);
+
+} // namespace
+
+TEST(CliExchange, SendsTheCredentialAndPrintsPayloadAndMessage) {
+    const std::string payload("insert into PROGRAM values (1);\r\n\0\xFF", 35);
+    LoopbackServer server(
+        CannedAnswer{kOk + "MsG>\xCF\xF0\xE8\xE2\xE5\xF2<MsG" + kOpen + payload + kClose}); // "Привет"
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    auto r = RunProgram(Cli(), {"exchange", "--host", host, "--request", "getprogram", "--dkey", "1000", "--login-name",
+                                "tv1234", "--password", "\xEF\xE0\xF0\xEE\xEB\xFC"}); // "пароль"
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, payload);
+    // "Сообщение: Привет"
+    EXPECT_EQ(r.err, "\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5: \xCF\xF0\xE8\xE2\xE5\xF2\nresult: 1\n");
+
+    // The request names the host with its port, the kind, prog 20 and an id that decodes to the credential.
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string request = server.Requests()[0];
+    const std::string start = "POST http://" + host + "/getprogram.php?id=";
+    ASSERT_EQ(request.rfind(start, 0), 0u) << request;
+    const auto idEnd = request.find("&prog=20&time=");
+    ASSERT_NE(idEnd, std::string::npos);
+    const std::string id = request.substr(start.size(), idEnd - start.size());
+    const std::int64_t time = std::stoll(request.substr(idEnd + 14));
+    EXPECT_EQ(net::DecodeRequestId(id, time), net::CredentialString(1234, "\xEF\xE0\xF0\xEE\xEB\xFC"));
+    EXPECT_NE(request.find("\r\n\r\n1000\r\n"), std::string::npos);
+}
+
+TEST(CliExchange, ExitCodesFollowTheResult) {
+    struct Case {
+        std::string reply;
+        int exitCode;
+        const char* resultLine;
+    } cases[] = {
+        {kOk + kOpen + "p" + kClose, 0, "result: 1\n"},
+        {kOk + "MsG>\xC2\xFB\xF8\xEB\xE0\x20\xED\xEE\xE2\xE0\xFF\x20\xE2\xE5\xF0\xF1\xE8\xFF<MsG", 0,
+         "result: 2\n"}, // "Вышла новая версия"
+        {kOk + "nothing", 0, "result: 3\n"},
+        {"HTTP/1.0 404 Not Found\r\n\r\n", 1, "result: -2\n"},
+        {"", 1, "result: -1\n"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(CannedAnswer{c.reply});
+        auto r = RunProgram(Cli(),
+                            {"exchange", "--host", "127.0.0.1:" + std::to_string(server.port()), "--request", "login"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.resultLine << r.err;
+        EXPECT_TRUE(r.err.ends_with(c.resultLine)) << r.err;
+    }
+}
+
+TEST(CliExchange, RefusesBadInputWithoutConnecting) {
+    LoopbackServer server(CannedAnswer{kOk});
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    const std::vector<std::vector<std::string>> cases = {
+        {"exchange", "--host", host, "--request", "login", "--login-name", "tv12", "--password", "p"},
+        {"exchange", "--host", host, "--request", "login", "--login-name", "tv1234"},
+        {"exchange", "--host", host},
+        {"exchange", "--host", host, "--request", "login", "--proxy-port", "80a"},
+        {"exchange", "--host", host, "--request", "login", "--proxy-password"},
+    };
+    for (const auto& args : cases) {
+        auto r = RunProgram(Cli(), args);
+        EXPECT_EQ(r.exitCode, 2) << args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}

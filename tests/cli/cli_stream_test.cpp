@@ -1,0 +1,93 @@
+// orlamo-cli on inputs larger than its read and streaming buffers: the output must be the very bytes the core gives
+// for the whole input at once, whether stdin is a pipe or a regular file.
+#include "platform/cp1251.h"
+#include "test_support.h"
+#include "text/pattern_engine.h"
+#include "text/time_normalizer.h"
+
+#include <gtest/gtest.h>
+
+using namespace orlamo;
+using orlamo::testing::RunProgram;
+
+namespace {
+
+std::filesystem::path Cli() {
+    return orlamo::testing::BinDir() / "orlamo-cli";
+}
+
+// Runs orlamo-cli with stdin read from a regular file holding `input` (the program can size its buffer once).
+orlamo::testing::RunResult RunOnFile(const std::vector<std::string>& args, const std::string& input) {
+    orlamo::testing::TempDir dir;
+    const auto file = dir / "input.txt";
+    orlamo::testing::WriteFile(file, input);
+    std::string command = "exec '" + Cli().string() + "'";
+    for (const auto& a : args)
+        command += " '" + a + "'";
+    return RunProgram("/bin/sh", {"-c", command + " < '" + file.string() + "'"});
+}
+
+// About `bytes` of schedule-like text whose times fall on every offset against any buffer size: lines of varying
+// length with CR LF, bare LF and lone CR ends, a time at the very start and end of lines, a NUL, dates, and one
+// line far longer than a buffer with times inside it. The last line has no line end and ends in a time.
+std::string MixedText(std::size_t bytes) {
+    std::string s = "7:05 start\r\n";
+    unsigned k = 0;
+    while (s.size() < bytes) {
+        ++k;
+        s += std::to_string(k % 24) + (k % 3 ? ":" : ".") + std::to_string(10 + k % 50);
+        s += std::string(k % 97, k % 2 ? 'x' : '\xE0');
+        s += k % 5 == 0 ? " 25.12.15" : " 23:59:00";
+        s += k % 7 == 0 ? std::string("\0", 1) : "";
+        s += k % 11 == 0 ? "\r" : k % 13 == 0 ? "\n" : "\r\n";
+        if (k == 500) { // one long line
+            for (int t = 0; t < 30000; ++t)
+                s += " 12:34 ab";
+            s += "\r\n";
+        }
+    }
+    return s + "tail 21:05";
+}
+
+} // namespace
+
+TEST(CliLargeInput, NormalizeGivesTheWholeTextResultFromPipeAndFile) {
+    const std::string input = MixedText(3u << 20);
+    for (const int shift : {2, -30}) {
+        const std::vector<std::string> args = {"normalize", "--shift", std::to_string(shift)};
+        const std::string expected = text::NormalizeTimes(input, shift, false, '.');
+        for (const bool fromFile : {false, true}) {
+            const auto r = fromFile ? RunOnFile(args, input) : RunProgram(Cli(), args, input);
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(r.out == expected) << "shift " << shift << (fromFile ? " from a file" : " from a pipe")
+                                           << ": output of " << r.out.size() << " bytes, expected " << expected.size();
+        }
+    }
+    // Clean-up and --utf8 take the whole input at once; the result is the same function of it.
+    auto r = RunProgram(Cli(), {"normalize", "--clean", "--shift", "1"}, input);
+    EXPECT_TRUE(r.out == text::NormalizeTimes(input, 1, true, '.'));
+    r = RunProgram(Cli(), {"normalize", "--utf8"}, "07:30 Новости\r\n21.05.00");
+    EXPECT_EQ(r.out, "7.30 Новости\r\n21.05.00");
+}
+
+TEST(CliLargeInput, PatternTakesTheWholeInputAsOneSubject) {
+    const std::string input = MixedText(3u << 20);
+    struct Case {
+        std::string find, replacement;
+    } cases[] = {
+        {"00^p^~", "[^1]"}, // a match reaching over a line end, anywhere in the input
+        {"ab^p^~", "Del"},  // the whole subject goes at the first match
+        {"tail ^#", "^1"},  // the only match is at the very end
+    };
+    for (const auto& c : cases) {
+        std::string expected = input;
+        text::ApplyPattern(expected, c.find, c.replacement);
+        for (const bool fromFile : {false, true}) {
+            const std::vector<std::string> args = {"pattern", c.find, c.replacement};
+            const auto r = fromFile ? RunOnFile(args, input) : RunProgram(Cli(), args, input);
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(r.out == expected) << c.find << (fromFile ? " from a file" : " from a pipe") << ": output of "
+                                           << r.out.size() << " bytes, expected " << expected.size();
+        }
+    }
+}

@@ -1,0 +1,56 @@
+// What every window test shares: one offscreen application object, message boxes in hook mode, a private
+// settings folder and a program folder of its own for the store.
+#pragma once
+
+#include "support/test_support.h"
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace orlamo::testing {
+
+inline QApplication& GuiApp() {
+    static int argc = 1;
+    static char name[] = "test_gui";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv); // lives to the end of the process
+    return app;
+}
+
+class GuiTest : public ::testing::Test {
+protected:
+    GuiTest() { GuiApp(); } // before any widget of a derived fixture
+    void SetUp() override {
+        GuiApp();
+        ui::Messages::SetHookMode(true);
+        ui::Messages::ClearShown();
+    }
+    void TearDown() override { ui::Messages::ClearShown(); }
+
+    std::string ExeDir() const { return dir_.path().string() + "/"; }
+
+    // Texts of the messages shown so far, "caption|text".
+    static std::vector<QString> ShownTexts() {
+        std::vector<QString> r;
+        for (const auto& m : ui::Messages::Shown())
+            r.push_back(m.caption + "|" + m.text);
+        return r;
+    }
+
+    // The visible top-level window of type W, or null.
+    template <class W> static W* VisibleWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* typed = qobject_cast<W*>(w); typed && typed->isVisible()) return typed;
+        return nullptr;
+    }
+
+    IsolatedUserConfig config_;
+    TempDir dir_;
+};
+
+} // namespace orlamo::testing

@@ -1,0 +1,451 @@
+// TForm1: its controls, the settings it reads and writes back, the first start, the format menu, the two timers,
+// the status log and the registration menu item. Every test has its own settings folder and program folder.
+#include "app/main_window.h"
+#include "app/user_settings.h"
+#include "app/window_ui.h"
+#include "gui_fixture.h"
+#include "net/connect_http.h"
+#include "net/credentials.h"
+#include "platform/clock.h"
+#include "platform/data_protection.h"
+#include "platform/installation_settings.h"
+#include "platform/settings_store.h"
+#include "rules/install_dialog.h"
+#include "store/database.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <functional>
+#include <set>
+
+using namespace orlamo;
+using namespace orlamo::testing;
+using platform::Settings;
+
+namespace {
+
+// A window whose synchronisation only counts and may run a step of the test while it "runs".
+class CountingForm : public TForm1 {
+public:
+    using TForm1::TForm1;
+    void UpdateDataClick() override {
+        ++runs;
+        if (during) during();
+    }
+    int runs = 0;
+    std::function<void()> during;
+};
+
+class MainWindowTest : public GuiTest {
+protected:
+    std::unique_ptr<CountingForm> Make() { return std::make_unique<CountingForm>(ExeDir()); }
+};
+
+QStringList MenuTexts(const QList<QAction*>& actions) {
+    QStringList r;
+    for (QAction* a : actions)
+        r << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return r;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ControlsMenusAndCaption) {
+    Settings::CreateKey();
+    auto form = Make();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Телепрограммы v. 20.0 |"));
+    EXPECT_EQ(form->size(), QSize(1017, 502));
+    EXPECT_EQ(form->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(form->Http->Prog, "20");
+
+    struct Named {
+        const char* name;
+        QString text;
+    } widgets[] = {{"UpdateData", QStringLiteral("Обновить")},
+                   {"Button4", QStringLiteral("Просмотреть программу")},
+                   {"RadioGroup1", QStringLiteral("Показывать")},
+                   {"ComboBox1", {}},
+                   {"DBGrid1", {}},
+                   {"StatusBox", {}}};
+    for (const auto& w : widgets) {
+        auto* found = form->findChild<QWidget*>(QString::fromLatin1(w.name));
+        ASSERT_NE(found, nullptr) << w.name;
+        if (auto* b = qobject_cast<QAbstractButton*>(found)) {
+            EXPECT_EQ(b->text(), w.text) << w.name;
+        } else if (auto* g = qobject_cast<QGroupBox*>(found)) {
+            EXPECT_EQ(g->title(), w.text) << w.name;
+        }
+    }
+    QStringList radios;
+    for (QAbstractButton* b : form->RadioGroup1Items->buttons())
+        radios << b->text();
+    EXPECT_EQ(radios, (QStringList{"Все программы", "Расписание", "Правки", "Анонсы"}));
+    EXPECT_TRUE(form->RadioGroup1Items->button(0)->isChecked());
+    EXPECT_EQ(form->DBGrid1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_TRUE(form->DBGrid1->toolTip().startsWith(QStringLiteral("Нажав на ПРОГРАММЕ другую клавишу мышки")));
+    QStringList headers;
+    for (int c = 0; c < form->DBGrid1->model()->columnCount(); ++c)
+        headers << form->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Дата сохранения", "Последнее действие", "Канал", "Вариант", "Тип", "Для", "Пояс",
+                                    "Вложенный файл"}));
+    EXPECT_EQ(form->DBGrid1->columnWidth(2), 265);
+    EXPECT_TRUE(form->StatusBox->font().bold());
+    EXPECT_EQ(form->StatusBox->maxVisibleItems(), 15);
+
+    EXPECT_EQ(MenuTexts(form->menuBar()->actions()),
+              (QStringList{"Выгрузить отмеченные программы в файлы", "|", "Склейка по дням", "|", "Настройки"}));
+    EXPECT_FALSE(form->N7->isEnabled());
+    EXPECT_FALSE(form->N8->isEnabled());
+    EXPECT_EQ(MenuTexts(form->N2->actions()),
+              (QStringList{"Формат сохранения документов", "Проверять новые программы каждые 5 минут",
+                           "Автоматически адаптировать часовой пояс (платная услуга)", "Регистрация", "-",
+                           "Удалить все программы. (Reset!)"}));
+    EXPECT_EQ(MenuTexts(form->N3->actions()), (QStringList{"в формате TXT", "в формате RTF", "в формате DOS"}));
+    EXPECT_EQ(MenuTexts(form->PopupMenu1->actions()), QStringList{"Перечитать эту программу"});
+    for (const char* name :
+         {"N5", "N7", "N1", "N8", "TXT1", "RTF1", "DOS1", "FindNewTv", "ShiftTime", "N4", "N9", "Reset1", "N6"})
+        EXPECT_NE(form->findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(form->Timer1->interval(), 1000);
+    EXPECT_EQ(form->FindNewTvTimer1->interval(), 300000);
+
+    EXPECT_EQ(form->DayName[1], "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA"); // "Понедельник"
+    EXPECT_EQ(form->DayName[7], "\xC2\xEE\xF1\xEA\xF0\xE5\xF1\xE5\xED\xFC\xE5"); // "Воскресенье"
+    EXPECT_EQ(form->MonthName[5], "\xEC\xE0\xFF");                               // "мая"
+    EXPECT_EQ(form->MonthName[12], "\xE4\xE5\xEA\xE0\xE1\xF0\xFF");              // "декабря"
+    EXPECT_TRUE(form->DayName[0].empty());
+    EXPECT_TRUE(form->MonthName[0].empty());
+}
+
+TEST_F(MainWindowTest, EveryValueIsReadAndTheWindowsOwnAreWrittenBack) {
+    const std::string credential = net::CredentialString(1234, "\xEF\xE0\xF0\xEE\xEB\xFC"); // "пароль"
+    Settings::WriteText("UserID", platform::Protect(net::EncodeUserId(credential, net::SeededAddends(7))));
+    Settings::WriteText("ProksyHost", "proxy.example.ru");
+    Settings::WriteText("ProksyPort", "3128");
+    Settings::WriteText("ProksyUser", "\xE8\xE2\xE0\xED"); // "иван"
+    Settings::WriteText("ProksyPassword", platform::Protect("s3cr\xE5t"));
+    Settings::WriteText("FileFormat", "1");
+    Settings::WriteInt("ShiftTimeAuto", 0);
+    Settings::WriteInt("FindNewTv", 1);
+
+    auto form = Make();
+    EXPECT_EQ(form->Http->Login, credential);
+    EXPECT_EQ(form->Http->ProxyHost, "proxy.example.ru");
+    EXPECT_EQ(form->Http->ProxyPort, "3128");
+    EXPECT_EQ(form->Http->ProxyUser, "\xE8\xE2\xE0\xED");
+    EXPECT_EQ(form->Http->ProxyPassword, "s3cr\xE5t");
+    EXPECT_EQ(form->FileFormat, 1);
+    EXPECT_TRUE(form->RTF1->isChecked());
+    EXPECT_FALSE(form->ShiftTime->isChecked());
+    EXPECT_TRUE(form->FindNewTv->isChecked());
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(form->FindNewTvTimer1->isActive());
+
+    const std::string storedUserId = *Settings::ReadText("UserID");
+    form->DOS1->trigger();
+    form->ShiftTime->trigger();
+    form->close();
+    EXPECT_EQ(Settings::ReadText("FileFormat"), "2");
+    EXPECT_EQ(Settings::ReadInt("ShiftTimeAuto"), 1);
+    EXPECT_EQ(Settings::ReadInt("FindNewTv"), 1);
+    EXPECT_EQ(Settings::ReadText("UserID"), storedUserId); // the account values are the dialog's alone
+    EXPECT_EQ(Settings::ReadText("ProksyHost"), "proxy.example.ru");
+}
+
+TEST_F(MainWindowTest, AbsentValuesTakeTheirDefaults) {
+    Settings::CreateKey();
+    auto form = Make();
+    EXPECT_EQ(form->Http->Login, "");
+    EXPECT_EQ(form->Http->ProxyHost, "");
+    EXPECT_EQ(form->Http->ProxyPassword, "");
+    EXPECT_EQ(form->FileFormat, 0);
+    EXPECT_TRUE(form->TXT1->isChecked());
+    EXPECT_TRUE(form->ShiftTime->isChecked());
+    EXPECT_FALSE(form->FindNewTv->isChecked()); // although checked at design
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_FALSE(form->FindNewTvTimer1->isActive());
+}
+
+TEST_F(MainWindowTest, StoredSecretsInEitherForm) {
+    // A protected value is unprotected; a plain one is taken as it stands; one that does not unprotect is empty.
+    std::string damaged = platform::Protect("secret");
+    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == 'A' ? 'B' : 'A';
+    const std::string userId = net::EncodeUserId("1a2b", net::SeededAddends(3));
+    struct Case {
+        const char* name;
+        std::string storedUserId, storedPassword, login, password;
+    } cases[] = {{"protected", platform::Protect(userId), platform::Protect("secret"), "1a2b", "secret"},
+                 {"plain", userId, "secret", "1a2b", "secret"},
+                 {"damaged", damaged, damaged, "", ""},
+                 {"not a coding", "12;x;", "", "", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::WriteText("UserID", c.storedUserId);
+        Settings::WriteText("ProksyPassword", c.storedPassword);
+        const app::UserSettings s = app::ReadUserSettings();
+        EXPECT_EQ(net::DecodeUserId(s.userId), c.login);
+        EXPECT_EQ(s.proxyPassword, c.password);
+    }
+}
+
+TEST_F(MainWindowTest, FileFormatValues) {
+    struct Case {
+        const char* stored;
+        int format;
+        const char* checked; // the format item checked after construction
+        const char* written;
+    } cases[] = {{"2", 2, "DOS1", "2"}, {"0", 0, "TXT1", "0"}, {"", 0, "TXT1", "0"}, {"7", 7, "TXT1", "7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Settings::WriteText("FileFormat", c.stored);
+        auto form = Make();
+        EXPECT_EQ(form->FileFormat, c.format);
+        EXPECT_EQ(form->FormatGroup->checkedAction()->objectName().toStdString(), c.checked);
+        form->close();
+        EXPECT_EQ(Settings::ReadText("FileFormat"), c.written);
+    }
+    // A value that is not a number ends the construction with the conversion error.
+    Settings::WriteText("FileFormat", "abc");
+    try {
+        Make();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    }
+}
+
+TEST_F(MainWindowTest, KeyDeletedWhileRunningIsNotCreatedAgainAtClose) {
+    Settings::CreateKey();
+    auto form = Make();
+    form->show();
+    ASSERT_TRUE(Settings::DeleteKey());
+    form->close();
+    EXPECT_FALSE(Settings::KeyExists());
+    EXPECT_FALSE(form->IBDatabase1().Attached());
+}
+
+TEST_F(MainWindowTest, FirstStartRunsOnlyTheAccountDialog) {
+    struct Case {
+        const char* name;
+        bool save;
+    } cases[] = {{"closed", false}, {"saved", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(Settings::KeyExists());
+        QString title;
+        bool wasFirstStart = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = VisibleWindow<TProgInstall>();
+            if (!dialog) return QCoreApplication::quit();
+            title = dialog->windowTitle();
+            wasFirstStart = dialog->FirstStart() && dialog->ExitOnClose();
+            if (c.save) {
+                dialog->EdtLogin->setText(QStringLiteral("tv1234"));
+                dialog->EdtPassword->setText(QStringLiteral("secret"));
+                dialog->BtnSave->click();
+            } else {
+                dialog->BtnClose->click();
+            }
+        });
+        QTimer guard; // never hang: end the dialog's loop after a while whatever happens
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        guard.start(20000);
+
+        auto form = Make();
+        EXPECT_TRUE(form->FirstStartEnded());
+        EXPECT_TRUE(guard.isActive());
+        EXPECT_EQ(title, QStringLiteral("Телепрограммы v. 20.0 | Регистрационные данные"));
+        EXPECT_TRUE(wasFirstStart);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(form->Timer1->isActive());
+        EXPECT_FALSE(form->IBDatabase1().Attached());
+        EXPECT_EQ(VisibleWindow<TProgInstall>(), nullptr);
+        EXPECT_EQ(Settings::KeyExists(), c.save);
+        if (c.save) {
+            EXPECT_EQ(net::DecodeUserId(platform::Unprotect(*Settings::ReadText("UserID"))),
+                      net::CredentialString(1234, "secret"));
+            Settings::DeleteKey();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FormatMenuChecksOneItemAndSetsFileFormat) {
+    Settings::CreateKey();
+    auto form = Make();
+    struct Case {
+        QAction* item;
+        int format;
+    } cases[] = {{form->RTF1, 1}, {form->DOS1, 2}, {form->TXT1, 0}, {form->DOS1, 2}};
+    for (const auto& c : cases) {
+        c.item->trigger();
+        EXPECT_EQ(form->FileFormat, c.format);
+        EXPECT_EQ(form->FormatGroup->checkedAction(), c.item);
+    }
+}
+
+TEST_F(MainWindowTest, FindNewTvTogglesTheTimerAndSaysSo) {
+    Settings::CreateKey();
+    auto form = Make();
+    ASSERT_FALSE(form->FindNewTvTimer1->isActive());
+    form->FindNewTv->trigger();
+    EXPECT_TRUE(form->FindNewTv->isChecked());
+    EXPECT_TRUE(form->FindNewTvTimer1->isActive());
+    form->FindNewTv->trigger();
+    EXPECT_FALSE(form->FindNewTv->isChecked());
+    EXPECT_FALSE(form->FindNewTvTimer1->isActive());
+    EXPECT_EQ(ShownTexts(),
+              (std::vector<QString>{"Orlamo|Автообновление включено.", "Orlamo|Автообновление отключено."}));
+}
+
+TEST_F(MainWindowTest, AutomaticCheckPausesItsTimerAndHonoursAClickMadeMeanwhile) {
+    Settings::WriteInt("FindNewTv", 1);
+    auto form = Make();
+    bool pausedDuringRun = false;
+    form->during = [&] { pausedDuringRun = !form->FindNewTvTimer1->isActive(); };
+    form->FindNewTvTimer1Timer();
+    EXPECT_EQ(form->runs, 1);
+    EXPECT_TRUE(pausedDuringRun);
+    EXPECT_TRUE(form->FindNewTvTimer1->isActive());
+
+    // The user switches the checks off while one runs (the synchronisation lets clicks through): they stay off.
+    form->during = [&] { form->FindNewTv->trigger(); };
+    form->FindNewTvTimer1Timer();
+    EXPECT_FALSE(form->FindNewTv->isChecked());
+    EXPECT_FALSE(form->FindNewTvTimer1->isActive());
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{"Orlamo|Автообновление отключено."});
+}
+
+TEST_F(MainWindowTest, StartUpOfferAsksOnceAndYesSynchronises) {
+    Settings::CreateKey();
+    auto form = Make();
+    // The timer fires by itself once the event loop runs, and only once.
+    QTRY_COMPARE_WITH_TIMEOUT(ui::Messages::Shown().size(), size_t(1), 5000);
+    const ui::ShownMessage& m = ui::Messages::Shown().front();
+    EXPECT_EQ(m.caption, QStringLiteral("Обновление данных"));
+    EXPECT_EQ(m.text, QStringLiteral("Проверить наличие и загрузить все новые поступления\n(процедура займет больше "
+                                     "времени при низкоскоростном Интернет)?"));
+    EXPECT_EQ(m.buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(m.icon, ui::Icon::Question);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->runs, 0); // answered No
+    QTest::qWait(1300);
+    EXPECT_EQ(ui::Messages::Shown().size(), 1u);
+
+    ui::Messages::SetNextAnswer(ui::Answer::Yes);
+    form->Timer1Timer();
+    EXPECT_EQ(form->runs, 1);
+}
+
+TEST_F(MainWindowTest, StatusLogAndSyncCaption) {
+    Settings::CreateKey();
+    auto form = Make();
+    form->AddStatusLine("\xC7\xE0\xEF\xF0\xEE\xF1 \xF1\xEF\xE8\xF1\xEA\xE0."); // "Запрос списка."
+    form->AddStatusLine("2) line");
+    EXPECT_EQ(form->StatusBox->count(), 2);
+    EXPECT_EQ(form->StatusBox->currentIndex(), 1);
+    EXPECT_EQ(form->StatusBox->itemText(0), QStringLiteral("Запрос списка."));
+
+    // The caption names the host as configured, port and all, and always says port 80.
+    form->Http->Host = "127.0.0.1:8080";
+    form->SetSyncCaption();
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral("Телепрограммы v. 20.0 | Используется сервер: 127.0.0.1:8080 порт 80."));
+
+    // What the exchange tells the user goes through the message layer; its status lines into the log.
+    app::WindowUi windowUi(form.get(), [&](std::string_view line) { form->AddStatusLine(line); });
+    windowUi.StatusLine("3) \xEE\xEA"); // "ок"
+    EXPECT_EQ(form->StatusBox->currentText(), QStringLiteral("3) ок"));
+    windowUi.Tell("\xCE\xF8\xE8\xE1\xEA\xE0", "\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5"); // "Ошибка", "Сообщение"
+    ui::Messages::SetNextAnswer(ui::Answer::Yes);
+    EXPECT_TRUE(windowUi.AskYesNo("?", "Q"));
+    EXPECT_FALSE(windowUi.AskYesNo("?", "Q")); // no answer queued: the default No
+    EXPECT_EQ(ShownTexts().front(), QStringLiteral("Сообщение|Ошибка"));
+}
+
+TEST_F(MainWindowTest, ServerIsPickedFromTheInstallationSettingsByTheClock) {
+    Settings::CreateKey();
+    platform::InstallationSettings inst = platform::ReadInstallationSettings(ExeDir());
+    inst.primaryHost = "primary.test:8001";
+    inst.backupHost = "backup.test";
+    platform::WriteInstallationSettings(ExeDir(), inst);
+    std::set<std::string> hosts;
+    for (int seconds = 1; seconds <= 10; ++seconds) {
+        platform::ManualClock clock(1'700'000'000 + seconds);
+        platform::ScopedClock scoped(clock);
+        auto first = Make();
+        const std::string host = first->Http->Host;
+        first.reset();
+        EXPECT_EQ(Make()->Http->Host, host) << "the same second picks the same server";
+        hosts.insert(host);
+    }
+    EXPECT_EQ(hosts, (std::set<std::string>{"primary.test:8001", "backup.test"}));
+}
+
+TEST_F(MainWindowTest, ShowStartsTheStoreAndResetEmptiesIt) {
+    Settings::CreateKey();
+    auto form = Make();
+    form->show();
+    EXPECT_TRUE(form->IBDatabase1().Attached());
+    EXPECT_TRUE(form->IBTransaction1().Active());
+    store::Exec(form->IBTransaction1(),
+                "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) values (1, '01.02.2024', 'X', 'R')");
+    form->Reset1->trigger();
+    EXPECT_EQ(store::Query(form->IBTransaction1(), "select count(*) from PROGRAM").at(0)[0].AsInt(), 0);
+    EXPECT_TRUE(ui::Messages::Shown().empty());
+    QSignalSpy closed(form.get(), &TForm1::Closed);
+    form->close();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(form->IBDatabase1().Attached());
+}
+
+TEST_F(MainWindowTest, RegistrationShowsTheStoredAccountAndSavingEndsTheProgram) {
+    Settings::WriteText(
+        "UserID", platform::Protect(net::EncodeUserId(net::CredentialString(4321, "old pass"), net::SeededAddends(1))));
+    Settings::WriteText("ProksyHost", "10.0.0.1");
+    Settings::WriteText("ProksyPort", "8080");
+    Settings::WriteText("ProksyPassword", platform::Protect("proxy-secret"));
+    auto form = Make();
+    form->Timer1->stop();
+    TProgInstall dialog;
+    form->Attach(app::MainWindowPeers{nullptr, nullptr, nullptr, nullptr, &dialog});
+    form->show();
+
+    QString shownLogin, shownPassword, shownProxy, shownProxyPassword;
+    bool proxyTicked = false;
+    QTimer::singleShot(0, [&] {
+        shownLogin = dialog.EdtLogin->text();
+        shownPassword = dialog.EdtPassword->text();
+        shownProxy = dialog.Edit2->text() + ":" + dialog.Edit3->text();
+        shownProxyPassword = dialog.Edit5->text();
+        proxyTicked = dialog.cbProxy->isChecked() && dialog.Edit2->isEnabled();
+        dialog.EdtPassword->setText(QStringLiteral("new pass"));
+        dialog.BtnSave->click();
+    });
+    QSignalSpy closed(form.get(), &TForm1::Closed);
+    form->N4->trigger();
+
+    EXPECT_EQ(shownLogin, QStringLiteral("tv4321"));
+    EXPECT_EQ(shownPassword, QString());
+    EXPECT_EQ(shownProxy, QStringLiteral("10.0.0.1:8080"));
+    EXPECT_EQ(shownProxyPassword, QStringLiteral("proxy-secret"));
+    EXPECT_TRUE(proxyTicked);
+    EXPECT_EQ(closed.count(), 1); // saving ends the program through the main window's closing
+    EXPECT_EQ(net::DecodeUserId(platform::Unprotect(*Settings::ReadText("UserID"))),
+              net::CredentialString(4321, "new pass"));
+    for (const QString& shown : ShownTexts())
+        EXPECT_FALSE(shown.contains(QStringLiteral("proxy-secret"))) << shown.toStdString();
+}
