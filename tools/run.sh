@@ -1,8 +1,25 @@
 #!/bin/bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds, starts the bundled demo service on loopback and the program against it.
+# The first start asks for the account: the demo service knows login tv1234 with password demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh run
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLAMO_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)"
-exec build/bin/Orlamo.exe
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target Orlamo.exe orlamo-service orlamo-cli
+
+bin=build/bin
+log=$(mktemp)
+"$bin/orlamo-service" --port 0 >"$log" 2>/dev/null &
+service=$!
+trap 'kill $service 2>/dev/null || true; rm -f "$log"' EXIT
+for _ in $(seq 100); do
+    grep -q '^port: ' "$log" && break
+    sleep 0.1
+done
+port=$(sed -n 's/^port: //p' "$log")
+[ -n "$port" ] || { echo "the demo service did not start" >&2; exit 1; }
+
+# The installation's server hosts point at the demo service.
+printf '[General]\nPrimaryHost=127.0.0.1:%s\nBackupHost=127.0.0.1:%s\n' "$port" "$port" >"$bin/Orlamo.ini"
+echo "demo service on 127.0.0.1:$port (account tv1234 / demo)"
+"$bin/Orlamo.exe"
