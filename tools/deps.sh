@@ -7,7 +7,7 @@ pkgs=(cmake ninja-build g++ pkg-config openssl libssl-dev qt6-base-dev fonts-dej
       firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev)
 if [ "$kind" = test ]; then
     pkgs+=(libbenchmark-dev clang-14 libclang-rt-14-dev libxml2-utils poppler-utils tinyproxy xvfb xauth
-          libreoffice-writer-nogui)
+          libreoffice-writer-nogui ccache)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,18 +1,27 @@
 #!/bin/bash
-# Installs what is missing, builds, and runs the whole test suite: once as built for use, once under
-# AddressSanitizer + UndefinedBehaviorSanitizer; then a short run of each fuzzer.
+# Installs what is missing, builds, and runs the whole test suite as built for use, a short run of each fuzzer,
+# and the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
 jobs=$(nproc)
+# A lock folder of the run's own for the embedded database engine, so no other program of this user that
+# holds the engine's locks can hold up the tests.
+export FIREBIRD_LOCK="$(mktemp -d /tmp/orlamo-test-lock.XXXXXX)"
+# Compiler cache when there is one: paths are taken relative to this folder, so a clone elsewhere hits too.
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
 # Each fuzzer for a short while: no crash, no read past the end.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-      -DCMAKE_CXX_COMPILER=clang++-14 -DORLAMO_FUZZ=ON -DORLAMO_GUI=OFF -DORLAMO_TESTS=OFF >/dev/null
+      -DCMAKE_CXX_COMPILER=clang++-14 -DORLAMO_FUZZ=ON -DORLAMO_GUI=OFF -DORLAMO_TESTS=OFF "${launcher[@]}" >/dev/null
 fuzzers=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 cmake --build build-fuzz -j "$jobs" --target $fuzzers
 for f in $fuzzers; do
@@ -26,6 +35,6 @@ done
 export ASAN_OPTIONS="detect_leaks=1:suppressions=$PWD/tools/asan.supp:print_suppressions=0"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tools/ubsan.supp"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLAMO_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLAMO_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)

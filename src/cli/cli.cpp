@@ -5,9 +5,15 @@
 #include "cli/cli.h"
 
 #include "cli/args.h"
+#include "cli/sync_command.h"
+#include "list/core/export_marked.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
 #include "platform/cp1251.h"
+#include "platform/exe_path.h"
+#include "platform/installation_settings.h"
+#include "store/database.h"
+#include "store/schema.h"
 #include "text/abbreviation.h"
 #include "text/auto_replace.h"
 #include "text/case_change.h"
@@ -19,9 +25,11 @@
 #include "text/tsv.h"
 #include "text/xml_packet.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -58,7 +66,16 @@ constexpr const char* kUsage =
     "  exchange --host H --request KIND [--dkey TEXT] [--login-name tvNNNN --password P]\n"
     "           [--proxy-host H --proxy-port P --proxy-user U --proxy-password W]\n"
     "                                           one request to the server: the payload on stdout, \"result: N\"\n"
-    "                                           and the server's message on stderr (exit 1 for -1 and -2)\n";
+    "                                           and the server's message on stderr (exit 1 for -1 and -2)\n"
+    "  export --date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR\n"
+    "         [--db PATH]                       the programmes of a date (or those keys) written to files in DIR\n"
+    "                                           as the main window's export does; each file's path on stdout;\n"
+    "                                           an existing file is kept and reported (exit 1) unless --force\n"
+    "  sync [--db PATH] [--host H] [--login-name tvNNNN --password P] [proxy options as for exchange]\n"
+    "                                           one synchronisation of the store with the server: status lines\n"
+    "                                           on stdout, messages on stderr, exit 0 when it ran to its end;\n"
+    "                                           the user's settings and Orlamo.ini give what no option does;\n"
+    "                                           an announced new version is reported, never downloaded (exit 1)\n";
 
 // What one command works with: its arguments, its input and how text crosses the boundary.
 struct Context {
@@ -359,6 +376,117 @@ std::string CmdExchange(Context& ctx) {
     return std::move(http.Reply);
 }
 
+// The export's user without a dialog: the first programme's dialog is confirmed in the --out folder, the overwrite
+// question is answered by --force, and a refused overwrite skips the programme with a message on stderr.
+class BatchExportHost : public list::ExportHost {
+public:
+    BatchExportHost(bool force, bool utf8) : force_(force), utf8_(utf8) {}
+    std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& folder,
+                                                        const std::filesystem::path& proposedName,
+                                                        list::SaveDialogReason reason) override {
+        if (reason == list::SaveDialogReason::FirstMarked) return folder / proposedName;
+        Print(stderr, "skipped, the file exists (--force overwrites): " + Shown(folder / proposedName));
+        skipped_ = true;
+        return std::nullopt;
+    }
+    bool AskYesNo(std::string_view, std::string_view) override { return force_; }
+    void Exported(std::int64_t, const std::filesystem::path& file) override { Print(stdout, Shown(file)); }
+    bool Skipped() const { return skipped_; }
+
+private:
+    // A path as the output shows it: Windows-1251 text, or the file system's UTF-8 with --utf8.
+    std::string Shown(const std::filesystem::path& p) const {
+        return utf8_ ? p.string() : platform::FileNameText(p.string());
+    }
+    static void Print(std::FILE* stream, const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stream);
+        std::fputc('\n', stream);
+        std::fflush(stream);
+    }
+    bool force_;
+    bool utf8_;
+    bool skipped_ = false;
+};
+
+// "dd.mm.yyyy" as a date, or a UsageError.
+store::Date ParseListDate(const std::string& text) {
+    auto digits = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (!cp1251::IsDigit(static_cast<unsigned char>(text[i]))) return -1;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if (text.size() == 10 && text[2] == '.' && text[5] == '.') {
+        const store::Date d{digits(6, 4), digits(3, 2), digits(0, 2)};
+        if (d.y >= 1 && d.m >= 1 && d.m <= 12 && d.d >= 1 && d.d <= 31) return d;
+    }
+    throw UsageError("--date must be a date as dd.mm.yyyy, not '" + text + "'");
+}
+
+std::string CmdExport(Context& ctx) {
+    Args args(ctx.words, {"date", "keys", "format", "out", "db"}, {"adapt", "force"});
+    args.ExpectPositional(0, "orlamo-cli export --date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] "
+                             "[--adapt] [--force] --out DIR [--db PATH]");
+    // Paths come as the file system spells them; --utf8 has turned them into Windows-1251 text.
+    auto pathOf = [&](const std::string& word) { return ctx.utf8 ? cp1251::ToUtf8(word) : word; };
+    const store::Date date = ParseListDate(args.Required("date"));
+    static const std::map<std::string, int> formats = {{"txt", 0}, {"rtf", 1}, {"dos", 2}};
+    const std::string formatName = args.Value("format").value_or("txt");
+    const auto format = formats.find(formatName);
+    if (format == formats.end()) throw UsageError("unknown document format '" + formatName + "'");
+    const std::filesystem::path out = pathOf(args.Required("out"));
+    if (!std::filesystem::is_directory(out)) throw UsageError("--out '" + out.string() + "' is not a folder");
+    std::vector<std::int64_t> wanted;
+    if (auto keys = args.Value("keys")) {
+        std::stringstream list(*keys);
+        for (std::string key; std::getline(list, key, ',');)
+            wanted.push_back(ParseInteger(key, "--keys"));
+    }
+
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
+    const std::string location = args.Value("db") ? pathOf(*args.Value("db")) : installation.databaseLocation;
+    if (location.find(':') == std::string::npos && !std::filesystem::exists(location))
+        throw UsageError("there is no store at '" + location + "'");
+    store::Database db = store::Database::Attach(location, store::kStoreUser, installation.databasePassword);
+    store::Transaction tx(db);
+    tx.Start();
+
+    // The list of the date with every variant, newest saved first; --keys picks among its rows.
+    std::vector<std::int64_t> marked;
+    for (const store::Row& r :
+         store::Query(tx, "select DATEKEY from PROGRAM where DATEPROG = ? order by DATEKEY DESC", {date})) {
+        const std::int64_t key = r[0].AsInt();
+        if (wanted.empty() || std::find(wanted.begin(), wanted.end(), key) != wanted.end()) marked.push_back(key);
+    }
+    for (const std::int64_t key : wanted) {
+        if (std::find(marked.begin(), marked.end(), key) == marked.end())
+            throw UsageError("no programme " + std::to_string(key) + " on " + args.Required("date"));
+    }
+
+    BatchExportHost host(args.Flag("force"), ctx.utf8);
+    list::ExportOptions options;
+    options.fileFormat = format->second;
+    options.shiftTime = args.Flag("adapt");
+    options.folder = out;
+    try {
+        list::ExportMarked(tx, marked, options, host);
+    } catch (...) {
+        tx.Commit(); // the programmes written before the failure keep their new status
+        throw;
+    }
+    tx.Commit();
+    ctx.written = true; // each path went out as its file was written
+    ctx.exitCode = host.Skipped() ? 1 : 0;
+    return {};
+}
+
+std::string CmdSync(Context& ctx) {
+    ctx.exitCode = RunSync(ctx.words, ctx.utf8);
+    return {};
+}
+
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {{"normalize", CmdNormalize},
                                                             {"pattern", CmdPattern},
@@ -369,7 +497,9 @@ const std::map<std::string, Command>& Commands() {
                                                             {"xml", CmdXml},
                                                             {"case", CmdCase},
                                                             {"write", CmdWrite},
-                                                            {"exchange", CmdExchange}};
+                                                            {"exchange", CmdExchange},
+                                                            {"sync", CmdSync},
+                                                            {"export", CmdExport}};
     return commands;
 }
 
@@ -401,9 +531,9 @@ int Run(int argc, char** argv) {
                 w = cp1251::FromUtf8(w);
         }
         // normalize reads stdin itself, once its arguments are good; exchange reads none
-        if (name != "normalize" && name != "exchange") LoadInput(ctx);
+        if (name != "normalize" && name != "exchange" && name != "export" && name != "sync") LoadInput(ctx);
         std::string out = it->second(ctx);
-        if (ctx.written) return 0;
+        if (ctx.written) return ctx.exitCode;
         if (ctx.utf8 && !ctx.rawOutput) out = cp1251::ToUtf8(out);
         WriteAll(STDOUT_FILENO, out); // a conditional expression here would copy the whole output
         return ctx.exitCode;

@@ -1,0 +1,179 @@
+// Synchronising 200 table programmes of 300 broadcast items each from the stand-in service on loopback, against
+// isql-fb running the same server scripts directly: one script file with CONNECT, the login script (the programme
+// rows the items refer to), the 200 item scripts and COMMIT. Each iteration uses two fresh stores (not timed)
+// and runs both sides in turns first. Prints the medians and their ratio (goal: synchronisation <= 1.25 x isql).
+#include "net/connect_http.h"
+#include "net/credentials.h"
+#include "net/synchronisation.h"
+#include "service/server.h"
+#include "service/service.h"
+#include "store/engine_environment.h"
+#include "store/schema.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orlamo;
+
+constexpr int kProgrammes = 200;
+constexpr int kItems = 300;
+
+const service::ServiceConfig& Config() {
+    static const service::ServiceConfig config = [] {
+        service::ServiceConfig c;
+        service::SampleOptions sample;
+        sample.channels = kProgrammes;
+        sample.days = 1;
+        sample.items = kItems;
+        c.catalogue = service::GenerateCatalogue(sample);
+        return c;
+    }();
+    return config;
+}
+
+// What the service sends, as one isql-fb script.
+std::string IsqlScript(const std::string& location) {
+    std::string s = "CONNECT '" + location + "' USER 'SYSDBA' PASSWORD '" + store::kDefaultStorePassword + "';\r\n";
+    s += service::LoginScript(Config().catalogue, {}, 0);
+    for (const auto& p : Config().catalogue.programmes)
+        if (p.types == "TAB") s += service::ItemScript(p);
+    return s + "COMMIT;\r\n";
+}
+
+struct FreshStore {
+    fs::path dir;
+    std::string location;
+    FreshStore() {
+        std::string pattern = (fs::temp_directory_path() / "orlamo-bench-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        location = (dir / store::kStoreFileName).string();
+        store::OpenOrCreateStore(location, store::kDefaultStorePassword).Detach();
+    }
+    ~FreshStore() { fs::remove_all(dir); }
+    std::int64_t Items() {
+        store::Database db = store::Database::Attach(location, store::kStoreUser, store::kDefaultStorePassword);
+        store::Transaction tx(db);
+        tx.Start();
+        return store::Query(tx, "SELECT COUNT(*) FROM P")[0][0].AsInt();
+    }
+};
+
+class QuietHost : public net::SyncHost {
+public:
+    void Tell(std::string_view, std::string_view) override {}
+    bool AskYesNo(std::string_view, std::string_view) override { return false; }
+    void StatusLine(std::string_view) override {}
+    void PumpMessages() override {}
+    void EndProgram() override {}
+    void SetSyncCaption() override {}
+    void RememberListRow() override {}
+    void RefreshList() override {}
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::vector<double> syncTimes, isqlTimes;
+
+// The service answers on its own thread exactly the requests one synchronisation of a fresh store makes.
+double RunSync(const FreshStore& fresh, bool& ok) {
+    static const service::Service svc(Config());
+    service::Server server(svc, {});
+    const long requests = 2 + static_cast<long>(Config().catalogue.programmes.size()); // login, sokr, each one
+    std::thread serving([&] { server.Serve(requests); });
+
+    const auto start = std::chrono::steady_clock::now();
+    store::Database db = store::Database::Attach(fresh.location, store::kStoreUser, store::kDefaultStorePassword);
+    store::Transaction tx(db);
+    tx.Start();
+    QuietHost host;
+    net::TConnectHTTP http(host);
+    http.Prog = "20";
+    http.Login = net::CredentialString(1234, "demo"); // the demo account
+    net::SyncOptions options;
+    options.primaryHost = options.backupHost = http.Host = "127.0.0.1:" + std::to_string(server.Port());
+    net::Synchronisation sync(db, tx, http, host, options);
+    const net::SyncResult r = sync.UpdateData();
+    tx.Commit();
+    db.Detach();
+    const double seconds = Seconds(start);
+    serving.join();
+    ok = r.end == net::SyncEnd::Completed && r.downloaded == static_cast<int>(Config().catalogue.programmes.size());
+    return seconds;
+}
+
+double RunIsql(const FreshStore& fresh, bool& ok) {
+    const fs::path file = fresh.dir / "script.sql";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << IsqlScript(fresh.location);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        execl("/usr/bin/isql-fb", "isql-fb", "-q", "-i", file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return Seconds(start);
+}
+
+void BM_SyncVsIsql(benchmark::State& state) {
+    Config();
+    bool syncFirst = true;
+    for (auto _ : state) {
+        FreshStore forSync, forIsql;
+        bool syncOk = false, isqlOk = false;
+        double s = 0, i = 0;
+        if (syncFirst) {
+            s = RunSync(forSync, syncOk);
+            i = RunIsql(forIsql, isqlOk);
+        } else {
+            i = RunIsql(forIsql, isqlOk);
+            s = RunSync(forSync, syncOk);
+        }
+        syncFirst = !syncFirst;
+        state.SetIterationTime(s);
+        syncTimes.push_back(s);
+        isqlTimes.push_back(i);
+        if (!syncOk || forSync.Items() != kProgrammes * kItems) state.SkipWithError("the synchronisation failed");
+        if (!isqlOk || forIsql.Items() != kProgrammes * kItems) state.SkipWithError("isql-fb failed");
+    }
+    state.counters["isql_s"] = isqlTimes.empty() ? 0 : isqlTimes.back();
+}
+
+BENCHMARK(BM_SyncVsIsql)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    store::PrepareEngineLockFolder(); // isql-fb inherits the lock folder
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!syncTimes.empty() && !isqlTimes.empty())
+        std::printf("median of %zu: synchronisation %.3f s, isql-fb %.3f s, ratio sync/isql %.2f (goal <= 1.25)\n",
+                    syncTimes.size(), Median(syncTimes), Median(isqlTimes), Median(syncTimes) / Median(isqlTimes));
+    return 0;
+}

@@ -1,0 +1,122 @@
+// orlamo-cli sync: the options and the user's settings give the exchange its server, credential and proxy; the
+// installation settings give the store; the window-free synchronisation does the rest.
+#include "cli/sync_command.h"
+
+#include "cli/args.h"
+#include "net/connect_http.h"
+#include "net/credentials.h"
+#include "net/synchronisation.h"
+#include "platform/cp1251.h"
+#include "platform/data_protection.h"
+#include "platform/exe_path.h"
+#include "platform/installation_settings.h"
+#include "platform/settings_store.h"
+#include "store/database.h"
+#include "store/schema.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace orlamo::cli {
+
+namespace {
+
+constexpr const char* kSyncUsage =
+    "orlamo-cli sync [--db PATH] [--host H] [--login-name tvNNNN --password P] [--proxy-host H --proxy-port P "
+    "--proxy-user U --proxy-password W]";
+
+// Status lines on stdout, one flushed line each (a watcher sees every programme as it is stored); messages on
+// stderr as "caption: text"; questions answered No. There is no list and no window.
+class ConsoleSyncHost : public net::SyncHost {
+public:
+    explicit ConsoleSyncHost(bool utf8) : utf8_(utf8) {}
+    void Tell(std::string_view text, std::string_view caption) override {
+        Print(stderr, std::string(caption) + ": " + std::string(text));
+    }
+    bool AskYesNo(std::string_view text, std::string_view caption) override {
+        Tell(text, caption);
+        return false;
+    }
+    void StatusLine(std::string_view line) override { Print(stdout, std::string(line)); }
+    void PumpMessages() override {}
+    void EndProgram() override {}
+    void SetSyncCaption() override {}
+    void RememberListRow() override {}
+    void RefreshList() override {}
+    void Print(std::FILE* stream, const std::string& line) const {
+        const std::string out = (utf8_ ? cp1251::ToUtf8(line) : line) + "\n";
+        std::fwrite(out.data(), 1, out.size(), stream);
+        std::fflush(stream);
+    }
+
+private:
+    bool utf8_;
+};
+
+std::string Setting(const char* name) {
+    return platform::Settings::ReadText(name).value_or(std::string());
+}
+
+} // namespace
+
+int RunSync(const std::vector<std::string>& words, bool utf8) {
+    Args args(words,
+              {"db", "host", "login-name", "password", "proxy-host", "proxy-port", "proxy-user", "proxy-password"}, {});
+    args.ExpectPositional(0, kSyncUsage);
+    const auto loginName = args.Value("login-name");
+    if (loginName.has_value() != args.Value("password").has_value())
+        throw UsageError("--login-name and --password go together");
+
+    const std::string exeDir = platform::ExeDir();
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(exeDir);
+
+    ConsoleSyncHost host(utf8);
+    net::TConnectHTTP http(host);
+    http.Prog = "20";
+    if (loginName) {
+        const auto number = net::LoginNumber(*loginName);
+        if (!number) throw UsageError("--login-name must be \"tv\" and four digits of a valid login");
+        http.Login = net::CredentialString(*number, args.Required("password"));
+    } else {
+        http.Login = net::DecodeUserId(platform::Unprotect(Setting("UserID")));
+    }
+    http.ProxyHost = args.Value("proxy-host").value_or(Setting("ProksyHost"));
+    http.ProxyPort = args.Value("proxy-port").value_or(Setting("ProksyPort"));
+    http.ProxyUser = args.Value("proxy-user").value_or(Setting("ProksyUser"));
+    http.ProxyPassword = args.Value("proxy-password").value_or(platform::Unprotect(Setting("ProksyPassword")));
+
+    net::SyncOptions options;
+    options.primaryHost = args.Value("host").value_or(installation.primaryHost);
+    options.backupHost = args.Value("host").value_or(installation.backupHost);
+    options.exeDir = exeDir;
+    options.downloadNewVersion = false;
+    http.Host = options.backupHost; // the one synchronisation switches to the primary server
+
+    store::Database db = store::OpenOrCreateStore(args.Value("db").value_or(installation.databaseLocation),
+                                                  installation.databasePassword);
+    store::Transaction tx(db);
+    tx.Start();
+    net::Synchronisation sync(db, tx, http, host, options);
+    net::SyncResult result;
+    try {
+        result = sync.UpdateData();
+    } catch (const std::invalid_argument&) {
+        throw UsageError("--proxy-port must be a port number, not '" + http.ProxyPort + "'");
+    }
+    tx.Commit();
+    switch (result.end) {
+    case net::SyncEnd::Completed:
+        return 0;
+    case net::SyncEnd::NewVersion:
+        host.Print(stderr, "a new version of the program is announced; orlamo-cli does not download it: run the "
+                           "program to install it");
+        return 1;
+    case net::SyncEnd::Interrupted:
+        host.Print(stderr, "the downloads were interrupted");
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+} // namespace orlamo::cli

@@ -1,0 +1,164 @@
+// Export of marked programmes: file names, document content, the walk over the marked programmes with its one save
+// dialog and the overwrite question, and the status each written programme gets.
+#include "list/core/export_marked.h"
+
+#include "platform/cp1251.h"
+#include "store/store_error.h"
+#include "text/documents.h"
+#include "text/time_normalizer.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace orlamo::list {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "Файл с таким именем уже существует."
+constexpr const char* kFileExists = "\xD4\xE0\xE9\xEB\x20\xF1\x20\xF2\xE0\xEA\xE8\xEC\x20\xE8\xEC\xE5\xED\xE5\xEC\x20"
+                                    "\xF3\xE6\xE5\x20\xF1\xF3\xF9\xE5\xF1\xF2\xE2\xF3\xE5\xF2\x2E";
+// "Перезаписать файл?"
+constexpr const char* kOverwriteCaption = "\xCF\xE5\xF0\xE5\xE7\xE0\xEF\xE8\xF1\xE0\xF2\xFC\x20\xF4\xE0\xE9\xEB\x3F";
+// "Программа адаптированная к часовому поясу\nсмещение: "
+constexpr const char* kShiftHeaderStart = "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0\x20\xE0\xE4\xE0\xEF\xF2\xE8\xF0\xEE"
+                                          "\xE2\xE0\xED\xED\xE0\xFF\x20\xEA\x20\xF7\xE0\xF1\xEE\xE2\xEE\xEC\xF3\x20"
+                                          "\xEF\xEE\xFF\xF1\xF3\n\xF1\xEC\xE5\xF9\xE5\xED\xE8\xE5\x3A\x20";
+// " ч. относительно МСК. \n\n"
+constexpr const char* kShiftHeaderEnd = "\x20\xF7\x2E\x20\xEE\xF2\xED\xEE\xF1\xE8\xF2\xE5\xEB\xFC\xED\xEE\x20\xCC\xD1"
+                                        "\xCA\x2E\x20\n\n";
+// "update PROGRAM set STATUS = 'Выгружен в файл.' where DATEKEY = "
+constexpr const char* kStatusUpdateStart =
+    "update PROGRAM set STATUS = '\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4"
+    "\xE0\xE9\xEB\x2E' where DATEKEY = ";
+// " and STATUS NOT LIKE('Выгружен в файл.') "
+constexpr const char* kStatusUpdateEnd =
+    " and STATUS NOT LIKE('\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4\xE0\xE9"
+    "\xEB\x2E') ";
+
+std::string BytesOrEmpty(const store::Value& v) {
+    return v.IsNull() ? std::string() : v.AsBytes();
+}
+
+store::Row ProgrammeRow(store::Transaction& tx, std::int64_t dateKey, const char* columns) {
+    auto rows =
+        store::Query(tx, std::string("select ") + columns + " from PROGRAM where DATEKEY = " + std::to_string(dateKey));
+    if (rows.empty()) throw store::StoreError("no programme with the key " + std::to_string(dateKey));
+    return std::move(rows.front());
+}
+
+// The file system's name of a Windows-1251 file name (names on disk are UTF-8).
+fs::path PathOfName(const std::string& nameText) {
+    return fs::path(cp1251::ToUtf8(nameText));
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        throw fs::filesystem_error("cannot create the file", file, std::error_code(errno, std::generic_category()));
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw fs::filesystem_error("cannot write the file", file, std::error_code(errno, std::generic_category()));
+    }
+}
+
+fs::path Absolute(const fs::path& folder, const fs::path& chosen) {
+    return chosen.is_absolute() ? chosen : folder / chosen;
+}
+
+} // namespace
+
+std::string ExportFileName(std::string_view fileName, std::string_view chenelId, std::string_view variant,
+                           std::string_view subVariant, int fileFormat) {
+    std::string name;
+    if (fileName.size() >= 2) {
+        name = cp1251::Trim(fileName);
+    } else {
+        name = cp1251::Trim(std::string(chenelId) + "_" + std::string(variant) + " " + std::string(subVariant));
+        name += text::ExtensionOf(fileFormat == 1 ? text::DocumentFormat::Rtf : text::DocumentFormat::Txt);
+    }
+    const std::size_t cut = name.find_last_of("\\/:");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+std::string ExportContent(store::Transaction& tx, std::int64_t dateKey, bool shiftTime) {
+    const std::string key = std::to_string(dateKey);
+    const store::Row programme = ProgrammeRow(tx, dateKey, "TEXT, SHIFTTIME");
+    const auto counts = store::Query(tx, "select count(ID) COUNT_OF_ID from P where DATEKEY = " + key);
+    std::string content;
+    if (counts.empty() || counts.front()[0].AsInt() < 1) {
+        content = BytesOrEmpty(programme[0]);
+    } else {
+        for (const store::Row& item :
+             store::Query(tx, "select EFIRTIME, TEXT from P where DATEKEY = " + key + " order by ID ")) {
+            const std::string time = BytesOrEmpty(item[0]);
+            if (!time.empty()) content += time + " ";
+            content += BytesOrEmpty(item[1]);
+            content += "\r\n";
+        }
+    }
+    const int shift = programme[1].IsNull() ? 0 : static_cast<int>(programme[1].AsInt());
+    if (shiftTime && shift != 0) {
+        content = kShiftHeaderStart + std::to_string(shift) + kShiftHeaderEnd +
+                  text::NormalizeTimes(content, shift, false, '.');
+    }
+    return content;
+}
+
+ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t>& markedKeys,
+                          const ExportOptions& options, ExportHost& host) {
+    ExportResult result;
+    result.marked = static_cast<int>(markedKeys.size());
+    result.folder = options.folder;
+    const text::DocumentFormat format = text::FormatOfSetting(options.fileFormat);
+
+    int number = 0;
+    for (const std::int64_t key : markedKeys) {
+        ++number;
+        const store::Row row = ProgrammeRow(tx, key, "FILENAME, CHENELID, VARIANT, SUBVARIANT, TEXT");
+        const std::string fileName = BytesOrEmpty(row[0]);
+        const fs::path name = PathOfName(ExportFileName(fileName, BytesOrEmpty(row[1]), BytesOrEmpty(row[2]),
+                                                        BytesOrEmpty(row[3]), options.fileFormat));
+
+        fs::path target = result.folder / name;
+        if (number == 1) {
+            auto chosen = host.ChooseSaveFile(result.folder, name, SaveDialogReason::FirstMarked);
+            if (!chosen) {
+                result.skipped.push_back(key);
+                continue;
+            }
+            target = Absolute(result.folder, *chosen);
+            result.folder = target.parent_path();
+        }
+        std::error_code ec;
+        const fs::file_status st = fs::status(target, ec);
+        if (fs::exists(st) && !fs::is_directory(st) && !host.AskYesNo(kFileExists, kOverwriteCaption)) {
+            auto chosen =
+                host.ChooseSaveFile(target.parent_path(), target.filename(), SaveDialogReason::OverwriteRefused);
+            if (!chosen) {
+                result.skipped.push_back(key);
+                continue;
+            }
+            target = Absolute(result.folder, *chosen);
+            result.folder = target.parent_path();
+        }
+
+        if (fileName.size() >= 2) {
+            WriteBytes(target, BytesOrEmpty(row[4])); // an attached file, as received
+        } else {
+            WriteBytes(target,
+                       text::WriteDocument(format, text::SplitLines(ExportContent(tx, key, options.shiftTime))));
+        }
+        store::Exec(tx, kStatusUpdateStart + std::to_string(key) + kStatusUpdateEnd);
+        result.exported.push_back(key);
+        result.files.push_back(target);
+        host.Exported(key, target);
+    }
+    return result;
+}
+
+} // namespace orlamo::list

@@ -1,0 +1,146 @@
+// The programme list's statements, its rows, the display form of the save time and the status colours.
+#include "list/core/list_query.h"
+
+#include "platform/cp1251.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace orlamo::list {
+
+namespace {
+
+constexpr std::string_view kNewDownload = "\xCD\xEE\xE2\xE0\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0!"; // "Новая загрузка!"
+constexpr std::string_view kExported = "\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED \xE2 \xF4\xE0\xE9\xEB."; // "Выгружен в файл."
+
+std::string TextOrEmpty(const store::Value& v) {
+    return v.IsNull() ? std::string() : v.AsBytes();
+}
+
+std::optional<std::string> OptionalText(const store::Value& v) {
+    if (v.IsNull()) return std::nullopt;
+    return v.AsBytes();
+}
+
+std::optional<int> OptionalInt(const store::Value& v) {
+    if (v.IsNull()) return std::nullopt;
+    return static_cast<int>(v.AsInt());
+}
+
+ProgramRow ToProgramRow(const store::Row& r) {
+    ProgramRow p;
+    if (!r["P_DATEKEY"].IsNull()) p.pDateKey = r["P_DATEKEY"].AsInt();
+    p.dateKey = r["DATEKEY"].AsInt();
+    p.dateProg = r["DATEPROG"].AsDate();
+    p.chenelId = TextOrEmpty(r["CHENELID"]);
+    p.variant = TextOrEmpty(r["VARIANT"]);
+    p.text = OptionalText(r["TEXT"]);
+    p.fileName = TextOrEmpty(r["FILENAME"]);
+    p.subVariant = TextOrEmpty(r["SUBVARIANT"]);
+    p.kategory = TextOrEmpty(r["KATEGORY"]);
+    p.num = OptionalInt(r["NUM"]);
+    p.shiftTime = OptionalInt(r["SHIFTTIME"]);
+    p.status = OptionalText(r["STATUS"]);
+    p.counts = OptionalInt(r["COUNTS"]);
+    p.types = TextOrEmpty(r["TYPES"]);
+    return p;
+}
+
+} // namespace
+
+std::string VariantCondition(int radioItem) {
+    switch (radioItem) {
+    case 1:
+        return " and (PROGRAM.VARIANT='R' or PROGRAM.VARIANT='S') ";
+    case 2:
+        return " and PROGRAM.VARIANT='P' ";
+    case 3:
+        return " and PROGRAM.VARIANT='A' ";
+    default:
+        return {};
+    }
+}
+
+std::string DateCondition(std::string_view comboText) {
+    // The text comes only from the date list, which the store filled: it is a date, never typed input.
+    if (comboText.size() > 7) return "PROGRAM.DATEPROG = '" + std::string(comboText) + "' ";
+    return "PROGRAM.DATEPROG = '01.01.0001' ";
+}
+
+std::string ListQuery(std::string_view dateCondition, std::string_view variantCondition) {
+    return "select DISTINCT P.DATEKEY as P_DATEKEY, PROGRAM.* from PROGRAM left outer join P on PROGRAM.DATEKEY = "
+           "P.DATEKEY where " +
+           std::string(dateCondition) + std::string(variantCondition) + " order by PROGRAM.DATEKEY DESC";
+}
+
+std::string FormatDate(const store::Date& date) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", date.d, date.m, date.y);
+    return buf;
+}
+
+std::vector<std::string> ReadDateList(store::Transaction& tx) {
+    std::vector<std::string> dates;
+    for (const store::Row& r : store::Query(tx, kDateListQuery))
+        dates.push_back(FormatDate(r[0].AsDate()));
+    return dates;
+}
+
+int ChooseDateIndex(const std::vector<std::string>& dates, std::string_view remembered) {
+    if (dates.empty()) return -1;
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        if (dates[i] == remembered) return static_cast<int>(i);
+    return 0;
+}
+
+std::string DateDisplay(std::int64_t dateKey) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t t = static_cast<std::time_t>(dateKey);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return {};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d %4d\n", kDays[local.tm_wday % 7],
+                  kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  local.tm_year + 1900);
+    return std::string(buf).substr(0, 20); // the field holds 20 characters
+}
+
+std::optional<StatusColours> ColoursOfStatus(std::string_view status) {
+    if (status == kNewDownload) return StatusColours{{255, 0, 0}, {0, 0, 0}};
+    if (status == kExported) return StatusColours{{0, 128, 0}, {0, 0, 0}};
+    return std::nullopt;
+}
+
+std::vector<ProgramRow> ReadRows(store::Transaction& tx, std::string_view sql, const store::Params& params) {
+    std::vector<ProgramRow> rows;
+    for (const store::Row& r : store::Query(tx, sql, params))
+        rows.push_back(ToProgramRow(r));
+    return rows;
+}
+
+std::optional<ProgramRow> ReadRow(store::Transaction& tx, std::int64_t dateKey) {
+    std::vector<ProgramRow> rows = ReadRows(tx, kRefreshRowQuery, {store::Value(dateKey)});
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+void WriteBack(store::Transaction& tx, const ProgramRow& row, std::int64_t oldDateKey) {
+    store::Value text = row.text ? store::Value(*row.text) : store::Value();
+    store::Value shift = row.shiftTime ? store::Value(*row.shiftTime) : store::Value();
+    store::Exec(tx, kWriteBackStatement, {std::move(text), std::move(shift), store::Value(oldDateKey)});
+}
+
+std::optional<std::optional<int>> ParseShiftTime(std::string_view typed) {
+    std::string_view s = cp1251::TrimView(typed);
+    if (s.empty()) return std::optional<int>();
+    if (s.front() == '+') s.remove_prefix(1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size() || value < -32768 || value > 32767) return std::nullopt;
+    return std::optional<int>(value);
+}
+
+} // namespace orlamo::list

@@ -1,0 +1,272 @@
+// Synchronisation with the service and the re-read of one programme: the requests "login", "sokr" and
+// "getprogram", the server scripts they bring run through the script runner, the status lines and the messages.
+#include "net/synchronisation.h"
+
+#include "net/http_message.h"
+#include "store/database.h"
+#include "store/script_runner.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace orlamo::net {
+
+namespace {
+
+constexpr std::string_view kStateMark = "-- state:";
+
+constexpr std::string_view kRequestLine = "\xC7\xE0\xEF\xF0\xEE\xF1\x20\xF1\xEF\xE8\xF1\xEA\xE0\x20\xED\xEE\xE2\xFB"
+                                          "\xF5\x20\xEF\xEE\xF1\xF2\xF3\xEF\xEB\xE5\xED\xE8\xE9\x2E";
+// "Запрос списка новых поступлений."
+constexpr std::string_view kDownloadedPart = "\x29\x20\xC7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x20\x2D\x20\xFD\xF4\xE8"
+                                             "\xF0\x20\xF1\x3A\x20"; // ") Загружено - эфир с: "
+constexpr std::string_view kProgrammePart = "\x20\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0\x3A\x20"; // " Программа: "
+constexpr std::string_view kVariantPart = "\x20\xE2\xE0\xF0\xE8\xE0\xED\xF2\x20\x2D\x20";       // " вариант - "
+constexpr std::string_view kSizePart = "\x20\xD0\xE0\xE7\xEC\xE5\xF0\x3A\x20";                  // " Размер: "
+constexpr std::string_view kSummaryStart =
+    "\xC2\xF1\xE5\xE3\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x3A\x20"; // "Всего загружено: "
+constexpr std::string_view kSummaryEnd = "\x20\xED\xEE\xE2\xFB\xF5\x20\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\x2E";
+// " новых программ."
+constexpr std::string_view kRereadStart =
+    "\xCF\xEE\xE2\xF2\xEE\xF0\xED\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x3A\x20"; // "Повторно загружено: "
+constexpr std::string_view kRulesMessage =
+    "\xD1\xEE\xE7\xE4\xE0\xED\xFB\x20\xEC\xE0\xEA\xF0\xEE\xF1\xFB\x20\xE2\x20\xF0\xE5\xE4\xE0\xEA\xF2\xEE\xF0\xE5"
+    "\x20\xF1\xEE\xEA\xF0\xE0\xF9\xE5\xED\xED\xEE\xE3\xEE\x20\xE2\xE0\xF0\xE8\xE0\xED\xF2\xE0\x2E";
+// "Созданы макросы в редакторе сокращенного варианта."
+constexpr std::string_view kRulesCaption = "\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE0\x20\xEF\xF3\xF1\xF2"
+                                           "\xE0\xFF\x20\xF2\xE0\xE1\xEB\xE8\xF6\xE0\x20\xE4\xE0\xED\xED\xFB\xF5\x21";
+// "Восстановлена пустая таблица данных!"
+
+constexpr int kFewestRules = 3;
+
+std::string Text(const store::Value& v) {
+    switch (v.kind()) {
+    case store::Value::Kind::Bytes:
+        return v.AsBytes();
+    case store::Value::Kind::Int:
+        return std::to_string(v.AsInt());
+    case store::Value::Kind::Date: {
+        const store::Date d = v.AsDate();
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.d, d.m, d.y); // the short date form
+        return buf;
+    }
+    case store::Value::Kind::Null:
+        break;
+    }
+    return {};
+}
+
+// Runs `store` and makes it durable with one commit-retaining. When it fails, the work it left pending is rolled
+// back (everything before it was committed already) and the transaction started again; the failure propagates.
+template <class F> void Durably(store::Transaction& tx, F&& work) {
+    try {
+        work();
+        tx.CommitRetaining();
+    } catch (...) {
+        try {
+            tx.Rollback();
+            tx.Start();
+        } catch (const std::exception&) {
+            // the original failure is the one to report
+        }
+        throw;
+    }
+}
+
+// The key of a list row: a decimal number, else nothing.
+std::optional<std::int64_t> KeyOf(const std::string& text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    std::int64_t v = 0;
+    std::size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return std::nullopt;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        v = v * 10 + (text[i] - '0');
+    }
+    return text[0] == '-' ? -v : v;
+}
+
+// Stores one programme's content: the items script of a "TAB" programme replaces its rows of P, any other
+// content goes byte for byte into PROGRAM.TEXT.
+void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std::string& key, bool table,
+                  const std::string& content) {
+    if (table) {
+        store::Exec(tx, "delete from P where DATEKEY = " + key);
+        runner.Run(content);
+    } else {
+        store::Exec(tx, "update PROGRAM set TEXT = ? where DATEKEY = " + key, {store::Value(content)});
+    }
+}
+
+struct RunningFlag {
+    explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningFlag() { flag_ = false; }
+    bool& flag_;
+};
+
+} // namespace
+
+std::string UnreachableMessage(std::string_view host) {
+    std::string text = "\xD1\xE5\xF0\xE2\xE5\xF0\x3A\x20\x5B"; // "Сервер: ["
+    text += host;
+    text += "\x5D\x20\xED\xE5\xE4\xEE\xF1\xF2\xF3\xEF\xE5\xED\x2C\x20\xEF\xEE\xEF\xF0\xEE\xE1\xF3\xE9\xF2\xE5\x20\xED"
+            "\xE0\xE6\xE0\xF2\xFC\x20\xCE\xC1\xCD\xCE\xC2\xC8\xD2\xDC\x20\xE5\xF9\xE5\x20\xF0\xE0\xE7\x2E";
+    // "] недоступен, попробуйте нажать ОБНОВИТЬ еще раз."
+    return text;
+}
+
+std::string RemoveStateLine(std::string reply) {
+    const std::size_t at = reply.rfind(kStateMark);
+    if (at == std::string::npos) return reply;
+    const std::size_t eol = reply.find("\r\n", at);
+    reply.erase(at, eol == std::string::npos ? std::string::npos : eol + 2 - at);
+    return reply;
+}
+
+std::string StoredKeyList(store::Transaction& tx) {
+    std::string keys;
+    for (const store::Row& row : store::Query(tx, "select DATEKEY from PROGRAM order by DATEKEY")) {
+        if (!keys.empty()) keys += ',';
+        keys += std::to_string(row[0].AsInt());
+    }
+    return keys;
+}
+
+Synchronisation::Synchronisation(store::Database& db, store::Transaction& tx, TConnectHTTP& http, SyncHost& host,
+                                 SyncOptions options)
+    : db_(db), tx_(tx), http_(http), host_(host), options_(std::move(options)) {}
+
+SyncResult Synchronisation::UpdateData() {
+    SyncResult result;
+    if (running_) {
+        result.end = SyncEnd::AlreadyRunning;
+        return result;
+    }
+    RunningFlag running(running_);
+    result.end = SyncEnd::EndedEarly;
+
+    http_.Host = http_.Host == options_.primaryHost ? options_.backupHost : options_.primaryHost;
+    host_.SetSyncCaption();
+    host_.RememberListRow();
+    host_.StatusLine(kRequestLine);
+    host_.PumpMessages();
+
+    tx_.Start();
+    http_.Request = "login";
+    http_.DKey = StoredKeyList(tx_);
+    switch (http_.Execute()) {
+    case kResultNewVersion:
+        result.end = SyncEnd::NewVersion;
+        if (options_.downloadNewVersion) {
+            http_.Request = "newversion";
+            result.update = DownloadNewVersion(db_, tx_, http_, host_, options_.exeDir);
+        }
+        return result;
+    case kResultNetworkFailure:
+        host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
+        return result;
+    case kResultPayload:
+        break;
+    default:
+        return result; // 3 or -2: Execute has shown what there was to show
+    }
+
+    store::ScriptRunner runner(db_, tx_);
+    const std::string login = RemoveStateLine(std::move(http_.Reply));
+    if (!login.empty()) {
+        runner.Run(login);
+        tx_.Commit();
+        tx_.Start();
+    }
+
+    // Default rules when the table is nearly empty.
+    const auto rules = store::Query(tx_, "select count(ID) COUNT_OF_ID from SOKR");
+    if (rules.at(0)[0].AsInt() < kFewestRules) {
+        host_.PumpMessages();
+        http_.Request = "sokr";
+        http_.DKey.clear();
+        const int r = http_.Execute();
+        if (r == kResultNetworkFailure) {
+            host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
+            return result;
+        }
+        if (r == kResultHttpFailure) return result;
+        if (!http_.Reply.empty()) {
+            runner.Run(http_.Reply);
+            tx_.Commit();
+            tx_.Start();
+        }
+        host_.Tell(kRulesMessage, kRulesCaption);
+    }
+
+    // Every announced programme, one exchange each.
+    const auto announced =
+        store::Query(tx_, "select PROGRAM.DATEKEY, PROGRAM.DATEPROG, PROGRAM.CHENELID, PROGRAM.FILENAME, "
+                          "PROGRAM.VARIANT, PROGRAM.TEXT, PROGRAM.TYPES, PROGRAM.COUNTS from PROGRAM where "
+                          "PROGRAM.STATUS is NULL");
+    result.end = SyncEnd::Completed;
+    for (const store::Row& row : announced) {
+        const std::string key = std::to_string(row["DATEKEY"].AsInt());
+        http_.Request = "getprogram";
+        http_.DKey = key;
+        const int r = http_.Execute();
+        if (r == kResultNetworkFailure) host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
+        if (r == kResultNetworkFailure || r == kResultHttpFailure) {
+            result.end = SyncEnd::Interrupted;
+            break;
+        }
+        if (http_.Reply.empty()) continue; // stays announced, tried again next time
+
+        // Status and content in one commit: a programme shown as downloaded is always complete.
+        Durably(tx_, [&] {
+            store::Exec(tx_,
+                        "update PROGRAM set STATUS = '" + std::string(kStatusNewDownload) + "' where DATEKEY = " + key);
+            StoreContent(tx_, runner, key, Text(row["TYPES"]) == "TAB", http_.Reply);
+        });
+        ++result.downloaded;
+        host_.StatusLine(std::to_string(result.downloaded) + std::string(kDownloadedPart) + Text(row["DATEPROG"]) +
+                         std::string(kProgrammePart) + Text(row["CHENELID"]) + std::string(kVariantPart) +
+                         Text(row["VARIANT"]) + std::string(kSizePart) + std::to_string(http_.Reply.size()));
+        host_.PumpMessages();
+    }
+
+    host_.StatusLine(std::string(kSummaryStart) + std::to_string(result.downloaded) + std::string(kSummaryEnd));
+    host_.RefreshList();
+    return result;
+}
+
+std::optional<std::string> Synchronisation::Reread(const std::string& dateKeyText, const std::string& types) {
+    const auto key = KeyOf(dateKeyText);
+    if (!key) return std::nullopt;
+    const std::string keyText = std::to_string(*key);
+
+    tx_.Start();
+    http_.Request = "getprogram";
+    http_.DKey = keyText;
+    const int r = http_.Execute();
+    if (r == kResultNetworkFailure) {
+        host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
+        return std::nullopt;
+    }
+    if (r == kResultHttpFailure) return std::nullopt;
+    if (http_.Reply.empty()) {
+        tx_.CommitRetaining();
+        return std::string(kStatusRereadFailed);
+    }
+
+    std::string chenelId, variant;
+    const auto rows = store::Query(tx_, "select CHENELID, VARIANT from PROGRAM where DATEKEY = " + keyText);
+    if (!rows.empty()) {
+        chenelId = Text(rows[0]["CHENELID"]);
+        variant = Text(rows[0]["VARIANT"]);
+    }
+    host_.StatusLine(std::string(kRereadStart) + chenelId + std::string(kVariantPart) + variant +
+                     std::string(kSizePart) + std::to_string(http_.Reply.size()));
+    store::ScriptRunner runner(db_, tx_);
+    // The old items stay when the new script fails.
+    Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == "TAB", http_.Reply); });
+    return std::string(kStatusReread);
+}
+
+} // namespace orlamo::net

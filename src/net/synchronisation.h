@@ -1,0 +1,101 @@
+// Synchronisation of the store with the service (the "Обновить" button, both timers, orlamo-cli sync) and the
+// re-read of one programme (the list's "Перечитать эту программу"). Window-free: the window, a test or the CLI
+// supplies the store, the exchange object and a SyncHost. A synchronisation never starts inside a running one.
+// Each downloaded programme (its status, items or text) is made durable by one commit-retaining, so a programme
+// shown as downloaded is always complete; a server script that fails raises its store::StoreError, and the
+// failing programme's own work is rolled back (it stays announced), while everything stored before it stays.
+#pragma once
+
+#include "net/connect_http.h"
+#include "net/ui.h"
+#include "net/update_download.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlamo::store {
+class Database;
+class Transaction;
+} // namespace orlamo::store
+
+namespace orlamo::net {
+
+// Statuses the synchronisation writes or shows (Windows-1251).
+inline constexpr std::string_view kStatusNewDownload = "\xCD\xEE\xE2\xE0\xFF\x20\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0\x21";
+// "Новая загрузка!"
+inline constexpr std::string_view kStatusReread =
+    "\xCF\xEE\xE2\xF2\xEE\xF0\xED\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x21"; // "Повторно загружено!"
+inline constexpr std::string_view kStatusRereadFailed =
+    "\xCE\xF8\xE8\xE1\xEA\xE0\x20\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8\x21"; // "Ошибка загрузки!"
+inline constexpr std::string_view kUnreachableCaption =
+    "\xCD\xE5\xF2\x20\xF1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xFF\x20\xF1\x20\xF1\xE5\xF0\xE2\xE5\xF0\xEE\xEC\x21";
+// "Нет соединения с сервером!"
+
+// "Сервер: [" + host + "] недоступен, попробуйте нажать ОБНОВИТЬ еще раз."
+std::string UnreachableMessage(std::string_view host);
+// The login reply without its last "-- state:" line (from that text through the CR LF ending its line, or to the
+// end when no CR LF follows); unchanged when it has none.
+std::string RemoveStateLine(std::string reply);
+// The decimal DATEKEY values of every stored programme, ascending, joined by "," (empty for an empty store).
+std::string StoredKeyList(store::Transaction& tx);
+
+// What a synchronisation needs of the main window besides messages, status lines and PumpMessages.
+class SyncHost : public UpdateHost {
+public:
+    // The caption naming the server in use (Http's Host, just switched).
+    virtual void SetSyncCaption() = 0;
+    // SavedRecNo = the record number (1-based) of the list's current row.
+    virtual void RememberListRow() = 0;
+    // Rebuilds the list (RadioGroup1Click), goes to the first row and forward SavedRecNo - 1 rows when it is > 1.
+    virtual void RefreshList() = 0;
+};
+
+struct SyncOptions {
+    std::string primaryHost; // the installation's two servers: each synchronisation switches to the other one
+    std::string backupHost;
+    std::string exeDir;             // folder of the program (trailing '/'): the new version goes to exeDir + "new.exe"
+    bool downloadNewVersion = true; // false (orlamo-cli): a new version is only reported, nothing is downloaded
+};
+
+enum class SyncEnd {
+    Completed,      // ran to its end: summary line written and list refreshed
+    Interrupted,    // the downloads were left on a network or HTTP failure; summary and list refresh still done
+    EndedEarly,     // the login or rules request failed (-1, -2) or brought no payload (3); nothing refreshed
+    NewVersion,     // the server announced a new version (downloaded and handled when the options allow)
+    AlreadyRunning, // asked for inside a running synchronisation: ignored, nothing done
+};
+
+struct SyncResult {
+    SyncEnd end = SyncEnd::Completed;
+    int downloaded = 0;                 // programmes stored by this run
+    std::optional<UpdateResult> update; // NewVersion with downloadNewVersion: how the download ended
+};
+
+// The store, the exchange and the host are borrowed for the life of the object (the window's own).
+class Synchronisation {
+public:
+    Synchronisation(store::Database& db, store::Transaction& tx, TConnectHTTP& http, SyncHost& host,
+                    SyncOptions options);
+
+    // UpdateDataClick: switch server, login with the key list, run the login script without its "-- state:" line,
+    // default rules when fewer than 3, download every announced programme, summary line, list refresh.
+    SyncResult UpdateData();
+
+    // N6Click for the list's current programme (its DATEKEY as text, its TYPES). Empty key: nothing happens.
+    // Returns the status the list row shows afterwards (kStatusReread or kStatusRereadFailed; it is not written
+    // to the store), or nullopt when nothing was re-read (empty key, -1 with its message, -2).
+    std::optional<std::string> Reread(const std::string& dateKeyText, const std::string& types);
+
+    bool Running() const { return running_; }
+
+private:
+    store::Database& db_;
+    store::Transaction& tx_;
+    TConnectHTTP& http_;
+    SyncHost& host_;
+    SyncOptions options_;
+    bool running_ = false;
+};
+
+} // namespace orlamo::net

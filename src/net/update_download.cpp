@@ -1,0 +1,107 @@
+// Download of a new version: sections appended to the update file, the authenticity check, the detached start.
+#include "net/update_download.h"
+
+#include "net/http_message.h"
+#include "net/synchronisation.h"
+#include "platform/code_signature.h"
+#include "platform/process_start.h"
+#include "store/database.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace orlamo::net {
+
+namespace {
+
+constexpr std::string_view kSectionPart = "\x29\x20\xC7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xE0\x20\xF1\xE5\xEA\xF6\xE8\xFF"
+                                          "\x20\xF0\xE0\xE7\xEC\xE5\xF0\xEE\xEC\x3A\x20";
+// ") Загружена секция размером: "
+
+void Remove(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// The store as the main window has it when shown: connected, transaction started.
+void Reopen(store::Database& db, store::Transaction& tx) {
+    db.Connect();
+    tx.Start();
+}
+
+UpdateResult Download(store::Database& db, store::Transaction& tx, TConnectHTTP& http, UpdateHost& host,
+                      const std::string& path, const std::string& exeDir) {
+    UpdateResult result;
+    Remove(path);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        host.Tell(kUpdateNotCreatableMessage, kUpdateCaption);
+        result.outcome = UpdateOutcome::NotCreatable;
+        Reopen(db, tx);
+        return result;
+    }
+
+    http.Request = "newversion";
+    bool written = true;
+    for (int k = 1; k <= kMaxUpdateSections && written; ++k) {
+        http.DKey = std::to_string(result.size);
+        int r = 0;
+        try {
+            r = http.Execute();
+        } catch (...) {
+            std::fclose(file);
+            throw;
+        }
+        if (r == kResultNetworkFailure) host.Tell(UnreachableMessage(http.Host), kUnreachableCaption);
+        if (r == kResultNetworkFailure || r == kResultHttpFailure || http.Reply.empty()) break;
+        // A section that cannot be written whole ends the loop; the cut file then fails the check.
+        written = std::fwrite(http.Reply.data(), 1, http.Reply.size(), file) == http.Reply.size();
+        if (!written) break;
+        result.size += static_cast<std::int64_t>(http.Reply.size());
+        result.sections = k;
+        host.StatusLine(std::to_string(k) + std::string(kSectionPart) + std::to_string(http.Reply.size()));
+        host.PumpMessages();
+    }
+    const bool closed = std::fclose(file) == 0;
+
+    if (!closed || !platform::IsAuthentic(path)) {
+        Remove(path);
+        host.Tell(kUpdateRefusedMessage, kUpdateCaption);
+        result.outcome = UpdateOutcome::Refused;
+        Reopen(db, tx);
+        return result;
+    }
+    // Only an authentic file becomes executable, and only then is anything started.
+    std::error_code ec;
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add, ec);
+    if (ec || !platform::StartDetached(path, {}, exeDir)) {
+        Remove(path);
+        host.Tell(kUpdateStartFailedMessage, kUpdateCaption);
+        result.outcome = UpdateOutcome::StartFailed;
+        Reopen(db, tx);
+        return result;
+    }
+    result.outcome = UpdateOutcome::Started;
+    host.EndProgram();
+    return result;
+}
+
+} // namespace
+
+UpdateResult DownloadNewVersion(store::Database& db, store::Transaction& tx, TConnectHTTP& http, UpdateHost& host,
+                                const std::string& exeDir) {
+    const std::string path = exeDir + kUpdateFileName;
+    db.Detach(); // pending work is committed first
+    try {
+        return Download(db, tx, http, host, path, exeDir);
+    } catch (...) {
+        Remove(path);
+        if (!db.Attached()) Reopen(db, tx);
+        throw;
+    }
+}
+
+} // namespace orlamo::net

@@ -1,0 +1,147 @@
+// orlamo-cli export through the real executable on a store filled here: the programmes of a date or of chosen keys
+// in list order, the same documents as the window's export, the statuses it leaves committed, existing files kept
+// without --force, and bad input refused before anything is written.
+#include "platform/cp1251.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace orlamo;
+namespace fs = std::filesystem;
+using orlamo::testing::ReadFile;
+using orlamo::testing::RunProgram;
+using orlamo::testing::WriteFile;
+
+namespace {
+
+#define NEWS "\xCD\xEE\xE2\xEE\xF1\xF2\xE8"                                         // "Новости"
+#define MORNING "\xC4\xEE\xE1\xF0\xEE\xE5\x20\xF3\xF2\xF0\xEE"                      // "Доброе утро"
+#define CULTURE "\xCA\xF3\xEB\xFC\xF2\xF3\xF0\xE0"                                  // "Культура"
+#define EXPORTED "\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4\xE0\xE9\xEB\x2E" // "Выгружен в файл."
+#define VIEWED "\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xED\x2E"                       // "Просмотрен."
+
+class CliExport : public ::testing::Test {
+protected:
+    // Three programmes on 05.01.2024 (a table shifted by 3 hours, a text, an attached file) and one on 04.01.2024.
+    void SetUp() override {
+        store::Database db = store::OpenOrCreateStore(location, store::kDefaultStorePassword);
+        store::Transaction tx(db);
+        tx.Start();
+        const char* insert = "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, TYPES, TEXT, "
+                             "FILENAME, SHIFTTIME, STATUS) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        const store::Date day{2024, 1, 5};
+        store::Exec(tx, insert, {303, day, "NTV", "S", "plus", "TAB", {}, {}, 3, VIEWED});
+        store::Exec(tx, insert, {302, day, CULTURE, "A", "", "TXT", "7:30 " NEWS, "", 2, VIEWED});
+        store::Exec(tx, insert, {301, day, "Ch", "R", "", "FIL", std::string("\0\xFF\r\n", 4), "a.doc", 0, {}});
+        store::Exec(tx, insert, {201, store::Date{2024, 1, 4}, "Old", "R", "", "TXT", "old", "", 0, VIEWED});
+        const char* item = "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) "
+                           "values (303, ?, ?, ?, 'x', 'n', '')";
+        store::Exec(tx, item, {day, "23.15", NEWS});
+        store::Exec(tx, item, {day, "9:05", MORNING " {\\}"});
+        tx.Commit();
+    }
+
+    orlamo::testing::RunResult Export(std::vector<std::string> args) {
+        args.insert(args.begin(), {"export", "--db", location});
+        return RunProgram(orlamo::testing::BinDir() / "orlamo-cli", args);
+    }
+    std::vector<std::string> Statuses() {
+        store::Database db = store::Database::Attach(location, store::kStoreUser, store::kDefaultStorePassword);
+        store::Transaction tx(db);
+        tx.Start();
+        std::vector<std::string> out;
+        for (const store::Row& r : store::Query(tx, "select STATUS from PROGRAM order by DATEKEY DESC"))
+            out.push_back(r[0].IsNull() ? "<null>" : r[0].AsBytes());
+        return out;
+    }
+    fs::path Folder(const std::string& name) {
+        fs::create_directories(dir / name);
+        return dir / name;
+    }
+
+    orlamo::testing::TempDir dir;
+    std::string location = (dir / store::kStoreFileName).string();
+};
+
+TEST_F(CliExport, WritesTheDateInListOrderAndCommitsTheStatuses) {
+    const fs::path out = Folder("out");
+    const auto r = Export({"--date", "05.01.2024", "--adapt", "--out", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Paths as Windows-1251 text, newest saved first.
+    EXPECT_EQ(r.out, (out / "NTV_S plus.txt").string() + "\n" + out.string() + "/" CULTURE "_A.txt\n" +
+                         (out / "a.doc").string() + "\n");
+    // The same document the window's export writes (the header and the shifted times).
+    EXPECT_EQ(ReadFile(out / "NTV_S plus.txt"), ReadFile(orlamo::testing::TestDataDir() / "export/txt/303.txt"));
+    EXPECT_EQ(ReadFile(out / cp1251::ToUtf8(CULTURE "_A.txt")),
+              "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0\x20\xE0\xE4\xE0\xEF\xF2\xE8\xF0\xEE\xE2\xE0\xED\xED\xE0\xFF\x20"
+              "\xEA\x20\xF7\xE0\xF1\xEE\xE2\xEE\xEC\xF3\x20\xEF\xEE\xFF\xF1\xF3\r\n" // "Программа ... поясу"
+              "\xF1\xEC\xE5\xF9\xE5\xED\xE8\xE5: 2 \xF7. \xEE\xF2\xED\xEE\xF1\xE8\xF2\xE5\xEB\xFC\xED\xEE "
+              "\xCC\xD1\xCA. \r\n\r\n9.30 " NEWS "\r\n"); // "смещение: 2 ч. относительно МСК. "
+    EXPECT_EQ(ReadFile(out / "a.doc"), std::string("\0\xFF\r\n", 4));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+    // The other date is untouched; a null status stays null.
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{EXPORTED, EXPORTED, "<null>", VIEWED}));
+}
+
+TEST_F(CliExport, KeysFormatAndUtf8Paths) {
+    const fs::path out =
+        Folder("\xD0\x92\xD1\x8B\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB0"); // "Выгрузка", UTF-8
+    const auto r =
+        Export({"--date", "05.01.2024", "--keys", "302,303", "--format", "rtf", "--out", out.string(), "--utf8"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string culture = cp1251::ToUtf8(CULTURE "_A.rtf");
+    EXPECT_EQ(r.out, (out / "NTV_S plus.rtf").string() + "\n" + (out / culture).string() + "\n");
+    // Without --adapt times stay as stored.
+    EXPECT_NE(ReadFile(out / "NTV_S plus.rtf").find("23.15 \\'cd"), std::string::npos);
+    EXPECT_NE(ReadFile(out / culture).find("7:30 \\'cd"), std::string::npos);
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{EXPORTED, EXPORTED, "<null>", VIEWED}));
+}
+
+TEST_F(CliExport, ExistingFileIsKeptUnlessForced) {
+    const fs::path out = Folder("out");
+    WriteFile(out / "a.doc", "mine");
+    auto r = Export({"--date", "05.01.2024", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((out / "a.doc").string()), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(out / "a.doc"), "mine");
+    EXPECT_TRUE(fs::exists(out / "NTV_S plus.txt")); // the others are written all the same
+
+    r = Export({"--date", "05.01.2024", "--keys", "301", "--force", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(out / "a.doc"), std::string("\0\xFF\r\n", 4));
+}
+
+TEST_F(CliExport, BadInputIsRefusedBeforeAnythingIsWritten) {
+    const fs::path out = Folder("out");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--date", "05.01.2024"}, "--out"},
+        {{"--out", out.string()}, "--date"},
+        {{"--date", "2024-01-05", "--out", out.string()}, "dd.mm.yyyy"},
+        {{"--date", "05.13.2024", "--out", out.string()}, "dd.mm.yyyy"},
+        {{"--date", "05.01.2024", "--format", "doc", "--out", out.string()}, "doc"},
+        {{"--date", "05.01.2024", "--keys", "301,201", "--out", out.string()}, "201"},
+        {{"--date", "05.01.2024", "--keys", "3x", "--out", out.string()}, "--keys"},
+        {{"--date", "05.01.2024", "--out", (dir / "missing").string()}, "missing"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Export(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    const auto r =
+        RunProgram(orlamo::testing::BinDir() / "orlamo-cli",
+                   {"export", "--db", (dir / "none.gdb").string(), "--date", "05.01.2024", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("no store"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{VIEWED, VIEWED, "<null>", VIEWED}));
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// orlamo-cli sync as a newsroom's overnight job would run it, against orlamo-service on loopback: exit codes,
+// status lines and messages, the credential from the user's settings, and a run killed in the middle.
+#include "../net/sync_fixture.h"
+#include "net/credentials.h"
+#include "net/synchronisation.h"
+#include "platform/data_protection.h"
+#include "platform/settings_store.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "support/loopback_server.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using orlamo::net::testing::ServiceProcess;
+using orlamo::testing::BinDir;
+using orlamo::testing::RunProgram;
+using orlamo::testing::TempDir;
+
+namespace {
+
+const std::string kRequestLine =
+    "\xC7\xE0\xEF\xF0\xEE\xF1\x20\xF1\xEF\xE8\xF1\xEA\xE0\x20\xED\xEE\xE2\xFB\xF5\x20"
+    "\xEF\xEE\xF1\xF2\xF3\xEF\xEB\xE5\xED\xE8\xE9\x2E\n"; // "Запрос списка новых поступлений."
+const std::string kSummary =
+    "\xC2\xF1\xE5\xE3\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x3A\x20"; // "Всего загружено: "
+const std::string kSummaryEnd =
+    "\x20\xED\xEE\xE2\xFB\xF5\x20\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\x2E\n"; // " новых программ."
+const std::string kWrongLogin = "\xCD\xE5\xE2\xE5\xF0\xED\xFB\xE9 \xEB\xEE\xE3\xE8\xED"; // "Неверный логин"
+
+std::filesystem::path Cli() {
+    return BinDir() / "orlamo-cli";
+}
+
+std::vector<std::string> SyncArgs(const std::string& db, const std::string& host, bool login = true) {
+    std::vector<std::string> args = {"sync", "--db", db, "--host", host};
+    if (login) args.insert(args.end(), {"--login-name", "tv1234", "--password", "demo"});
+    return args;
+}
+
+std::size_t CountLines(const std::string& text, const std::string& start) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t eol = text.find('\n', at);
+        n += text.compare(at, start.size(), start) == 0;
+        if (eol == std::string::npos) break;
+        at = eol + 1;
+    }
+    return n;
+}
+
+// Programmes marked downloaded whose items are not all there (a table programme has days x items rows).
+std::vector<std::int64_t> Incomplete(orlamo::store::Transaction& tx, int itemsEach) {
+    std::vector<std::int64_t> out;
+    for (const auto& row : orlamo::store::Query(
+             tx, "select DATEKEY, (select count(*) from P where P.DATEKEY = PROGRAM.DATEKEY) from PROGRAM "
+                 "where TYPES = 'TAB' and STATUS = '" +
+                     std::string(orlamo::net::kStatusNewDownload) + "'"))
+        if (row[1].AsInt() != itemsEach) out.push_back(row[0].AsInt());
+    return out;
+}
+
+} // namespace
+
+TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
+    orlamo::testing::IsolatedUserConfig config;
+    TempDir dir;
+    const std::string db = (dir / "ORB.gdb").string();
+    ServiceProcess service({"--channels", "2", "--days", "1", "--items", "3"});
+    ASSERT_GT(service.Port(), 0);
+
+    auto first = RunProgram(Cli(), SyncArgs(db, service.Host()));
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out.rfind(kRequestLine, 0), 0u) << first.out;
+    const std::size_t downloaded = CountLines(first.out, "") - 2;
+    EXPECT_GE(downloaded, 3u);
+    EXPECT_NE(first.out.find(kSummary + std::to_string(downloaded) + kSummaryEnd), std::string::npos);
+    EXPECT_NE(first.err.find("\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE0"), std::string::npos); // rules
+
+    // The credential from the user's settings, as the account dialog stores it.
+    orlamo::platform::Settings::WriteText(
+        "UserID", orlamo::platform::Protect(orlamo::net::EncodeUserId(orlamo::net::CredentialString(1234, "demo"),
+                                                                      orlamo::net::SeededAddends(7))));
+    auto second = RunProgram(Cli(), SyncArgs(db, service.Host(), false));
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, kRequestLine + kSummary + "0" + kSummaryEnd);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string inErr;
+    } cases[] = {
+        {"wrong password",
+         {"sync", "--db", db, "--host", service.Host(), "--login-name", "tv1234", "--password", "x"},
+         1,
+         kWrongLogin},
+        {"server unreachable", SyncArgs(db, "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort())), 1,
+         "\xCD\xE5\xF2\x20\xF1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xFF"}, // "Нет соединения"
+        {"login without password", {"sync", "--db", db, "--login-name", "tv1234"}, 2, "go together"},
+        {"stray word", {"sync", "now"}, 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunProgram(Cli(), c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.name << "\n" << r.err;
+    }
+}
+
+TEST(CliSync, ANewVersionIsReportedAndNeverDownloaded) {
+    TempDir dir;
+    orlamo::testing::WriteFile(dir / "new-version.bin", "#!/bin/sh\nexit 0\n");
+    ServiceProcess service({"--new-version", (dir / "new-version.bin").string(), "--announce-new-version"});
+    auto r = RunProgram(Cli(), SyncArgs((dir / "ORB.gdb").string(), service.Host()));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("\xC2\xFB\xF8\xEB\xE0 \xED\xEE\xE2\xE0\xFF"), std::string::npos) << r.err; // "Вышла новая"
+    EXPECT_NE(r.err.find("does not download"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(BinDir() / "new.exe"));
+}
+
+// Killed in the middle of its downloads, the store still opens; every programme it marked downloaded is whole,
+// and the next run fetches the rest.
+TEST(CliSync, NothingIsLostWhenTheRunIsKilled) {
+    TempDir dir;
+    const std::string db = (dir / "ORB.gdb").string();
+    const int days = 7, items = 60;
+    ServiceProcess service({"--channels", "40", "--days", std::to_string(days), "--items", std::to_string(items)});
+    ASSERT_GT(service.Port(), 0);
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    std::vector<std::string> words = SyncArgs(db, service.Host());
+    words.insert(words.begin(), Cli().string());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+
+    // Kill it once the third programme has been reported.
+    std::string seen;
+    char buf[4096];
+    while (CountLines(seen, "3) ") == 0) {
+        const ssize_t got = read(out[0], buf, sizeof buf);
+        if (got <= 0) break;
+        seen.append(buf, static_cast<std::size_t>(got));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed:\n" << seen;
+
+    std::int64_t before = 0;
+    {
+        auto store = orlamo::store::OpenOrCreateStore(db, orlamo::store::kDefaultStorePassword);
+        orlamo::store::Transaction tx(store);
+        tx.Start();
+        EXPECT_EQ(Incomplete(tx, days * items), std::vector<std::int64_t>{});
+        before = orlamo::store::Query(tx, "select count(*) from PROGRAM where STATUS is not null")[0][0].AsInt();
+        EXPECT_GE(before, 3);
+        EXPECT_LT(before, 40);
+    }
+
+    auto next = RunProgram(Cli(), SyncArgs(db, service.Host()));
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    auto store = orlamo::store::OpenOrCreateStore(db, orlamo::store::kDefaultStorePassword);
+    orlamo::store::Transaction tx(store);
+    tx.Start();
+    EXPECT_EQ(orlamo::store::Query(tx, "select count(*) from PROGRAM where STATUS is null")[0][0].AsInt(), 0);
+    EXPECT_EQ(Incomplete(tx, days * items), std::vector<std::int64_t>{});
+    EXPECT_EQ(orlamo::store::Query(tx, "select count(*) from PROGRAM where TYPES = 'TAB'")[0][0].AsInt(), 40);
+}

@@ -1,0 +1,205 @@
+// The programme list without a window: the query and its filters run against a store filled by a script, the date
+// list and its selection after a rebuild, the rows as read, the save-time display form, the status colours and
+// the write-back that stores only TEXT and SHIFTTIME.
+#include "list/core/list_query.h"
+#include "store/script_runner.h"
+
+#include "../store/store_fixture.h"
+
+#include <cstdlib>
+
+using namespace orlamo;
+using namespace orlamo::list;
+
+namespace {
+
+// Two dates; on 05.01.2024 one programme of each variant code (X is named by no filter); programme 106 has two
+// broadcast items, so the join gives it twice before DISTINCT.
+constexpr const char* kFill = R"(
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES, SHIFTTIME, SUBVARIANT)
+  VALUES (101, '05.01.2024', 'One', 'R', NULL, 'TXT', 0, 'prog');
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES, SHIFTTIME)
+  VALUES (102, '05.01.2024', 'Two', 'S', 'x', 'TXT', 3);
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) VALUES (103, '05.01.2024', 'Three', 'P', 'TXT');
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) VALUES (104, '05.01.2024', 'Four', 'A', 'TXT');
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) VALUES (105, '05.01.2024', 'Five', 'X', 'TXT');
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, TEXT)
+  VALUES (106, '05.01.2024', 'Six', 'R', 'TAB', 'body');
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) VALUES (201, '04.01.2024', 'Old', 'R', 'TXT');
+INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) VALUES (106, '05.01.2024', '6.00', 'a', 't', 'n', '');
+INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) VALUES (106, '05.01.2024', '7.00', 'b', 't', 'n', '');
+)";
+
+class ListQueryTest : public store::testing::StoreTest {
+protected:
+    void Fill() {
+        store::ScriptRunner runner(db, *tx);
+        runner.Run(kFill);
+    }
+    std::vector<std::int64_t> Keys(const std::string& sql) {
+        std::vector<std::int64_t> keys;
+        for (const ProgramRow& r : ReadRows(*tx, sql))
+            keys.push_back(r.dateKey);
+        return keys;
+    }
+};
+
+// Sets TZ for one test so local time is predictable.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+} // namespace
+
+TEST(ListQueryText, IsBuiltFromTheDateAndTheKindFilter) {
+    EXPECT_EQ(ListQuery(DateCondition("05.01.2024"), VariantCondition(1)),
+              "select DISTINCT P.DATEKEY as P_DATEKEY, PROGRAM.* from PROGRAM left outer join P on PROGRAM.DATEKEY = "
+              "P.DATEKEY where PROGRAM.DATEPROG = '05.01.2024'  and (PROGRAM.VARIANT='R' or PROGRAM.VARIANT='S')  "
+              "order by PROGRAM.DATEKEY DESC");
+    EXPECT_EQ(DateCondition(""), "PROGRAM.DATEPROG = '01.01.0001' ");
+    EXPECT_EQ(DateCondition("1.1.200"), "PROGRAM.DATEPROG = '01.01.0001' "); // 7 characters are not a date
+    EXPECT_EQ(VariantCondition(0), "");
+    EXPECT_EQ(VariantCondition(2), " and PROGRAM.VARIANT='P' ");
+    EXPECT_EQ(VariantCondition(3), " and PROGRAM.VARIANT='A' ");
+    EXPECT_EQ(VariantCondition(7), "");
+}
+
+TEST_F(ListQueryTest, FiltersSelectTheirProgrammesNewestFirst) {
+    Fill();
+    struct Case {
+        const char* date;
+        int item;
+        std::vector<std::int64_t> keys;
+    } cases[] = {
+        {"05.01.2024", 0, {106, 105, 104, 103, 102, 101}}, // every code, 106 once despite two items
+        {"05.01.2024", 1, {106, 102, 101}},                // R and S together
+        {"05.01.2024", 2, {103}},
+        {"05.01.2024", 3, {104}},
+        {"04.01.2024", 0, {201}},
+        {"", 0, {}}, // no date selected: nothing, no error
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Keys(ListQuery(DateCondition(c.date), VariantCondition(c.item))), c.keys)
+            << c.date << " item " << c.item;
+}
+
+TEST_F(ListQueryTest, DateListNewestFirstAndTheSelectionAfterARebuild) {
+    EXPECT_TRUE(ReadDateList(*tx).empty());
+    EXPECT_EQ(ChooseDateIndex({}, "05.01.2024"), -1);
+    Fill();
+    const std::vector<std::string> dates = ReadDateList(*tx);
+    EXPECT_EQ(dates, (std::vector<std::string>{"05.01.2024", "04.01.2024"}));
+    EXPECT_EQ(ChooseDateIndex(dates, "04.01.2024"), 1);
+    EXPECT_EQ(ChooseDateIndex(dates, "03.01.2024"), 0); // vanished: the newest
+    EXPECT_EQ(ChooseDateIndex(dates, ""), 0);
+}
+
+TEST_F(ListQueryTest, RowsCarryEveryColumnAndTheirNulls) {
+    Fill();
+    const std::vector<ProgramRow> rows = ReadRows(*tx, ListQuery(DateCondition("05.01.2024"), ""));
+    ASSERT_EQ(rows.size(), 6u);
+    const ProgramRow& six = rows[0];
+    EXPECT_EQ(six.pDateKey, 106);
+    EXPECT_EQ(six.text, "body");
+    EXPECT_EQ(six.types, "TAB");
+    EXPECT_EQ(six.dateProg, (store::Date{2024, 1, 5}));
+    const ProgramRow& two = rows[4];
+    EXPECT_FALSE(two.pDateKey);
+    EXPECT_EQ(two.chenelId, "Two");
+    EXPECT_EQ(two.variant, "S");
+    EXPECT_EQ(two.status, "x");
+    EXPECT_EQ(two.shiftTime, 3);
+    EXPECT_FALSE(two.text);
+    const ProgramRow& one = rows[5];
+    EXPECT_FALSE(one.status); // announced: null, not empty
+    EXPECT_EQ(one.subVariant, "prog");
+    EXPECT_EQ(one.fileName, "");
+
+    ASSERT_TRUE(ReadRow(*tx, 106));
+    EXPECT_EQ(ReadRow(*tx, 106)->chenelId, "Six");
+    EXPECT_FALSE(ReadRow(*tx, 999));
+}
+
+TEST_F(ListQueryTest, WriteBackStoresOnlyTextAndShiftTime) {
+    Fill();
+    ProgramRow row = *ReadRow(*tx, 102);
+    row.shiftTime = -2;
+    row.text = "new text";
+    row.chenelId = "Typed over";
+    row.status = "Typed";
+    WriteBack(*tx, row, 102);
+    ProgramRow stored = *ReadRow(*tx, 102);
+    EXPECT_EQ(stored.shiftTime, -2);
+    EXPECT_EQ(stored.text, "new text");
+    EXPECT_EQ(stored.chenelId, "Two");
+    EXPECT_EQ(stored.status, "x");
+
+    // Nulls stay nulls: a programme never downloaded keeps a null TEXT.
+    ProgramRow three = *ReadRow(*tx, 103);
+    three.shiftTime.reset();
+    WriteBack(*tx, three, 103);
+    EXPECT_FALSE(ReadRow(*tx, 103)->text);
+    EXPECT_FALSE(ReadRow(*tx, 103)->shiftTime);
+}
+
+TEST(ListDisplay, SaveTimeShownWithoutTheYear) {
+    ScopedTimeZone utc("UTC");
+    struct Case {
+        std::int64_t key;
+        const char* shown;
+    } cases[] = {
+        {0, "Thu Jan 01 00:00:00 "},
+        {1104933789, "Wed Jan 05 14:03:09 "}, // zero-padded day
+        {1735689599, "Tue Dec 31 23:59:59 "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DateDisplay(c.key), c.shown) << c.key;
+    ScopedTimeZone moscow("MSK-3");
+    EXPECT_EQ(DateDisplay(0), "Thu Jan 01 03:00:00 "); // local time
+}
+
+TEST(ListDisplay, StatusColours) {
+    const auto fresh = ColoursOfStatus("\xCD\xEE\xE2\xE0\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0!"); // "Новая загрузка!"
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->background, (Rgb{255, 0, 0}));
+    EXPECT_EQ(fresh->text, (Rgb{0, 0, 0}));
+    const auto done = ColoursOfStatus("\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED \xE2 \xF4\xE0\xE9\xEB."); // "Выгружен в файл."
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->background, (Rgb{0, 128, 0}));
+    for (const char* other :
+         {"\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xED.",                              // "Просмотрен."
+          "\xCF\xEE\xE2\xF2\xEE\xF0\xED\xEE \xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE!", // "Повторно загружено!"
+          "\xED\xEE\xE2\xE0\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0!", // "новая загрузка!": case counts
+          "\xCD\xEE\xE2\xE0\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0! ", ""})
+        EXPECT_FALSE(ColoursOfStatus(other)) << other;
+}
+
+TEST(ListDisplay, TypedShiftTime) {
+    struct Case {
+        const char* typed;
+        std::optional<std::optional<int>> parsed;
+    } cases[] = {
+        {"3", std::optional<int>(3)},  {" -5 ", std::optional<int>(-5)},
+        {"+2", std::optional<int>(2)}, {"", std::optional<int>()},
+        {"  ", std::optional<int>()},  {"3a", std::nullopt},
+        {"40000", std::nullopt},       {"-", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseShiftTime(c.typed), c.parsed) << "'" << c.typed << "'";
+}

@@ -1,0 +1,321 @@
+// Synchronisation and the re-read of one programme, against orlamo-service and against a scripted loopback peer:
+// what lands in the store, the status lines and messages, the calls made of the window, and the failure paths.
+#include "net/http_message.h"
+#include "store/script_runner.h"
+#include "support/loopback_server.h"
+#include "sync_fixture.h"
+
+#include <map>
+#include <optional>
+
+using orlamo::testing::CannedAnswer;
+using orlamo::testing::LoopbackServer;
+
+namespace orlamo::net::testing {
+namespace {
+
+const std::string kOk = "HTTP/1.0 200 OK\r\n\r\n";
+const std::string kRequestLine =
+    "\xC7\xE0\xEF\xF0\xEE\xF1\x20\xF1\xEF\xE8\xF1\xEA\xE0\x20\xED\xEE\xE2\xFB\xF5\x20"
+    "\xEF\xEE\xF1\xF2\xF3\xEF\xEB\xE5\xED\xE8\xE9\x2E"; // "Запрос списка новых поступлений."
+const std::string kSummary =
+    "\xC2\xF1\xE5\xE3\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x3A\x20"; // "Всего загружено: "
+const std::string kSummaryEnd =
+    "\x20\xED\xEE\xE2\xFB\xF5\x20\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\x2E"; // " новых программ."
+const std::string kRulesCaption = "\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE0\x20\xEF\xF3\xF1\xF2\xE0\xFF"
+                                  "\x20\xF2\xE0\xE1\xEB\xE8\xF6\xE0\x20\xE4\xE0\xED\xED\xFB\xF5\x21";
+// "Восстановлена пустая таблица данных!"
+
+// The request kind ("login" for ".../login.php?...") and the form field "dkey" of a request as received.
+std::string KindOf(const std::string& request) {
+    const auto slash = request.find('/', request.find("//") + 2);
+    return request.substr(slash + 1, request.find(".php") - slash - 1);
+}
+std::string DKeyOf(const std::string& request) {
+    const std::string field = "name=\"dkey\"\r\n\r\n";
+    const auto at = request.find(field) + field.size();
+    return request.substr(at, request.find("\r\n--" + std::string(kBoundary) + "--", at) - at);
+}
+
+// A peer that answers each kind (and each getprogram key) with a payload; nullopt: a body without delimiters.
+class ScriptedService {
+public:
+    std::map<std::string, std::optional<std::string>> answers; // "login", "sokr", "getprogram 101" ...
+    LoopbackServer server{[this](const std::string& request) {
+        std::string kind = KindOf(request);
+        if (kind == "getprogram") kind += " " + DKeyOf(request);
+        const auto it = answers.find(kind);
+        if (it == answers.end() || !it->second) return CannedAnswer{kOk + "no payload"};
+        return CannedAnswer{kOk + std::string(kPayloadOpen) + *it->second + std::string(kPayloadClose)};
+    }};
+    std::string Host() const { return "127.0.0.1:" + std::to_string(server.port()); }
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> out;
+        for (const auto& r : server.Requests())
+            out.push_back(KindOf(r) + " " + DKeyOf(r));
+        return out;
+    }
+};
+
+std::string Announce(int key, const char* types) {
+    return "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) values (" + std::to_string(key) +
+           ", '04.03.2024', 'Channel " + std::to_string(key) + "', 'R', '" + types + "');\r\n";
+}
+std::string Item(int key, const char* title) {
+    return "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (" + std::to_string(key) +
+           ", '04.03.2024', '06:00', '" + title + "', 'T', 'N', '');\r\n";
+}
+const std::string kThreeRules = "insert into SOKR (FIND_TYPE, PRIOR) values ('a', 1);\r\n"
+                                "insert into SOKR (FIND_TYPE, PRIOR) values ('b', 2);\r\n"
+                                "insert into SOKR (FIND_TYPE, PRIOR) values ('c', 3);\r\n";
+
+std::string Downloaded(int n, int key, std::size_t size) {
+    return std::to_string(n) +
+           ") \xC7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE - \xFD\xF4\xE8\xF0 \xF1: 04.03.2024 "
+           "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0: Channel " +
+           std::to_string(key) + " \xE2\xE0\xF0\xE8\xE0\xED\xF2 - R \xD0\xE0\xE7\xEC\xE5\xF0: " + std::to_string(size);
+    // n ") Загружено - эфир с: 04.03.2024 Программа: Channel K вариант - R Размер: size"
+}
+
+TEST(SyncText, StateLineRemoval) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"a;\r\n-- state: 2 new\r\nb;\r\n", "a;\r\nb;\r\n"}, // in the middle: that line and its CR LF
+        {"-- state: 0 new\r\n", ""},                         // only the state line: nothing is left to run
+        {"a;\r\n-- state: end", "a;\r\n"},                   // no CR LF after it: to the end
+        {"-- state: 1\r\na;\r\n-- state: 2\r\nb;", "-- state: 1\r\na;\r\nb;"}, // the last one only
+        {"a;\r\nb;\r\n", "a;\r\nb;\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RemoveStateLine(c.in), c.out) << c.in;
+    EXPECT_EQ(UnreachableMessage("h:1"), "\xD1\xE5\xF0\xE2\xE5\xF0: [h:1] \xED\xE5\xE4\xEE\xF1\xF2\xF3\xEF\xE5\xED, "
+                                         "\xEF\xEE\xEF\xF0\xEE\xE1\xF3\xE9\xF2\xE5 \xED\xE0\xE6\xE0\xF2\xFC "
+                                         "\xCE\xC1\xCD\xCE\xC2\xC8\xD2\xDC \xE5\xF9\xE5 \xF0\xE0\xE7.");
+}
+
+using Sync = SyncTest;
+
+TEST_F(Sync, FirstSynchronisationFillsAnEmptyStoreAndTheSecondAddsNothing) {
+    ServiceProcess service({"--channels", "2", "--days", "2", "--items", "5", "--start-date", "04.03.2024"});
+    ASSERT_GT(service.Port(), 0);
+    Aim(service.Host());
+    options.backupHost = "unused.invalid"; // the first synchronisation switches from the backup to the primary
+    http.Host = "unused.invalid";
+    sync.emplace(db, *tx, http, recorder, options);
+
+    const SyncResult first = sync->UpdateData();
+    EXPECT_EQ(first.end, SyncEnd::Completed);
+    EXPECT_EQ(http.Host, service.Host());
+    const std::int64_t programmes = Count("select count(*) from PROGRAM");
+    ASSERT_GE(programmes, 3);
+    EXPECT_EQ(first.downloaded, programmes);
+    EXPECT_EQ(Count("select count(*) from PROGRAM where STATUS = '" + std::string(kStatusNewDownload) + "'"),
+              programmes);
+    // Every table programme has all its items: 2 days of 5.
+    for (const auto& row : Query(*tx, "select DATEKEY, (select count(*) from P where P.DATEKEY = PROGRAM.DATEKEY) "
+                                      "from PROGRAM where TYPES = 'TAB'"))
+        EXPECT_EQ(row[1].AsInt(), 10) << row[0].AsInt();
+    // Any other content is stored as the service sends it, byte for byte.
+    for (const auto& row : Query(*tx, "select DATEKEY, TEXT from PROGRAM where TYPES <> 'TAB'")) {
+        const auto got = orlamo::testing::RunProgram(orlamo::testing::BinDir() / "orlamo-cli",
+                                                     {"exchange", "--host", service.Host(), "--request", "getprogram",
+                                                      "--dkey", std::to_string(row[0].AsInt()), "--login-name",
+                                                      "tv1234", "--password", "demo"});
+        EXPECT_EQ(row[1].AsBytes(), got.out);
+    }
+    // The default rules came with the first run, with their message.
+    EXPECT_GE(Count("select count(*) from SOKR"), 3);
+    ASSERT_EQ(recorder.told.size(), 1u);
+    EXPECT_EQ(recorder.told[0].caption, kRulesCaption);
+    // The status log: the request, one line a programme, the summary.
+    ASSERT_EQ(recorder.lines.size(), static_cast<std::size_t>(programmes + 2));
+    EXPECT_EQ(recorder.lines.front(), kRequestLine);
+    EXPECT_EQ(recorder.lines[1].rfind("1) ", 0), 0u);
+    EXPECT_EQ(recorder.lines.back(), kSummary + std::to_string(programmes) + kSummaryEnd);
+    // The window: caption and row remembered first, the list refreshed last.
+    EXPECT_EQ(recorder.calls.at(0), "caption");
+    EXPECT_EQ(recorder.calls.at(1), "remember");
+    EXPECT_EQ(recorder.calls.back(), "refresh");
+
+    recorder = RecordingHost();
+    Aim(service.Host()); // the next one switches to the backup: the same service here
+    const SyncResult second = sync->UpdateData();
+    EXPECT_EQ(second.end, SyncEnd::Completed);
+    EXPECT_EQ(second.downloaded, 0);
+    EXPECT_EQ(Count("select count(*) from PROGRAM"), programmes);
+    EXPECT_TRUE(recorder.told.empty()); // enough rules now: no "sokr"
+    EXPECT_EQ(recorder.lines, (std::vector<std::string>{kRequestLine, kSummary + "0" + kSummaryEnd}));
+    EXPECT_EQ(recorder.Count("refresh"), 1);
+}
+
+TEST_F(Sync, AnEmptyPayloadLeavesTheProgrammeAnnouncedAndTheKeysGoOutAscending) {
+    // Keys 1000, 20 and 300 already held: the login lists them ascending.
+    for (int key : {1000, 20, 300})
+        store::Exec(*tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS) values (" +
+                             std::to_string(key) + ", '01.03.2024', 'old', 'R', 'x')");
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TAB") + "-- state: 3 new\r\n" + Announce(102, "TXT") + Announce(103, "TXT");
+    peer.answers["sokr"] = std::string(); // an empty payload: the message all the same
+    peer.answers["getprogram 101"] = Item(101, "first") + Item(101, "second");
+    peer.answers["getprogram 102"] = std::string();
+    peer.answers["getprogram 103"] = std::string("text\r\n\0\xFF", 8);
+    Aim(peer.Host());
+
+    const SyncResult r = sync->UpdateData();
+    EXPECT_EQ(r.end, SyncEnd::Completed);
+    EXPECT_EQ(r.downloaded, 2);
+    EXPECT_EQ(peer.Requests(), (std::vector<std::string>{"login 20,300,1000", "sokr ", "getprogram 101",
+                                                         "getprogram 102", "getprogram 103"}));
+    EXPECT_EQ(
+        Column("select coalesce(STATUS, '<null>') from PROGRAM where DATEKEY between 101 and 103 order by DATEKEY"),
+        (std::vector<std::string>{std::string(kStatusNewDownload), "<null>", std::string(kStatusNewDownload)}));
+    EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"),
+              (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 103"),
+              (std::vector<std::string>{std::string("text\r\n\0\xFF", 8)}));
+    ASSERT_EQ(recorder.lines.size(), 4u);
+    EXPECT_EQ(recorder.lines[1], Downloaded(1, 101, peer.answers["getprogram 101"]->size()));
+    EXPECT_EQ(recorder.lines[2], Downloaded(2, 103, 8));
+    EXPECT_EQ(recorder.lines[3], kSummary + "2" + kSummaryEnd);
+    ASSERT_EQ(recorder.told.size(), 1u);
+    EXPECT_EQ(recorder.told[0].caption, kRulesCaption);
+
+    // The next synchronisation fetches the one still announced.
+    peer.answers["login"] = "-- state: 0 new\r\n";
+    peer.answers["getprogram 102"] = "now";
+    EXPECT_EQ(sync->UpdateData().downloaded, 1);
+    EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 102"), (std::vector<std::string>{"now"}));
+}
+
+TEST_F(Sync, RereadReplacesTheItemsOfATableProgramme) {
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TAB") + Announce(102, "TXT");
+    peer.answers["sokr"] = kThreeRules;
+    peer.answers["getprogram 101"] = Item(101, "a") + Item(101, "b") + Item(101, "c");
+    peer.answers["getprogram 102"] = "old text";
+    Aim(peer.Host());
+    ASSERT_EQ(sync->UpdateData().downloaded, 2);
+
+    peer.answers["getprogram 101"] = Item(101, "x") + Item(101, "y") + Item(101, "z");
+    EXPECT_EQ(sync->Reread("101", "TAB"), std::string(kStatusReread));
+    EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"),
+              (std::vector<std::string>{"x", "y", "z"})); // replaced, not doubled
+    EXPECT_EQ(recorder.lines.back(),
+              "\xCF\xEE\xE2\xF2\xEE\xF0\xED\xEE \xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE: Channel 101 "
+              "\xE2\xE0\xF0\xE8\xE0\xED\xF2 - R \xD0\xE0\xE7\xEC\xE5\xF0: " +
+                  std::to_string(peer.answers["getprogram 101"]->size()));
+    // "Повторно загружено: Channel 101 вариант - R Размер: N"
+
+    peer.answers["getprogram 102"] = "new text";
+    EXPECT_EQ(sync->Reread("102", "TXT"), std::string(kStatusReread));
+    EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 102"), (std::vector<std::string>{"new text"}));
+    // The stored status is the download's; the re-read status shows on the list row only.
+    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 102"),
+              (std::vector<std::string>{std::string(kStatusNewDownload)}));
+
+    peer.answers["getprogram 102"] = std::nullopt; // nothing comes back: the row shows the failure
+    EXPECT_EQ(sync->Reread("102", "TXT"), std::string(kStatusRereadFailed));
+    EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 102"), (std::vector<std::string>{"new text"}));
+
+    EXPECT_EQ(sync->Reread("", "TAB"), std::nullopt); // no current row: nothing asked
+    EXPECT_EQ(peer.Requests().size(), 7u);
+}
+
+TEST_F(Sync, AFailingItemScriptEndsTheRunAndKeepsWhatCameBefore) {
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TAB") + Announce(102, "TAB") + Announce(103, "TAB");
+    peer.answers["sokr"] = kThreeRules;
+    peer.answers["getprogram 101"] = Item(101, "a") + Item(101, "b");
+    peer.answers["getprogram 102"] = Item(102, "a") + "insert into NO_SUCH_TABLE values (1);\r\n" + Item(102, "b");
+    peer.answers["getprogram 103"] = Item(103, "a");
+    Aim(peer.Host());
+
+    EXPECT_THROW(sync->UpdateData(), store::StoreError);
+    EXPECT_FALSE(sync->Running());
+    EXPECT_EQ(recorder.Count("refresh"), 0);
+    EXPECT_EQ(Column("select coalesce(STATUS, '<null>') from PROGRAM order by DATEKEY"),
+              (std::vector<std::string>{std::string(kStatusNewDownload), "<null>", "<null>"}));
+    // The failed programme left nothing half-stored: it stays announced for the next run.
+    EXPECT_EQ(Column("select DATEKEY from P order by ID"), (std::vector<std::string>{"101", "101"}));
+    tx->Commit(); // what the window's transaction would make durable later
+    tx->Start();
+    EXPECT_EQ(Count("select count(*) from P where DATEKEY = 102"), 0);
+
+    // A re-read whose script fails keeps the old items.
+    peer.answers["getprogram 101"] = Item(101, "new") + "insert into NO_SUCH_TABLE values (1);\r\n";
+    EXPECT_THROW(sync->Reread("101", "TAB"), store::StoreError);
+    EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Sync, ASynchronisationNeverStartsInsideARunningOne) {
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TXT") + Announce(102, "TXT");
+    peer.answers["sokr"] = kThreeRules;
+    peer.answers["getprogram 101"] = "one";
+    peer.answers["getprogram 102"] = "two";
+    Aim(peer.Host());
+    std::vector<SyncEnd> inner;
+    recorder.onPump = [&] { inner.push_back(sync->UpdateData().end); }; // a click or a timer tick while waiting
+
+    EXPECT_EQ(sync->UpdateData().end, SyncEnd::Completed);
+    EXPECT_EQ(inner, std::vector<SyncEnd>(4, SyncEnd::AlreadyRunning)); // before login, rules, after each programme
+    EXPECT_EQ(peer.Requests().size(), 4u);
+    EXPECT_FALSE(sync->Running());
+    recorder.onPump = nullptr;
+    peer.answers["login"] = std::string();
+    EXPECT_EQ(sync->UpdateData().end, SyncEnd::Completed); // and the next one runs again
+}
+
+TEST_F(Sync, FailedRequestsEndTheRunWithTheirMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedService&)> setUp;
+        bool unreachable; // aimed at a port where nothing listens
+        SyncEnd end;
+        int refreshes;
+        std::size_t messages;
+    } cases[] = {
+        {"login unreachable", [](ScriptedService&) {}, true, SyncEnd::EndedEarly, 0, 1},
+        {"login without payload", [](ScriptedService& p) { p.answers["login"] = std::nullopt; }, false,
+         SyncEnd::EndedEarly, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedService peer;
+        c.setUp(peer);
+        Aim(c.unreachable ? "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort()) : peer.Host());
+        recorder = RecordingHost();
+        EXPECT_EQ(sync->UpdateData().end, c.end);
+        EXPECT_EQ(recorder.Count("refresh"), c.refreshes);
+        ASSERT_EQ(recorder.told.size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(recorder.told[0].text, UnreachableMessage(http.Host));
+            EXPECT_EQ(recorder.told[0].caption, kUnreachableCaption);
+        }
+    }
+}
+
+TEST_F(Sync, TheServerGoneDuringDownloadsLeavesTheRestForNextTime) {
+    auto peer = std::make_unique<ScriptedService>();
+    peer->answers["login"] = Announce(101, "TXT") + Announce(102, "TXT");
+    peer->answers["sokr"] = kThreeRules;
+    peer->answers["getprogram 101"] = "one";
+    peer->answers["getprogram 102"] = "two";
+    Aim(peer->Host());
+    recorder.onPump = [&] {
+        if (!recorder.lines.empty() && recorder.lines.size() == 2) peer.reset(); // gone after the first programme
+    };
+    const SyncResult r = sync->UpdateData();
+    EXPECT_EQ(r.end, SyncEnd::Interrupted);
+    EXPECT_EQ(r.downloaded, 1);
+    EXPECT_EQ(recorder.lines.back(), kSummary + "1" + kSummaryEnd); // the summary and the refresh still happen
+    EXPECT_EQ(recorder.Count("refresh"), 1);
+    ASSERT_EQ(recorder.told.size(), 2u); // the rules' message, then the unreachable one
+    EXPECT_EQ(recorder.told[1].caption, kUnreachableCaption);
+    EXPECT_EQ(Column("select coalesce(STATUS, '<null>') from PROGRAM order by DATEKEY"),
+              (std::vector<std::string>{std::string(kStatusNewDownload), "<null>"}));
+}
+
+} // namespace
+} // namespace orlamo::net::testing

@@ -1,0 +1,153 @@
+// The new-version download reached from a synchronisation: sections into "new.exe", the authenticity check before
+// anything starts, the detached start in the program's folder and the end of the program; refused files deleted,
+// the store open again.
+#include "net/update_download.h"
+#include "platform/code_signature.h"
+#include "support/loopback_server.h"
+#include "sync_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using orlamo::testing::CannedAnswer;
+using orlamo::testing::LoopbackServer;
+using orlamo::testing::ReadFile;
+using orlamo::testing::WriteFile;
+
+namespace orlamo::net::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program that leaves its working folder in "started.txt" and ends before the signature trailer.
+const std::string kProgram = "#!/bin/sh\npwd > started.txt\nexit 0\n";
+
+bool WaitForFile(const fs::path& p) {
+    for (int i = 0; i < 250 && !fs::exists(p); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(p) && !ReadFile(p).empty();
+}
+
+class Update : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        if (orlamo::testing::TestPrivateKey().empty()) GTEST_SKIP() << "the build trusts a release key";
+        signedFile = (dir / "signed.bin").string();
+        WriteFile(signedFile, kProgram + std::string(500, '#')); // a few sections long
+        ASSERT_TRUE(platform::SignFile(signedFile, orlamo::testing::TestPrivateKey().string()));
+        exeDir = dir.path() / "program";
+        fs::create_directory(exeDir);
+    }
+    // A synchronisation against orlamo-service announcing the file at `path`.
+    SyncResult SyncWithNewVersion(const std::string& path, const std::string& sectionSize) {
+        ServiceProcess service({"--new-version", path, "--announce-new-version", "--section-size", sectionSize});
+        Aim(service.Host());
+        options.exeDir = (exeDir / "").string();
+        sync.emplace(db, *tx, http, recorder, options);
+        return sync->UpdateData();
+    }
+    std::string signedFile;
+    fs::path exeDir;
+};
+
+TEST_F(Update, ASignedVersionIsStartedInTheProgramFolderAndTheProgramEnds) {
+    WriteFile(exeDir / "new.exe", "left over from an earlier attempt");
+    const SyncResult r = SyncWithNewVersion(signedFile, "200");
+    EXPECT_EQ(r.end, SyncEnd::NewVersion);
+    ASSERT_TRUE(r.update.has_value());
+    EXPECT_EQ(r.update->outcome, UpdateOutcome::Started);
+    const std::string bytes = ReadFile(signedFile);
+    EXPECT_EQ(r.update->size, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(ReadFile(exeDir / "new.exe"), bytes); // the old file replaced, the new one whole
+    ASSERT_TRUE(WaitForFile(exeDir / "started.txt"));
+    EXPECT_EQ(ReadFile(exeDir / "started.txt"), fs::canonical(exeDir).string() + "\n");
+    EXPECT_EQ(recorder.calls.back(), "end");
+    // One line a section: 200, 200, the rest.
+    const int sections = static_cast<int>((bytes.size() + 199) / 200);
+    ASSERT_EQ(r.update->sections, sections);
+    EXPECT_EQ(recorder.lines.at(1), "1) \xC7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xE0 \xF1\xE5\xEA\xF6\xE8\xFF "
+                                    "\xF0\xE0\xE7\xEC\xE5\xF0\xEE\xEC: 200"); // "1) Загружена секция размером: 200"
+    EXPECT_EQ(recorder.lines.size(), static_cast<std::size_t>(1 + sections));
+    EXPECT_FALSE(db.Attached()); // closed for good: the program is ending
+}
+
+TEST_F(Update, AnAlteredOrIncompleteVersionIsRefusedDeletedAndTheStoreReopened) {
+    std::string tampered = ReadFile(signedFile);
+    tampered[20] ^= 1;
+    WriteFile(dir / "tampered.bin", tampered);
+    WriteFile(dir / "unsigned.bin", kProgram);
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* sectionSize;
+    } cases[] = {
+        {"altered", (dir / "tampered.bin").string(), "200"},
+        {"unsigned", (dir / "unsigned.bin").string(), "200"},
+        {"cut short: more than 30 sections", signedFile, "16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = RecordingHost();
+        const SyncResult r = SyncWithNewVersion(c.file, c.sectionSize);
+        ASSERT_TRUE(r.update.has_value());
+        EXPECT_EQ(r.update->outcome, UpdateOutcome::Refused);
+        EXPECT_LE(r.update->sections, kMaxUpdateSections);
+        EXPECT_FALSE(fs::exists(exeDir / "new.exe"));
+        EXPECT_FALSE(fs::exists(exeDir / "started.txt"));
+        EXPECT_EQ(recorder.Count("end"), 0);
+        ASSERT_FALSE(recorder.told.empty());
+        EXPECT_EQ(recorder.told.back().text, kUpdateRefusedMessage);
+        EXPECT_EQ(recorder.told.back().caption, kUpdateCaption);
+        // The store works again.
+        EXPECT_TRUE(db.Attached());
+        EXPECT_TRUE(tx->Active());
+        EXPECT_EQ(Count("select count(*) from PROGRAM"), 0);
+    }
+}
+
+TEST_F(Update, SectionsAskForTheBytesWrittenSoFar) {
+    // Three sections of 300, 300 and 7 bytes, then an empty payload.
+    const std::string file = ReadFile(signedFile).substr(0, 607);
+    LoopbackServer peer([&](const std::string& request) {
+        const std::string open(kPayloadOpen), close(kPayloadClose);
+        if (request.find("/login.php") != std::string::npos)
+            return CannedAnswer{"HTTP/1.0 200 OK\r\n\r\nMsG>" + std::string(kNewVersionNotice) + "<MsG"};
+        const auto at = request.find("name=\"dkey\"\r\n\r\n") + 15;
+        const std::size_t offset = std::stoul(request.substr(at));
+        return CannedAnswer{"HTTP/1.0 200 OK\r\n\r\n" + open + file.substr(std::min(offset, file.size()), 300) + close};
+    });
+    Aim("127.0.0.1:" + std::to_string(peer.port()));
+    options.exeDir = (exeDir / "").string();
+    sync.emplace(db, *tx, http, recorder, options);
+    const SyncResult r = sync->UpdateData();
+    ASSERT_TRUE(r.update.has_value());
+    EXPECT_EQ(r.update->sections, 3);
+    EXPECT_EQ(r.update->size, 607);
+    std::vector<std::string> dkeys;
+    for (const std::string& request : peer.Requests()) {
+        if (request.find("/newversion.php") == std::string::npos) continue;
+        const auto at = request.find("name=\"dkey\"\r\n\r\n") + 15;
+        dkeys.push_back(request.substr(at, request.find("\r\n", at) - at));
+    }
+    EXPECT_EQ(dkeys, (std::vector<std::string>{"0", "300", "600", "607"}));
+    EXPECT_EQ(r.update->outcome, UpdateOutcome::Refused); // a cut signed file fails the check
+}
+
+TEST_F(Update, AnUpdateFileThatCannotBeMadeLeavesTheProgramRunning) {
+    ServiceProcess service({"--new-version", signedFile, "--announce-new-version"});
+    Aim(service.Host());
+    options.exeDir = (dir.path() / "no-such-folder" / "").string();
+    sync.emplace(db, *tx, http, recorder, options);
+    const SyncResult r = sync->UpdateData();
+    ASSERT_TRUE(r.update.has_value());
+    EXPECT_EQ(r.update->outcome, UpdateOutcome::NotCreatable);
+    ASSERT_FALSE(recorder.told.empty());
+    EXPECT_EQ(recorder.told.back().text, kUpdateNotCreatableMessage);
+    EXPECT_TRUE(db.Attached());
+    EXPECT_TRUE(tx->Active());
+}
+
+} // namespace
+} // namespace orlamo::net::testing
