@@ -4,8 +4,12 @@
 #include "app/termination.h"
 #include "app/user_settings.h"
 #include "app/window_ui.h"
+#include "list/core/export_marked.h"
+#include "list/core/list_query.h"
+#include "list/program_list.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
+#include "net/synchronisation.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "rules/install_dialog.h"
@@ -32,7 +36,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -57,6 +60,51 @@ QFont ArialFont(int pixelSize = 0, bool bold = false) {
     f.setBold(bold);
     return f;
 }
+
+// What a synchronisation needs of the window: messages and status lines through WindowUi, the caption, the
+// list position and the list refresh, and the end of the program after a new version was started.
+class FormSyncHost : public net::SyncHost {
+public:
+    FormSyncHost(TForm1& form, net::Ui& ui) : form_(form), ui_(ui) {}
+    void Tell(std::string_view text, std::string_view caption) override { ui_.Tell(text, caption); }
+    bool AskYesNo(std::string_view text, std::string_view caption) override { return ui_.AskYesNo(text, caption); }
+    void StatusLine(std::string_view line) override { ui_.StatusLine(line); }
+    void PumpMessages() override { ui_.PumpMessages(); }
+    void EndProgram() override { form_.close(); }
+    void SetSyncCaption() override { form_.SetSyncCaption(); }
+    void RememberListRow() override { form_.SavedRecNo = form_.RecNo(); }
+    void RefreshList() override {
+        form_.RadioGroup1Click();
+        form_.GoToSavedRecNo();
+    }
+
+private:
+    TForm1& form_;
+    net::Ui& ui_;
+};
+
+// What the export needs of the window: the save dialog, the overwrite question and the refresh of a written row.
+class FormExportHost : public list::ExportHost {
+public:
+    FormExportHost(TForm1& form, net::Ui& ui) : form_(form), ui_(ui) {}
+    std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& folder,
+                                                        const std::filesystem::path& proposedName,
+                                                        list::SaveDialogReason) override {
+        const auto chosen = ui::FileDialogs::ChooseSaveFile(
+            QString(), QString::fromStdString((folder / proposedName).string()), QString(), &form_);
+        if (!chosen) return std::nullopt;
+        return std::filesystem::path(chosen->toStdString());
+    }
+    bool AskYesNo(std::string_view text, std::string_view caption) override { return ui_.AskYesNo(text, caption); }
+    void Exported(std::int64_t dateKey, const std::filesystem::path&) override {
+        for (int row = 0; row < form_.IBDataSet1->RowCount(); ++row)
+            if (form_.IBDataSet1->Row(row).dateKey == dateKey) form_.IBDataSet1->RefreshRow(row);
+    }
+
+private:
+    TForm1& form_;
+    net::Ui& ui_;
+};
 
 } // namespace
 
@@ -116,6 +164,13 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     db_ = std::make_unique<store::Database>(
         store::OpenOrCreateStore(installation_.databaseLocation, installation_.databasePassword));
     tx_ = std::make_unique<store::Transaction>(*db_);
+    IBDataSet1->SetTransaction(tx_.get());
+    syncHost_ = std::make_unique<FormSyncHost>(*this, *ui_);
+    sync_ = std::make_unique<net::Synchronisation>(
+        *db_, *tx_, *Http, *syncHost_,
+        net::SyncOptions{installation_.primaryHost, installation_.backupHost, exeDir_, true});
+    std::error_code ignored;
+    exportFolder_ = std::filesystem::current_path(ignored);
     // Now that the engine is loaded, a termination request closes the window like the user would.
     QuitOnTerminationSignals([self = QPointer<TForm1>(this)] {
         if (!self) return;
@@ -137,6 +192,8 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    sync_.reset();
+    IBDataSet1->Close();
     tx_.reset();
     db_.reset(); // pending work is committed as the connection closes
     Http.reset();
@@ -180,23 +237,12 @@ void TForm1::BuildControls() {
     DBGrid1 = Named(new QTableView(central), "DBGrid1");
     DBGrid1->setToolTip(QStringLiteral("Нажав на ПРОГРАММЕ другую клавишу мышки, Вы сможете ее переполучить (если "
                                        "программа загружена не полностью)."));
-    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setFont(ArialFont(11));
     QPalette gridPalette = DBGrid1->palette();
     gridPalette.setColor(QPalette::Text, gridPalette.color(QPalette::Highlight)); // the highlighted-menu colour
     DBGrid1->setPalette(gridPalette);
-    auto* columns = new QStandardItemModel(0, 8, DBGrid1);
-    columns->setHorizontalHeaderLabels({QStringLiteral("Дата сохранения"), QStringLiteral("Последнее действие"),
-                                        QStringLiteral("Канал"), QStringLiteral("Вариант"), QStringLiteral("Тип"),
-                                        QStringLiteral("Для"), QStringLiteral("Пояс"),
-                                        QStringLiteral("Вложенный файл")});
-    DBGrid1->setModel(columns);
-    for (int column : {1, 3, 4}) // the columns of default width fit their titles
-        DBGrid1->resizeColumnToContents(column);
-    const std::pair<int, int> widths[] = {{0, 113}, {2, 265}, {5, 160}, {6, 33}, {7, 136}};
-    for (const auto& [column, width] : widths)
-        DBGrid1->setColumnWidth(column, width);
+    IBDataSet1 = new list::ProgramListModel(DBGrid1);
+    list::SetUpProgramGrid(DBGrid1, IBDataSet1);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
@@ -229,6 +275,8 @@ void TForm1::BuildControls() {
 
     connect(UpdateData, &QToolButton::clicked, this, [this] { Guarded([this] { UpdateDataClick(); }); });
     connect(RadioGroup1Items, &QButtonGroup::idClicked, this, [this] { Guarded([this] { RadioGroup1Click(); }); });
+    connect(ComboBox1, &QComboBox::activated, this, [this] { Guarded([this] { RadioGroup1Click(); }); });
+    connect(N6, &QAction::triggered, this, [this] { Guarded([this] { N6Click(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(FindNewTvTimer1, &QTimer::timeout, this, [this] { FindNewTvTimer1Timer(); });
 }
@@ -273,6 +321,7 @@ void TForm1::BuildMenu() {
     N9 = Named(N2->addSeparator(), "N9");
     Reset1 = Named(N2->addAction(QStringLiteral("Удалить все программы. (Reset!)")), "Reset1");
 
+    connect(N5, &QAction::triggered, this, [this] { Guarded([this] { N5Click(); }); });
     connect(FindNewTv, &QAction::triggered, this, [this] { FindNewTvClick(); });
     connect(N4, &QAction::triggered, this, [this] { Guarded([this] { N4Click(); }); });
     connect(Reset1, &QAction::triggered, this, [this] { Guarded([this] { Reset1Click(); }); });
@@ -328,9 +377,74 @@ void TForm1::AddStatusLine(std::string_view line) {
     StatusBox->setCurrentIndex(StatusBox->count() - 1);
 }
 
-void TForm1::UpdateDataClick() {}
+void TForm1::UpdateDataClick() {
+    sync_->UpdateData(); // a click or a tick during the synchronisation's own PumpMessages is ignored there
+}
 
-void TForm1::RadioGroup1Click() {}
+void TForm1::N6Click() {
+    const int recNo = RecNo();
+    if (recNo == 0) return;
+    const int row = recNo - 1;
+    const list::ProgramRow& current = IBDataSet1->Row(row);
+    const std::optional<std::string> status = sync_->Reread(std::to_string(current.dateKey), current.types);
+    if (!status) return;
+    // The content is stored; the status shows on the row only, the stored one comes back at the next rebuild.
+    IBDataSet1->RefreshRow(row);
+    IBDataSet1->SetRowStatus(row, *status);
+}
+
+void TForm1::N5Click() {
+    SavedRecNo = RecNo();
+    std::vector<std::int64_t> keys;
+    for (int row : MarkedRows())
+        keys.push_back(IBDataSet1->Row(row).dateKey);
+    if (keys.empty()) return;
+    DBGrid1->setUpdatesEnabled(false); // the walk and the row refreshes do not redraw the grid
+    struct Resume {
+        TForm1& form;
+        ~Resume() {
+            form.GoToSavedRecNo();
+            form.DBGrid1->setUpdatesEnabled(true);
+        }
+    } resume{*this};
+    FormExportHost host(*this, *ui_);
+    list::ExportOptions options;
+    options.fileFormat = FileFormat;
+    options.shiftTime = ShiftTime->isChecked();
+    options.folder = exportFolder_;
+    exportFolder_ = list::ExportMarked(*tx_, keys, options, host).folder;
+}
+
+void TForm1::RadioGroup1Click() {
+    const std::string remembered = ui::ToCp1251(ComboBox1->currentText());
+    const std::vector<std::string> dates = list::ReadDateList(*tx_);
+    {
+        const QSignalBlocker block(ComboBox1);
+        ComboBox1->clear();
+        for (const std::string& d : dates)
+            ComboBox1->addItem(ui::FromCp1251(d));
+        ComboBox1->setCurrentIndex(list::ChooseDateIndex(dates, remembered));
+    }
+    VariantFilter = list::VariantCondition(RadioGroup1Items->checkedId());
+    IBDataSet1->Open(list::ListQuery(list::DateCondition(ui::ToCp1251(ComboBox1->currentText())), VariantFilter));
+    list::GoToRecNo(DBGrid1, 1);
+}
+
+int TForm1::RecNo() const {
+    return list::CurrentRecNo(DBGrid1);
+}
+
+void TForm1::GoToSavedRecNo() {
+    list::GoToRecNo(DBGrid1, SavedRecNo);
+}
+
+void TForm1::RefreshCurrentRow() {
+    if (const int recNo = RecNo()) IBDataSet1->RefreshRow(recNo - 1);
+}
+
+std::vector<int> TForm1::MarkedRows() const {
+    return list::MarkedRows(DBGrid1);
+}
 
 void TForm1::FindNewTvClick() {
     // The item has toggled itself; the timer follows its check mark, so a click during an automatic check's own
@@ -393,6 +507,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Timer1->stop();
     FindNewTvTimer1->stop();
     Guarded([this] {
+        IBDataSet1->Close();
         db_->Detach();
         WriteWindowSettings(FileFormat, ShiftTime->isChecked(), FindNewTv->isChecked());
     });

@@ -6,9 +6,11 @@
 
 #include <QMainWindow>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -33,6 +35,11 @@ class Transaction;
 } // namespace store
 namespace net {
 class TConnectHTTP;
+class Synchronisation;
+class SyncHost;
+} // namespace net
+namespace list {
+class ProgramListModel;
 }
 } // namespace orlamo
 
@@ -75,11 +82,25 @@ public:
     // The caption while a synchronisation runs: it names Http's Host (and always "порт 80.").
     void SetSyncCaption();
 
-    // Synchronisation with the service (filled by the synchronisation work); run by UpdateData and both timers.
+    // Synchronisation with the service; run by UpdateData and both timers. Ignored inside a running one.
     // Virtual so that a test can stand in for a synchronisation.
     virtual void UpdateDataClick();
-    // Rebuilds the programme list (filled by the list work); run when shown, after synchronisation and reset.
+    // Re-reads the list's current programme from the server (the list's context menu).
+    void N6Click();
+    // Writes the marked programmes to files in the format of FileFormat; the list keeps its current row.
+    void N5Click();
+    // Rebuilds the programme list: the date list, the query from the kind and date filters, all rows fetched and
+    // the first row current. Run when shown, on a change of either filter, after synchronisation and reset.
     void RadioGroup1Click();
+    // The 1-based record number of the list's current row (0 when empty), and the way back to SavedRecNo: the
+    // first row, then forward SavedRecNo - 1 rows when it is greater than 1.
+    int RecNo() const;
+    void GoToSavedRecNo();
+    // Re-reads the current row from the store (after the editor closes or a status changed).
+    void RefreshCurrentRow();
+    // The list's marked rows (row numbers from 0, in list order).
+    std::vector<int> MarkedRows() const;
+    net::Synchronisation& Sync() { return *sync_; }
     void FindNewTvClick();
     void FindNewTvTimer1Timer();
     void Timer1Timer();
@@ -94,6 +115,7 @@ public:
     std::array<std::string, 8> DayName;    // 1..7, Monday first
     std::array<std::string, 13> MonthName; // 1..12, genitive
     std::string VariantFilter;
+    list::ProgramListModel* IBDataSet1; // the list data set, shown by DBGrid1
 
     // Controls, named as the components.
     QToolButton* UpdateData;
@@ -145,6 +167,9 @@ private:
     std::unique_ptr<WindowUi> ui_;
     std::unique_ptr<store::Database> db_;
     std::unique_ptr<store::Transaction> tx_;
+    std::unique_ptr<net::SyncHost> syncHost_;
+    std::unique_ptr<net::Synchronisation> sync_;
+    std::filesystem::path exportFolder_; // the folder of the last confirmed save dialog; at first the working one
     bool firstStartEnded_ = false;
     bool findNewTvRunning_ = false;
     TProgInstall* firstStartDialog_ = nullptr;

@@ -1,0 +1,239 @@
+// The programme list inside TForm1: the date list and the kind filter rebuild it, a vanished date falls back to the
+// newest, SavedRecNo brings the cursor back; and end to end against orlamo-service on loopback: "Обновить" fills
+// the list, a second synchronisation keeps the 7th row current, the context menu re-reads a programme, the export
+// of three marked programmes shows one dialog. A screenshot of the window after the synchronisation is saved.
+#include "app/main_window.h"
+#include "gui_fixture.h"
+#include "list/core/export_marked.h"
+#include "list/core/list_query.h"
+#include "list/program_list.h"
+#include "net/credentials.h"
+#include "net/synchronisation.h"
+#include "platform/installation_settings.h"
+#include "platform/settings_store.h"
+#include "store/database.h"
+#include "store/script_runner.h"
+#include "ui/text_codec.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace orlamo;
+using namespace orlamo::testing;
+using platform::Settings;
+
+namespace {
+
+// orlamo-service started in the background; its port read from the "port: N" line.
+class ServiceProcess {
+public:
+    explicit ServiceProcess(std::vector<std::string> args) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string program = (BinDir() / "orlamo-service").string();
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& w : args)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string line;
+        char c;
+        pollfd p{out[0], POLLIN, 0};
+        while (pid_ > 0 && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out[0]);
+        if (line.rfind("port: ", 0) == 0) port_ = std::stoi(line.substr(6));
+    }
+    ~ServiceProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int Port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Ten programmes on 05.01.2024 (keys 1001-1010, variants R S P A X R ...) and two on 04.01.2024.
+std::string FillScript() {
+    const char variants[] = {'R', 'S', 'P', 'A', 'X'};
+    std::string script;
+    for (int i = 1; i <= 10; ++i)
+        script += "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) VALUES (" +
+                  std::to_string(1000 + i) + ", '05.01.2024', 'C" + std::to_string(i) + "', '" + variants[i % 5] +
+                  "', 'TXT');\n";
+    script += "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) VALUES (901, '04.01.2024', 'Old1', "
+              "'R', 'TXT');\n"
+              "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) VALUES (902, '04.01.2024', 'Old2', "
+              "'A', 'TXT');\n";
+    return script;
+}
+
+class ListWindowTest : public GuiTest {
+protected:
+    std::unique_ptr<TForm1> MakeForm() {
+        auto form = std::make_unique<TForm1>(ExeDir());
+        form->Timer1->stop(); // no start-up offer during the test
+        form->FindNewTvTimer1->stop();
+        return form;
+    }
+    static std::vector<std::int64_t> ShownKeys(TForm1& form) {
+        std::vector<std::int64_t> keys;
+        for (int r = 0; r < form.IBDataSet1->RowCount(); ++r)
+            keys.push_back(form.IBDataSet1->Row(r).dateKey);
+        return keys;
+    }
+    static QStringList DateItems(TForm1& form) {
+        QStringList items;
+        for (int i = 0; i < form.ComboBox1->count(); ++i)
+            items << form.ComboBox1->itemText(i);
+        return items;
+    }
+    static QStringList StatusLines(TForm1& form) {
+        QStringList lines;
+        for (int i = 0; i < form.StatusBox->count(); ++i)
+            lines << form.StatusBox->itemText(i);
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST_F(ListWindowTest, FiltersRebuildTheListAndTheRowComesBack) {
+    Settings::CreateKey();
+    auto form = MakeForm();
+    form->show(); // an empty store: no dates, no rows, no error
+    EXPECT_TRUE(ShownTexts().empty());
+    EXPECT_EQ(form->ComboBox1->count(), 0);
+    EXPECT_EQ(form->IBDataSet1->RowCount(), 0);
+    EXPECT_EQ(form->RecNo(), 0);
+
+    store::ScriptRunner(form->IBDatabase1(), form->IBTransaction1()).Run(FillScript());
+    form->RadioGroup1Click();
+    EXPECT_EQ(DateItems(*form), (QStringList{"05.01.2024", "04.01.2024"}));
+    EXPECT_EQ(ShownKeys(*form).size(), 10u);
+    EXPECT_EQ(ShownKeys(*form).front(), 1010);
+    EXPECT_EQ(form->RecNo(), 1);
+
+    form->RadioGroup1Items->button(1)->click(); // "Расписание": R and S
+    EXPECT_EQ(ShownKeys(*form), (std::vector<std::int64_t>{1010, 1006, 1005, 1001}));
+    EXPECT_EQ(form->VariantFilter, " and (PROGRAM.VARIANT='R' or PROGRAM.VARIANT='S') ");
+
+    form->ComboBox1->setCurrentIndex(1);
+    emit form->ComboBox1->activated(1);
+    EXPECT_EQ(ShownKeys(*form), (std::vector<std::int64_t>{901}));
+    EXPECT_EQ(form->ComboBox1->currentText(), "04.01.2024"); // kept through the rebuild
+
+    store::Exec(form->IBTransaction1(), "delete from PROGRAM where DATEPROG = '04.01.2024'");
+    form->RadioGroup1Items->button(0)->click();
+    EXPECT_EQ(DateItems(*form), (QStringList{"05.01.2024"})); // the date vanished: the newest is chosen
+    EXPECT_EQ(ShownKeys(*form).size(), 10u);
+
+    form->DBGrid1->setCurrentIndex(form->IBDataSet1->index(6, 2));
+    form->SavedRecNo = form->RecNo();
+    EXPECT_EQ(form->SavedRecNo, 7);
+    form->RadioGroup1Click();
+    EXPECT_EQ(form->RecNo(), 1);
+    form->GoToSavedRecNo();
+    EXPECT_EQ(form->RecNo(), 7);
+    EXPECT_EQ(form->IBDataSet1->Row(form->RecNo() - 1).dateKey, 1004);
+}
+
+TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
+    ServiceProcess service({"--port", "0", "--channels", "8", "--start-date", "05.01.2024"});
+    ASSERT_GT(service.Port(), 0);
+    const std::string host = "127.0.0.1:" + std::to_string(service.Port());
+    platform::InstallationSettings installation = platform::ReadInstallationSettings(ExeDir());
+    installation.primaryHost = installation.backupHost = host;
+    platform::WriteInstallationSettings(ExeDir(), installation);
+    Settings::WriteText("UserID", net::EncodeUserId(net::CredentialString(1234, "demo"), net::SeededAddends(7)));
+    Settings::WriteInt("FindNewTv", 0);
+
+    auto form = MakeForm();
+    form->show();
+    form->UpdateDataClick();
+    // The schedules of the eight channels start on the first sample day.
+    const int firstDay = form->ComboBox1->findText("05.01.2024");
+    ASSERT_GE(firstDay, 0) << DateItems(*form).join(' ').toStdString();
+    form->ComboBox1->setCurrentIndex(firstDay);
+    emit form->ComboBox1->activated(firstDay);
+    ASSERT_GE(form->IBDataSet1->RowCount(), 8) << DateItems(*form).join(' ').toStdString();
+    const QStringList lines = StatusLines(*form);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.front(), "Запрос списка новых поступлений.");
+    EXPECT_TRUE(lines.back().startsWith("Всего загружено: ")) << lines.back().toStdString();
+    EXPECT_EQ(form->IBDataSet1->index(0, list::kColStatus).data().toString(), "Новая загрузка!");
+    EXPECT_EQ(form->IBDataSet1->index(0, list::kColStatus).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_TRUE(form->windowTitle().contains(QString::fromStdString(host)));
+
+    // Screenshot of the window as the subscriber sees it after the first synchronisation.
+    form->resize(1017, 502);
+    QDir().mkpath("/tmp/orlamo-shots");
+    form->grab().save("/tmp/orlamo-shots/main_after_sync.png");
+
+    // A second synchronisation adds nothing and puts the cursor back on the 7th row.
+    const std::vector<std::int64_t> before = ShownKeys(*form);
+    form->DBGrid1->setCurrentIndex(form->IBDataSet1->index(6, 0));
+    form->UpdateDataClick();
+    EXPECT_EQ(ShownKeys(*form), before);
+    EXPECT_EQ(form->RecNo(), 7);
+    EXPECT_EQ(StatusLines(*form).back(), "Всего загружено: 0 новых программ.");
+
+    // The context menu re-reads the current programme: the row shows the new status, the store keeps its own.
+    const std::int64_t key = form->IBDataSet1->Row(6).dateKey;
+    form->N6->trigger();
+    EXPECT_EQ(form->IBDataSet1->index(6, list::kColStatus).data().toString(), "Повторно загружено!");
+    EXPECT_EQ(list::ReadRow(form->IBTransaction1(), key)->status, std::string(net::kStatusNewDownload));
+
+    // Three marked programmes: one dialog, three files, each row green at once, the cursor stays.
+    TempDir out;
+    form->DBGrid1->clearSelection();
+    for (int row : {1, 3, 5})
+        form->DBGrid1->selectionModel()->select(form->IBDataSet1->index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    form->DBGrid1->selectionModel()->setCurrentIndex(form->IBDataSet1->index(4, 0), QItemSelectionModel::NoUpdate);
+    const std::string firstName =
+        list::ExportFileName(form->IBDataSet1->Row(1).fileName, form->IBDataSet1->Row(1).chenelId,
+                             form->IBDataSet1->Row(1).variant, form->IBDataSet1->Row(1).subVariant, form->FileFormat);
+    ui::FileDialogs::SetNextFileName(QString::fromStdString((out.path() / "first.txt").string()));
+    const std::size_t dialogsBefore = ui::FileDialogs::AskedDefaults().size();
+    form->N5->trigger();
+    ASSERT_EQ(ui::FileDialogs::AskedDefaults().size(), dialogsBefore + 1);
+    EXPECT_TRUE(ui::FileDialogs::AskedDefaults().back().endsWith(ui::FromCp1251(firstName)));
+    EXPECT_TRUE(std::filesystem::exists(out.path() / "first.txt"));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 3);
+    for (int row : {1, 3, 5})
+        EXPECT_EQ(form->IBDataSet1->index(row, list::kColStatus).data().toString(), "Выгружен в файл.") << row;
+    EXPECT_EQ(form->RecNo(), 5);
+    EXPECT_EQ(form->MarkedRows(), (std::vector<int>{1, 3, 5}));
+    form->grab().save("/tmp/orlamo-shots/main_after_export.png"); // marked rows stay green, their status bold
+    form->close();
+}
