@@ -77,12 +77,14 @@ bool StartDetached(const std::string& path, const std::vector<std::string>& args
         dfl.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig)
             sigaction(sig, &dfl, nullptr);
-        int devNull = open("/dev/null", O_RDONLY);
+        // Like a program the shell opens, it reads and writes nowhere: a pipe we were given may close when we
+        // end, and its first warning would then kill it (SIGPIPE).
+        int devNull = open("/dev/null", O_RDWR);
         if (devNull < 0) Fail(report[1]);
-        if (devNull != 0) {
-            if (dup2(devNull, 0) < 0) Fail(report[1]);
-            close(devNull);
+        for (int fd = 0; fd <= 2; ++fd) {
+            if (devNull != fd && dup2(devNull, fd) < 0) Fail(report[1]);
         }
+        if (devNull > 2) close(devNull);
         CloseDescriptorsExcept(report[1], maxFd);
         if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) Fail(report[1]);
         execv(argv[0], argv.data());
