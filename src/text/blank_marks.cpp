@@ -1,5 +1,5 @@
-// Special-character marks: byte rewrites of the whole text, one pass each way.
-#include "text/special_marks.h"
+// Blank and line-break marks: byte rewrites of the whole text, one pass each way.
+#include "text/blank_marks.h"
 
 namespace orlamo::text {
 
@@ -9,7 +9,7 @@ constexpr char kTabMark = '\xAC';       // ¬
 constexpr char kLineBreakMark = '\xB6'; // ¶
 } // namespace
 
-std::string ShowSpecialMarks(std::string_view text) {
+std::string ShowBlankMarks(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 8);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -26,7 +26,7 @@ std::string ShowSpecialMarks(std::string_view text) {
     return out;
 }
 
-std::string HideSpecialMarks(std::string_view text) {
+std::string HideBlankMarks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

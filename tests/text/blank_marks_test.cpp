@@ -1,14 +1,14 @@
-// Special-character marks of the text view: the rewrite both ways and the round trip.
-#include "text/special_marks.h"
+// Blank and line-break marks of the text view: the rewrite both ways and the round trip.
+#include "text/blank_marks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using orlamo::text::HideSpecialMarks;
-using orlamo::text::ShowSpecialMarks;
+using orlamo::text::HideBlankMarks;
+using orlamo::text::ShowBlankMarks;
 
-TEST(SpecialMarks, ShowAndHideRewriteBlanksAndLineBreaks) {
+TEST(BlankMarks, ShowAndHideRewriteBlanksAndLineBreaks) {
     struct Case {
         const char* plain;
         const char* shown;
@@ -23,28 +23,28 @@ TEST(SpecialMarks, ShowAndHideRewriteBlanksAndLineBreaks) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ShowSpecialMarks(c.plain), c.shown) << c.plain;
-        EXPECT_EQ(HideSpecialMarks(c.shown), c.plain) << c.plain;
+        EXPECT_EQ(ShowBlankMarks(c.plain), c.shown) << c.plain;
+        EXPECT_EQ(HideBlankMarks(c.shown), c.plain) << c.plain;
     }
 }
 
-TEST(SpecialMarks, RoundTripKeepsTextWithoutMarkBytes) {
+TEST(BlankMarks, RoundTripKeepsTextWithoutMarkBytes) {
     std::string all;
     for (int b = 0; b < 256; ++b) {
         if (b != 0xB6 && b != 0xB7 && b != 0xAC) all += static_cast<char>(b);
     }
     all += "\r\n \t\r\n\n\r";
-    EXPECT_EQ(HideSpecialMarks(ShowSpecialMarks(all)), all);
+    EXPECT_EQ(HideBlankMarks(ShowBlankMarks(all)), all);
 }
 
-TEST(SpecialMarks, MarksAlreadyInTheTextAreTakenAsMarks) {
-    EXPECT_EQ(HideSpecialMarks("a\xB7"
+TEST(BlankMarks, MarksAlreadyInTheTextAreTakenAsMarks) {
+    EXPECT_EQ(HideBlankMarks("a\xB7"
                                "b\xAC"
                                "c\xB6\r\nd"),
               "a b\tc\r\nd");
 }
 
-TEST(SpecialMarks, FormerBugs) {
+TEST(BlankMarks, FormerBugs) {
     // Hiding used to turn 0xB6 and whatever two bytes followed it into a line break, losing those bytes (and
     // reading past the end after a final 0xB6). Only 0xB6 before CR LF is a mark now; any other 0xB6 stays.
     struct Case {
@@ -61,6 +61,6 @@ TEST(SpecialMarks, FormerBugs) {
         {"a\xB6\xB6\r\nb", "a\xB6\r\nb"}, // a pilcrow before a line break survives show and hide
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HideSpecialMarks(c.text), c.hidden) << c.text;
-    EXPECT_EQ(HideSpecialMarks(ShowSpecialMarks("a\xB6\r\nb")), "a\xB6\r\nb");
+        EXPECT_EQ(HideBlankMarks(c.text), c.hidden) << c.text;
+    EXPECT_EQ(HideBlankMarks(ShowBlankMarks("a\xB6\r\nb")), "a\xB6\r\nb");
 }
