@@ -42,12 +42,17 @@ const service::ServiceConfig& Config() {
     return config;
 }
 
-// What the service sends, as one isql-fb script.
-std::string IsqlScript(const std::string& location) {
+// What the service sends, as one isql-fb script. With commitEach every programme's items are committed on their own,
+// which is what the synchronisation does so that a programme once downloaded survives a crash; without, the whole
+// script is one transaction (one flush to disk instead of 200).
+std::string IsqlScript(const std::string& location, bool commitEach) {
     std::string s = "CONNECT '" + location + "' USER 'SYSDBA' PASSWORD '" + store::kDefaultStorePassword + "';\r\n";
     s += service::LoginScript(Config().catalogue, {}, 0);
     for (const auto& p : Config().catalogue.programmes)
-        if (p.types == "TAB") s += service::ItemScript(p);
+        if (p.types == "TAB") {
+            s += service::ItemScript(p);
+            if (commitEach) s += "COMMIT;\r\n";
+        }
     return s + "COMMIT;\r\n";
 }
 
@@ -85,7 +90,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-std::vector<double> syncTimes, isqlTimes;
+std::vector<double> syncTimes, isqlTimes, isqlEachTimes;
 
 // The service answers on its own thread exactly the requests one synchronisation of a fresh store makes.
 double RunSync(const FreshStore& fresh, bool& ok) {
@@ -114,11 +119,11 @@ double RunSync(const FreshStore& fresh, bool& ok) {
     return seconds;
 }
 
-double RunIsql(const FreshStore& fresh, bool& ok) {
+double RunIsql(const FreshStore& fresh, bool commitEach, bool& ok) {
     const fs::path file = fresh.dir / "script.sql";
     {
         std::ofstream out(file, std::ios::binary);
-        out << IsqlScript(fresh.location);
+        out << IsqlScript(fresh.location, commitEach);
     }
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
@@ -137,22 +142,26 @@ void BM_SyncVsIsql(benchmark::State& state) {
     Config();
     bool syncFirst = true;
     for (auto _ : state) {
-        FreshStore forSync, forIsql;
-        bool syncOk = false, isqlOk = false;
-        double s = 0, i = 0;
+        FreshStore forSync, forIsql, forIsqlEach;
+        bool syncOk = false, isqlOk = false, isqlEachOk = false;
+        double s = 0, i = 0, e = 0;
         if (syncFirst) {
             s = RunSync(forSync, syncOk);
-            i = RunIsql(forIsql, isqlOk);
+            i = RunIsql(forIsql, false, isqlOk);
+            e = RunIsql(forIsqlEach, true, isqlEachOk);
         } else {
-            i = RunIsql(forIsql, isqlOk);
+            e = RunIsql(forIsqlEach, true, isqlEachOk);
+            i = RunIsql(forIsql, false, isqlOk);
             s = RunSync(forSync, syncOk);
         }
         syncFirst = !syncFirst;
         state.SetIterationTime(s);
         syncTimes.push_back(s);
         isqlTimes.push_back(i);
+        isqlEachTimes.push_back(e);
         if (!syncOk || forSync.Items() != kProgrammes * kItems) state.SkipWithError("the synchronisation failed");
         if (!isqlOk || forIsql.Items() != kProgrammes * kItems) state.SkipWithError("isql-fb failed");
+        if (!isqlEachOk || forIsqlEach.Items() != kProgrammes * kItems) state.SkipWithError("isql-fb failed");
     }
     state.counters["isql_s"] = isqlTimes.empty() ? 0 : isqlTimes.back();
 }
@@ -172,8 +181,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!syncTimes.empty() && !isqlTimes.empty())
+    if (!syncTimes.empty() && !isqlTimes.empty()) {
         std::printf("median of %zu: synchronisation %.3f s, isql-fb %.3f s, ratio sync/isql %.2f (goal <= 1.25)\n",
                     syncTimes.size(), Median(syncTimes), Median(isqlTimes), Median(syncTimes) / Median(isqlTimes));
+        std::printf("isql-fb committing each programme as the synchronisation does: %.3f s, ratio %.2f\n",
+                    Median(isqlEachTimes), Median(syncTimes) / Median(isqlEachTimes));
+    }
     return 0;
 }
