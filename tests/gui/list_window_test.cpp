@@ -13,6 +13,7 @@
 #include "platform/settings_store.h"
 #include "store/database.h"
 #include "store/script_runner.h"
+#include "support/service_process.h"
 #include "ui/text_codec.h"
 
 #include <QAbstractButton>
@@ -25,13 +26,7 @@
 #include <QtTest/QTest>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace orlamo;
 using namespace orlamo::testing;
@@ -39,45 +34,7 @@ using platform::Settings;
 
 namespace {
 
-// orlamo-service started in the background; its port read from the "port: N" line.
-class ServiceProcess {
-public:
-    explicit ServiceProcess(std::vector<std::string> args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = (BinDir() / "orlamo-service").string();
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& w : args)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        if (line.rfind("port: ", 0) == 0) port_ = std::stoi(line.substr(6));
-    }
-    ~ServiceProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int Port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
+using orlamo::testing::ServiceProcess;
 
 // Ten programmes on 05.01.2024 (keys 1001-1010, variants R S P A X R ...) and two on 04.01.2024.
 std::string FillScript() {

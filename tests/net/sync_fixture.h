@@ -7,68 +7,31 @@
 #include "net/credentials.h"
 #include "net/http_message.h"
 #include "net/synchronisation.h"
+#include "support/service_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace orlamo::net::testing {
 
-// orlamo-service in the background with the given options; its port read from the "port: N" line.
-class ServiceProcess {
+// orlamo-service in the background, quiet, with the given options.
+class ServiceProcess : public orlamo::testing::ServiceProcess {
 public:
-    explicit ServiceProcess(const std::vector<std::string>& args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        // Nothing else of ours: an inherited descriptor of the store's file would keep its lock after we detach.
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        const std::string program = (orlamo::testing::BinDir() / "orlamo-service").string();
-        std::vector<std::string> words = {program, "--quiet"};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        if (line.rfind("port: ", 0) == 0) port_ = std::stoi(line.substr(6));
-    }
-    ~ServiceProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    ServiceProcess(const ServiceProcess&) = delete;
-    ServiceProcess& operator=(const ServiceProcess&) = delete;
-
-    int Port() const { return port_; }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    explicit ServiceProcess(std::vector<std::string> args)
+        : orlamo::testing::ServiceProcess(WithQuiet(std::move(args))) {}
 
 private:
-    pid_t pid_ = -1;
-    int port_ = 0;
+    static std::vector<std::string> WithQuiet(std::vector<std::string> args) {
+        args.insert(args.begin(), "--quiet");
+        return args;
+    }
 };
 
 // Records every call in `calls` ("tell", "caption", "remember", "refresh", "end", "pump"), the messages and the

@@ -3,6 +3,7 @@
 // sanitizer build a leak would make its exit code non-zero.
 #include "net/credentials.h"
 #include "net/http_message.h"
+#include "support/service_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,9 @@
 #include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace orlamo::service {
 namespace {
@@ -30,60 +25,7 @@ using orlamo::testing::RunProgram;
 using orlamo::testing::TempDir;
 using orlamo::testing::WriteFile;
 
-// orlamo-service started in the background; its port read from the "port: N" line.
-class ServiceProcess {
-public:
-    explicit ServiceProcess(const std::vector<std::string>& args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = (BinDir() / "orlamo-service").string();
-        std::vector<std::string> words = {program};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        if (line.rfind("port: ", 0) == 0) port_ = std::stoi(line.substr(6));
-    }
-    ~ServiceProcess() {
-        if (pid_ > 0 && exitCode_ == kRunning) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int Port() const { return port_; }
-
-    // The exit code once the program has ended by itself, or kRunning after `ms`.
-    int WaitForExit(int ms) {
-        for (int waited = 0; pid_ > 0 && exitCode_ == kRunning && waited <= ms; waited += 20) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_)
-                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return exitCode_;
-    }
-    static constexpr int kRunning = -1;
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    int exitCode_ = kRunning;
-};
+using orlamo::testing::ServiceProcess;
 
 int Connect(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
