@@ -4,6 +4,7 @@
 #include "app/termination.h"
 #include "app/user_settings.h"
 #include "app/window_ui.h"
+#include "editor/core/day_gluing.h"
 #include "list/core/export_marked.h"
 #include "list/core/list_query.h"
 #include "list/program_list.h"
@@ -128,27 +129,8 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    DayName = {"",
-               "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA",  // "Понедельник"
-               "\xC2\xF2\xEE\xF0\xED\xE8\xEA",                  // "Вторник"
-               "\xD1\xF0\xE5\xE4\xE0",                          // "Среда"
-               "\xD7\xE5\xF2\xE2\xE5\xF0\xE3",                  // "Четверг"
-               "\xCF\xFF\xF2\xED\xE8\xF6\xE0",                  // "Пятница"
-               "\xD1\xF3\xE1\xE1\xEE\xF2\xE0",                  // "Суббота"
-               "\xC2\xEE\xF1\xEA\xF0\xE5\xF1\xE5\xED\xFC\xE5"}; // "Воскресенье"
-    MonthName = {"",
-                 "\xFF\xED\xE2\xE0\xF0\xFF",         // "января"
-                 "\xF4\xE5\xE2\xF0\xE0\xEB\xFF",     // "февраля"
-                 "\xEC\xE0\xF0\xF2\xE0",             // "марта"
-                 "\xE0\xEF\xF0\xE5\xEB\xFF",         // "апреля"
-                 "\xEC\xE0\xFF",                     // "мая"
-                 "\xE8\xFE\xED\xFF",                 // "июня"
-                 "\xE8\xFE\xEB\xFF",                 // "июля"
-                 "\xE0\xE2\xE3\xF3\xF1\xF2\xE0",     // "августа"
-                 "\xF1\xE5\xED\xF2\xFF\xE1\xF0\xFF", // "сентября"
-                 "\xEE\xEA\xF2\xFF\xE1\xF0\xFF",     // "октября"
-                 "\xED\xEE\xFF\xE1\xF0\xFF",         // "ноября"
-                 "\xE4\xE5\xEA\xE0\xE1\xF0\xFF"};    // "декабря"
+    DayName = editor::DefaultDayNames();
+    MonthName = editor::DefaultMonthNames();
     VariantFilter.clear();
 
     ui_ = std::make_unique<WindowUi>(this, [this](std::string_view line) { AddStatusLine(line); });

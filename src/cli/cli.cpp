@@ -6,7 +6,9 @@
 
 #include "cli/args.h"
 #include "cli/sync_command.h"
+#include "editor/core/day_gluing.h"
 #include "list/core/export_marked.h"
+#include "list/core/list_query.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
 #include "platform/cp1251.h"
@@ -71,6 +73,9 @@ constexpr const char* kUsage =
     "         [--db PATH]                       the programmes of a date (or those keys) written to files in DIR\n"
     "                                           as the main window's export does; each file's path on stdout;\n"
     "                                           an existing file is kept and reported (exit 1) unless --force\n"
+    "  glue --date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [--db PATH]\n"
+    "                                           the day gluing of the date's table programmes (those keys, or\n"
+    "                                           all) as a table on stdout; glued programmes are marked as seen\n"
     "  sync [--db PATH] [--host H] [--login-name tvNNNN --password P] [proxy options as for exchange]\n"
     "                                           one synchronisation of the store with the server: status lines\n"
     "                                           on stdout, messages on stderr, exit 0 when it ran to its end;\n"
@@ -87,6 +92,8 @@ struct Context {
     bool written = false;   // the command has written its output itself (streaming)
 
     std::string FromBoundary(std::string_view s) const { return utf8 ? cp1251::FromUtf8(s) : std::string(s); }
+    // A path as the file system spells it; --utf8 has turned the arguments into Windows-1251 text.
+    std::string PathOf(const std::string& word) const { return utf8 ? cp1251::ToUtf8(word) : word; }
     std::string ReadTextFile(const std::string& path) const {
         std::ifstream in(path, std::ios::binary);
         if (!in) throw UsageError("cannot read file '" + path + "'");
@@ -408,8 +415,8 @@ private:
     bool skipped_ = false;
 };
 
-// "dd.mm.yyyy" as a date, or a UsageError.
-store::Date ParseListDate(const std::string& text) {
+// "dd.mm.yyyy" as a date, or a UsageError naming `option`.
+store::Date ParseListDate(const std::string& text, const std::string& option = "--date") {
     auto digits = [&](std::size_t at, std::size_t n) {
         int v = 0;
         for (std::size_t i = at; i < at + n; ++i) {
@@ -422,34 +429,42 @@ store::Date ParseListDate(const std::string& text) {
         const store::Date d{digits(6, 4), digits(3, 2), digits(0, 2)};
         if (d.y >= 1 && d.m >= 1 && d.m <= 12 && d.d >= 1 && d.d <= 31) return d;
     }
-    throw UsageError("--date must be a date as dd.mm.yyyy, not '" + text + "'");
+    throw UsageError(option + " must be a date as dd.mm.yyyy, not '" + text + "'");
+}
+
+// The store a command works on: --db PATH, else the installation's store; a missing file is bad input.
+store::Database OpenCommandStore(const Args& args, const Context& ctx) {
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
+    const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
+    if (location.find(':') == std::string::npos && !std::filesystem::exists(location))
+        throw UsageError("there is no store at '" + location + "'");
+    return store::Database::Attach(location, store::kStoreUser, installation.databasePassword);
+}
+
+// "K1,K2,..." as whole numbers, or a UsageError naming `option`.
+std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& option) {
+    std::vector<std::int64_t> keys;
+    std::stringstream in(list);
+    for (std::string key; std::getline(in, key, ',');)
+        keys.push_back(ParseInteger(key, option));
+    return keys;
 }
 
 std::string CmdExport(Context& ctx) {
     Args args(ctx.words, {"date", "keys", "format", "out", "db"}, {"adapt", "force"});
     args.ExpectPositional(0, "orlamo-cli export --date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] "
                              "[--adapt] [--force] --out DIR [--db PATH]");
-    // Paths come as the file system spells them; --utf8 has turned them into Windows-1251 text.
-    auto pathOf = [&](const std::string& word) { return ctx.utf8 ? cp1251::ToUtf8(word) : word; };
     const store::Date date = ParseListDate(args.Required("date"));
     static const std::map<std::string, int> formats = {{"txt", 0}, {"rtf", 1}, {"dos", 2}};
     const std::string formatName = args.Value("format").value_or("txt");
     const auto format = formats.find(formatName);
     if (format == formats.end()) throw UsageError("unknown document format '" + formatName + "'");
-    const std::filesystem::path out = pathOf(args.Required("out"));
+    const std::filesystem::path out = ctx.PathOf(args.Required("out"));
     if (!std::filesystem::is_directory(out)) throw UsageError("--out '" + out.string() + "' is not a folder");
     std::vector<std::int64_t> wanted;
-    if (auto keys = args.Value("keys")) {
-        std::stringstream list(*keys);
-        for (std::string key; std::getline(list, key, ',');)
-            wanted.push_back(ParseInteger(key, "--keys"));
-    }
+    if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
 
-    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
-    const std::string location = args.Value("db") ? pathOf(*args.Value("db")) : installation.databaseLocation;
-    if (location.find(':') == std::string::npos && !std::filesystem::exists(location))
-        throw UsageError("there is no store at '" + location + "'");
-    store::Database db = store::Database::Attach(location, store::kStoreUser, installation.databasePassword);
+    store::Database db = OpenCommandStore(args, ctx);
     store::Transaction tx(db);
     tx.Start();
 
@@ -482,6 +497,33 @@ std::string CmdExport(Context& ctx) {
     return {};
 }
 
+std::string CmdGlue(Context& ctx) {
+    Args args(ctx.words, {"date", "day", "keys", "db"}, {"all", "adapt"});
+    args.ExpectPositional(0, "orlamo-cli glue --date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] "
+                             "[--adapt] [--db PATH]");
+    editor::GlueRequest request;
+    request.dateText = list::FormatDate(ParseListDate(args.Required("date")));
+    if (auto day = args.Value("day")) request.day = list::FormatDate(ParseListDate(*day, "--day"));
+    if (args.Value("keys") && args.Flag("all")) throw UsageError("--keys and --all exclude each other");
+    std::vector<std::int64_t> wanted;
+    if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
+    request.adapt = args.Flag("adapt");
+    request.dayName = editor::DefaultDayNames();
+    request.monthName = editor::DefaultMonthNames();
+
+    store::Database db = OpenCommandStore(args, ctx);
+    store::Transaction tx(db);
+    tx.Start();
+    // The checked lines of the channel list: every line with --all, else the lines of the keys given.
+    for (const editor::GlueChannel& channel : editor::ReadGlueChannels(tx, request.dateText)) {
+        if (args.Flag("all") || std::find(wanted.begin(), wanted.end(), channel.dateKey) != wanted.end())
+            request.keys.push_back(channel.dateKey);
+    }
+    const text::EditorTable table = editor::GlueDays(tx, request);
+    tx.Commit();
+    return text::WriteTableTsv(table);
+}
+
 std::string CmdSync(Context& ctx) {
     ctx.exitCode = RunSync(ctx.words, ctx.utf8);
     return {};
@@ -499,6 +541,7 @@ const std::map<std::string, Command>& Commands() {
                                                             {"write", CmdWrite},
                                                             {"exchange", CmdExchange},
                                                             {"sync", CmdSync},
+                                                            {"glue", CmdGlue},
                                                             {"export", CmdExport}};
     return commands;
 }
@@ -531,7 +574,8 @@ int Run(int argc, char** argv) {
                 w = cp1251::FromUtf8(w);
         }
         // normalize reads stdin itself, once its arguments are good; exchange reads none
-        if (name != "normalize" && name != "exchange" && name != "export" && name != "sync") LoadInput(ctx);
+        if (name != "normalize" && name != "exchange" && name != "export" && name != "sync" && name != "glue")
+            LoadInput(ctx);
         std::string out = it->second(ctx);
         if (ctx.written) return ctx.exitCode;
         if (ctx.utf8 && !ctx.rawOutput) out = cp1251::ToUtf8(out);

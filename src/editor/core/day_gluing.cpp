@@ -1,0 +1,173 @@
+// Day gluing: the channel and day lists of a programme date, the gluing query over the checked programmes, and the
+// walk over its rows that writes day headings, channel headings and numbered items and marks each channel block's
+// programme as seen in the gluing.
+#include "editor/core/day_gluing.h"
+
+#include "list/core/list_query.h"
+#include "text/time_normalizer.h"
+
+namespace orlamo::editor {
+
+namespace {
+
+// "update PROGRAM set STATUS = 'Просм. в склейке'  where DATEKEY = "
+constexpr const char* kGluedUpdateStart =
+    "update PROGRAM set STATUS = '\xCF\xF0\xEE\xF1\xEC\x2E\x20\xE2\x20\xF1\xEA\xEB\xE5\xE9\xEA\xE5'  where DATEKEY = ";
+// " and STATUS NOT LIKE('Выгружен в файл.') "
+constexpr const char* kNotExportedEnd =
+    " and STATUS NOT LIKE('\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4\xE0\xE9\xEB\x2E') ";
+// A programme of category "Гиды" is never glued; one without a category is.
+constexpr const char* kNotGuides = "(PROGRAM.KATEGORY is null or PROGRAM.KATEGORY <> '\xC3\xE8\xE4\xFB')";
+
+std::string TextOrEmpty(const store::Value& v) {
+    return v.IsNull() ? std::string() : v.AsBytes();
+}
+
+// A date text that can stand between quotes in a query: digits and dots only (every date read from the store is).
+bool IsDateText(std::string_view text) {
+    for (const char c : text) {
+        if ((c < '0' || c > '9') && c != '.') return false;
+    }
+    return true;
+}
+
+// 1 for Monday ... 7 for Sunday (days since 1970-01-01, a Thursday, by the civil calendar).
+int Weekday(const store::Date& d) {
+    const int y = d.m <= 2 ? d.y - 1 : d.y;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (d.m + (d.m > 2 ? -3 : 9)) + 2) / 5 + d.d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
+    const long long fromMonday = ((days + 3) % 7 + 7) % 7; // 1970-01-01 is 3 days after a Monday
+    return static_cast<int>(fromMonday) + 1;
+}
+
+} // namespace
+
+const std::array<std::string, 8>& DefaultDayNames() {
+    static const std::array<std::string, 8> names = {"",
+                                                     "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA", // "Понедельник"
+                                                     "\xC2\xF2\xEE\xF0\xED\xE8\xEA",                 // "Вторник"
+                                                     "\xD1\xF0\xE5\xE4\xE0",                         // "Среда"
+                                                     "\xD7\xE5\xF2\xE2\xE5\xF0\xE3",                 // "Четверг"
+                                                     "\xCF\xFF\xF2\xED\xE8\xF6\xE0",                 // "Пятница"
+                                                     "\xD1\xF3\xE1\xE1\xEE\xF2\xE0",                 // "Суббота"
+                                                     "\xC2\xEE\xF1\xEA\xF0\xE5\xF1\xE5\xED\xFC\xE5"}; // "Воскресенье"
+    return names;
+}
+
+const std::array<std::string, 13>& DefaultMonthNames() {
+    static const std::array<std::string, 13> names = {"",
+                                                      "\xFF\xED\xE2\xE0\xF0\xFF",         // "января"
+                                                      "\xF4\xE5\xE2\xF0\xE0\xEB\xFF",     // "февраля"
+                                                      "\xEC\xE0\xF0\xF2\xE0",             // "марта"
+                                                      "\xE0\xEF\xF0\xE5\xEB\xFF",         // "апреля"
+                                                      "\xEC\xE0\xFF",                     // "мая"
+                                                      "\xE8\xFE\xED\xFF",                 // "июня"
+                                                      "\xE8\xFE\xEB\xFF",                 // "июля"
+                                                      "\xE0\xE2\xE3\xF3\xF1\xF2\xE0",     // "августа"
+                                                      "\xF1\xE5\xED\xF2\xFF\xE1\xF0\xFF", // "сентября"
+                                                      "\xEE\xEA\xF2\xFF\xE1\xF0\xFF",     // "октября"
+                                                      "\xED\xEE\xFF\xE1\xF0\xFF",         // "ноября"
+                                                      "\xE4\xE5\xEA\xE0\xE1\xF0\xFF"};    // "декабря"
+    return names;
+}
+
+std::string DayHeading(const store::Date& day, const std::array<std::string, 8>& dayName,
+                       const std::array<std::string, 13>& monthName) {
+    const std::string& month = monthName[day.m >= 1 && day.m <= 12 ? static_cast<std::size_t>(day.m) : 0];
+    return dayName[static_cast<std::size_t>(Weekday(day))] + ", " + std::to_string(day.d) + " " + month;
+}
+
+std::string ProgrammeDateCondition(std::string_view dateText) {
+    if (dateText.size() >= 8 && IsDateText(dateText)) return "PROGRAM.DATEPROG = '" + std::string(dateText) + "' ";
+    return "PROGRAM.DATEPROG = '01.01.0001' ";
+}
+
+std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_view dateText) {
+    std::vector<GlueChannel> channels;
+    const std::string sql = "select DISTINCT PROGRAM.DATEKEY, PROGRAM.CHENELID, PROGRAM.VARIANT, PROGRAM.SUBVARIANT, "
+                            "PROGRAM.TYPES, PROGRAM.COUNTS from PROGRAM where " +
+                            ProgrammeDateCondition(dateText) + " and PROGRAM.TYPES = 'TAB' order by PROGRAM.NUM";
+    for (const store::Row& r : store::Query(tx, sql)) {
+        channels.push_back({r[0].AsInt(), TextOrEmpty(r[1]) + " (" + TextOrEmpty(r[2]) + ") " + TextOrEmpty(r[3])});
+    }
+    return channels;
+}
+
+std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view dateText) {
+    std::vector<std::string> days;
+    const std::string sql = "select DISTINCT P.DATEPROG from PROGRAM,P where " + ProgrammeDateCondition(dateText) +
+                            " and PROGRAM.DATEKEY=P.DATEKEY and PROGRAM.TYPES = 'TAB' order by PROGRAM.NUM";
+    for (const store::Row& r : store::Query(tx, sql))
+        days.push_back(list::FormatDate(r[0].AsDate()));
+    return days;
+}
+
+std::string KeyList(const std::vector<std::int64_t>& keys) {
+    if (keys.empty()) return "0";
+    std::string list;
+    for (const std::int64_t key : keys) {
+        if (!list.empty()) list += "','";
+        list += std::to_string(key);
+    }
+    return list;
+}
+
+text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
+    std::string sql = "select P.DATEKEY, P.EFIRTIME, P.TEXT, P.TYPES, P.NAME, P.DATEPROG, PROGRAM.CHENELID, "
+                      "PROGRAM.SHIFTTIME from PROGRAM, P where " +
+                      ProgrammeDateCondition(request.dateText) + " and PROGRAM.DATEKEY = P.DATEKEY and " + kNotGuides +
+                      " and PROGRAM.DATEKEY in ('" + KeyList(request.keys) + "')";
+    if (request.day) {
+        // A day that is not a date text selects nothing, like a programme date that is not one.
+        sql += " and P.DATEPROG ='" + (IsDateText(*request.day) ? *request.day : std::string("01.01.0001")) + "' ";
+    }
+    sql += " order by P.DATEPROG, PROGRAM.NUM, P.ID ";
+
+    text::EditorTable table = text::EditorTable::Empty();
+    int r = 0;
+    std::string day;
+    std::string channel;
+    for (const store::Row& item : store::Query(tx, sql)) {
+        const store::Date date = item[5].AsDate();
+        const std::string dateText = list::FormatDate(date);
+        const std::string chenelId = TextOrEmpty(item[6]);
+        if (dateText != day) {
+            r += 2;
+            table.SetRowCount(r + 2);
+            table.Cell(r, text::kColDate) = dateText;
+            table.Cell(r, text::kColFullTitle) = DayHeading(date, request.dayName, request.monthName);
+            day = dateText;
+        }
+        std::string time = TextOrEmpty(item[1]);
+        if (chenelId != channel) {
+            store::Exec(tx, kGluedUpdateStart + std::to_string(item[0].AsInt()) + kNotExportedEnd);
+            if (time.empty()) continue;
+            r += 2;
+            table.SetRowCount(r + 2);
+            table.Cell(r, text::kColDate) = day;
+            table.Cell(r, text::kColFullTitle) = chenelId;
+            channel = chenelId;
+        }
+        const int shift = item[7].IsNull() ? 0 : static_cast<int>(item[7].AsInt());
+        const bool adapt = request.adapt && shift != 0;
+        auto adapted = [&](std::string value) {
+            return adapt ? text::NormalizeTimes(value, shift, false, '.') : value;
+        };
+        ++r;
+        table.SetRowCount(r + 2);
+        text::TableRow& row = table.rows[static_cast<std::size_t>(r)];
+        row[text::kColNum] = std::to_string(r);
+        row[text::kColDate] = day;
+        row[text::kColTime] = adapted(std::move(time));
+        row[text::kColFullTitle] = adapted(TextOrEmpty(item[2]));
+        row[text::kColType] = TextOrEmpty(item[3]);
+        row[text::kColTitle] = adapted(TextOrEmpty(item[4]));
+        row[text::kColChannel] = chenelId;
+    }
+    return table;
+}
+
+} // namespace orlamo::editor

@@ -1,0 +1,60 @@
+// Day gluing without a window: the channel and day choices of a programme date, and the glued table of the
+// checked channels (day headings, channel headings, items), marking every glued programme as seen in the gluing.
+// Only integers and dates read from the store are ever pasted into the gluing queries.
+#pragma once
+
+#include "store/database.h"
+#include "text/editor_table.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlamo::editor {
+
+// The weekday names, index 1..7 Monday first ("Понедельник" ...), and the month names in the genitive, index 1..12
+// ("января" ...); index 0 is empty in both.
+const std::array<std::string, 8>& DefaultDayNames();
+const std::array<std::string, 13>& DefaultMonthNames();
+
+// The day heading of a broadcast day: weekday name + ", " + day of month without leading zero + " " + month name.
+std::string DayHeading(const store::Date& day, const std::array<std::string, 8>& dayName,
+                       const std::array<std::string, 13>& monthName);
+
+// The programme-date condition for the list's date text: that date when the text has 8 or more characters, all
+// digits and dots, else a date no programme has.
+std::string ProgrammeDateCondition(std::string_view dateText);
+
+// One line of the channel list: the programme's key and CHENELID + " (" + VARIANT + ") " + SUBVARIANT.
+struct GlueChannel {
+    std::int64_t dateKey = 0;
+    std::string line;
+};
+// The table programmes of the date, in programme order.
+std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_view dateText);
+// The broadcast days of the date's table programmes, "dd.mm.yyyy", in order.
+std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view dateText);
+
+// The checked keys joined for the IN list ("12','15','20"); "0" when none is checked.
+std::string KeyList(const std::vector<std::int64_t>& keys);
+
+struct GlueRequest {
+    std::string dateText;                  // the list's date, "dd.mm.yyyy" (anything shorter matches nothing)
+    std::optional<std::string> day;        // one broadcast day "dd.mm.yyyy"; none: the whole week
+    std::vector<std::int64_t> keys;        // checked programmes, in channel-list order
+    bool adapt = false;                    // ShiftTime checked: NormalizeTimes with each programme's SHIFTTIME
+    std::array<std::string, 8> dayName;    // 1..7, Monday first
+    std::array<std::string, 13> monthName; // 1..12, genitive
+};
+
+// Builds the glued table: header row, then for each broadcast day a spacer and the day heading, for each channel
+// block a spacer and the channel heading, and the items numbered by their table row; one empty row at the end.
+// A channel block's leading items without a time are dropped. Programmes of category "Гиды" never take part
+// (programmes without a category do). Every programme that starts a channel block gets the status
+// "Просм. в склейке" unless it was exported to a file.
+text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request);
+
+} // namespace orlamo::editor

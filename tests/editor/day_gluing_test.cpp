@@ -1,0 +1,155 @@
+// Day gluing against a real store: the channel and day lists of a date, the glued table row by row (day and
+// channel headings, numbering, dropped leading items without a time, guides left out, the time-zone adaptation),
+// and the statuses the gluing leaves.
+#include "editor/core/day_gluing.h"
+
+#include "editor_fixture.h"
+
+using namespace orlamo;
+using namespace orlamo::editor;
+using namespace orlamo::editor::testing;
+
+namespace {
+
+#define MON_21                                                                                                         \
+    "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA, 21 \xE4\xE5\xEA\xE0\xE1\xF0\xFF" // "Понедельник, 21 декабря"
+#define TUE_22 "\xC2\xF2\xEE\xF0\xED\xE8\xEA, 22 \xE4\xE5\xEA\xE0\xE1\xF0\xFF" // "Вторник, 22 декабря"
+#define WED_23 "\xD1\xF0\xE5\xE4\xE0, 23 \xE4\xE5\xEA\xE0\xE1\xF0\xFF"         // "Среда, 23 декабря"
+
+TEST(DayGluingText, HeadingsKeysAndDateCondition) {
+    struct HeadingCase {
+        store::Date day;
+        const char* heading;
+    } headings[] = {
+        {{2015, 12, 21}, MON_21},
+        {{2016, 1, 1}, "\xCF\xFF\xF2\xED\xE8\xF6\xE0, 1 \xFF\xED\xE2\xE0\xF0\xFF"}, // "Пятница, 1 января"
+        {{2024, 2, 29}, "\xD7\xE5\xF2\xE2\xE5\xF0\xE3, 29 \xF4\xE5\xE2\xF0\xE0\xEB\xFF"}, // "Четверг, 29 февраля"
+        {{2023, 5, 7}, "\xC2\xEE\xF1\xEA\xF0\xE5\xF1\xE5\xED\xFC\xE5, 7 \xEC\xE0\xFF"}, // "Воскресенье, 7 мая"
+        {{1999, 12, 31}, "\xCF\xFF\xF2\xED\xE8\xF6\xE0, 31 \xE4\xE5\xEA\xE0\xE1\xF0\xFF"}, // "Пятница, 31 декабря"
+    };
+    for (const HeadingCase& c : headings)
+        EXPECT_EQ(DayHeading(c.day, DefaultDayNames(), DefaultMonthNames()), c.heading) << c.day.y << c.day.m;
+    EXPECT_EQ(DefaultDayNames()[0], "");
+    EXPECT_EQ(DefaultMonthNames()[0], "");
+
+    EXPECT_EQ(KeyList({12, 15, 20}), "12','15','20");
+    EXPECT_EQ(KeyList({4102444800}), "4102444800");
+    EXPECT_EQ(KeyList({}), "0");
+
+    const std::string none = "PROGRAM.DATEPROG = '01.01.0001' ";
+    EXPECT_EQ(ProgrammeDateCondition("21.12.2015"), "PROGRAM.DATEPROG = '21.12.2015' ");
+    EXPECT_EQ(ProgrammeDateCondition(""), none);
+    EXPECT_EQ(ProgrammeDateCondition("1.1.015"), none);             // shorter than 8
+    EXPECT_EQ(ProgrammeDateCondition("21.12.2015' or ''='"), none); // never pasted unless a date text
+}
+
+// One programme date (21.12.2015) with three table channels in programme order A, B, Guides, a text programme, and
+// a table channel of another date:
+//   A   (key 301, NUM 1, SHIFTTIME 3, category "Дети"): 21st 06:00, 07:00; 22nd 06:00; 23rd 06:00
+//   B   (key 201, NUM 2, no category, exported): 21st "" (dropped), 08:00, "" (kept, later in the block)
+//   G   (key 101, NUM 3, "Гиды"): 21st 09:00
+class DayGluing : public EditorStoreTest {
+protected:
+    void SetUp() override {
+        EditorStoreTest::SetUp();
+        const store::Date date{2015, 12, 21}, d22{2015, 12, 22}, d23{2015, 12, 23};
+        Add(Programme{301, date, "A", "R", "plus", "TAB", CHILDREN, 1, 3, NEW_LOAD, {}});
+        Add(Programme{201, date, "B", "S", {}, "TAB", {}, 2, 0, EXPORTED, {}});
+        Add(Programme{101, date, "G", "R", "x", "TAB", GUIDES, 3, 0, NEW_LOAD, {}});
+        Add(Programme{401, date, "T", "R", "", "TXT", {}, 0, 0, NEW_LOAD, "06:00 text"});
+        Add(Programme{501, {2015, 12, 14}, "A", "R", "", "TAB", {}, 1, 0, NEW_LOAD, {}});
+        // Inserted out of order: the table follows days, then programme order, then arrival.
+        Add(Item{201, date, "", "b0", "t", "n"});
+        Add(Item{301, d23, "06:00", "a4", "", ""});
+        Add(Item{301, date, "06:00", "a1 19:00", "7:00", "a1 20:00"});
+        Add(Item{301, d22, "06:00", "a3", "", ""});
+        Add(Item{301, date, "07:00", "a2", "", ""});
+        Add(Item{201, date, "08:00", "b1", "t", "n"});
+        Add(Item{201, date, "", "b2", "", ""});
+        Add(Item{101, date, "09:00", "g1", "", ""});
+        Add(Item{501, {2015, 12, 14}, "05:00", "old", "", ""});
+        tx->CommitRetaining();
+    }
+    GlueRequest Request(std::vector<std::int64_t> keys, std::optional<std::string> day = {}, bool adapt = false) {
+        GlueRequest r;
+        r.dateText = "21.12.2015";
+        r.day = std::move(day);
+        r.keys = std::move(keys);
+        r.adapt = adapt;
+        r.dayName = DefaultDayNames();
+        r.monthName = DefaultMonthNames();
+        return r;
+    }
+};
+
+TEST_F(DayGluing, ChannelAndDayChoices) {
+    const auto channels = ReadGlueChannels(*tx, "21.12.2015");
+    ASSERT_EQ(channels.size(), 3u);
+    EXPECT_EQ(channels[0].dateKey, 301);
+    EXPECT_EQ(channels[0].line, "A (R) plus");
+    EXPECT_EQ(channels[1].dateKey, 201);
+    EXPECT_EQ(channels[1].line, "B (S) ");
+    EXPECT_EQ(channels[2].dateKey, 101);
+    EXPECT_EQ(ReadGlueDays(*tx, "21.12.2015"), (std::vector<std::string>{"21.12.2015", "22.12.2015", "23.12.2015"}));
+    EXPECT_TRUE(ReadGlueChannels(*tx, "").empty());
+    EXPECT_TRUE(ReadGlueDays(*tx, "").empty());
+}
+
+TEST_F(DayGluing, GluedTablesRowByRow) {
+    const std::string empty = "||||||";
+    struct Case {
+        const char* what;
+        GlueRequest request;
+        std::vector<std::string> rows;     // rows 1..last
+        std::vector<std::string> statuses; // keys 101, 201, 301, 401, 501
+    } cases[] = {
+        {"one channel, whole week: no new channel heading at a new day",
+         Request({301}),
+         {empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||A|||",
+          "5|21.12.2015|06:00|a1 19:00|7:00|a1 20:00|A", "6|21.12.2015|07:00|a2|||A", empty,
+          "|22.12.2015||" TUE_22 "|||", "9|22.12.2015|06:00|a3|||A", empty, "|23.12.2015||" WED_23 "|||",
+          "12|23.12.2015|06:00|a4|||A", empty},
+         {NEW_LOAD, EXPORTED, GLUED, NEW_LOAD, NEW_LOAD}},
+        {"two channels on one day; a leading item without a time is dropped, a later one kept",
+         Request({301, 201, 101}, "21.12.2015"),
+         {empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||A|||",
+          "5|21.12.2015|06:00|a1 19:00|7:00|a1 20:00|A", "6|21.12.2015|07:00|a2|||A", empty, "|21.12.2015||B|||",
+          "9|21.12.2015|08:00|b1|t|n|B", "10|21.12.2015||b2|||B", empty},
+         {NEW_LOAD, EXPORTED, GLUED, NEW_LOAD, NEW_LOAD}},
+        {"adapted to each programme's own shift",
+         Request({201, 301}, "21.12.2015", true),
+         {empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||A|||", "5|21.12.2015|9.00|a1 22.00|7:00|a1 23.00|A",
+          "6|21.12.2015|10.00|a2|||A", empty, "|21.12.2015||B|||", "9|21.12.2015|08:00|b1|t|n|B",
+          "10|21.12.2015||b2|||B", empty},
+         {NEW_LOAD, EXPORTED, GLUED, NEW_LOAD, NEW_LOAD}},
+        {"one day of the week",
+         Request({301, 201}, "22.12.2015"),
+         {empty, "|22.12.2015||" TUE_22 "|||", empty, "|22.12.2015||A|||", "5|22.12.2015|06:00|a3|||A", empty},
+         {NEW_LOAD, EXPORTED, GLUED, NEW_LOAD, NEW_LOAD}},
+        {"guides never glued", Request({101}), {empty}, {NEW_LOAD, EXPORTED, NEW_LOAD, NEW_LOAD, NEW_LOAD}},
+        {"nothing checked", Request({}), {empty}, {NEW_LOAD, EXPORTED, NEW_LOAD, NEW_LOAD, NEW_LOAD}},
+        {"keys of another date or a text programme",
+         Request({401, 501}),
+         {empty},
+         {NEW_LOAD, EXPORTED, NEW_LOAD, NEW_LOAD, NEW_LOAD}},
+    };
+    for (Case& c : cases) {
+        const text::EditorTable table = GlueDays(*tx, c.request);
+        EXPECT_EQ(table.rows.at(0), text::EditorTable::Headers()) << c.what;
+        EXPECT_EQ(Body(table), c.rows) << c.what;
+        EXPECT_EQ(Statuses(), c.statuses) << c.what;
+        tx->Rollback(); // every case starts from the statuses of SetUp
+        tx->Start();
+    }
+}
+
+TEST_F(DayGluing, ProgrammeWithoutCategoryIsGluedAndMarked) {
+    store::Exec(*tx, "update PROGRAM set STATUS = ? where DATEKEY = 201", {NEW_LOAD});
+    const text::EditorTable table = GlueDays(*tx, Request({201}, "21.12.2015"));
+    EXPECT_EQ(Body(table),
+              (std::vector<std::string>{"||||||", "|21.12.2015||" MON_21 "|||", "||||||", "|21.12.2015||B|||",
+                                        "5|21.12.2015|08:00|b1|t|n|B", "6|21.12.2015||b2|||B", "||||||"}));
+    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 201"), std::vector<std::string>{GLUED});
+}
+
+} // namespace
