@@ -1,0 +1,213 @@
+// The rule list of the abbreviation rules editor: search results, the pending change and the move selection.
+#include "rules/core/rule_list.h"
+
+#include "platform/cp1251.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <stdexcept>
+
+namespace orlamo::rules {
+
+namespace {
+
+std::optional<std::string> NullIfEmpty(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    return std::string(text);
+}
+
+} // namespace
+
+void RuleList::Open(const RuleSearch& search) {
+    search_ = search;
+    Requery();
+}
+
+void RuleList::Requery() {
+    if (!tx_) throw std::logic_error("the rule list is bound to no transaction");
+    rows_ = SearchRules(*tx_, search_);
+    state_ = State::Browse;
+    pendingRow_ = -1;
+    current_ = rows_.empty() ? -1 : 0;
+}
+
+void RuleList::Close() {
+    rows_.clear();
+    state_ = State::Closed;
+    current_ = pendingRow_ = -1;
+}
+
+void RuleList::SetCurrent(int row) {
+    if (rows_.empty()) {
+        current_ = -1;
+        return;
+    }
+    current_ = std::clamp(row, 0, Count() - 1);
+}
+
+std::string RuleList::FieldText(const SokrRule& rule, RuleField field) {
+    switch (field) {
+    case RuleField::Prior:
+        return rule.prior ? std::to_string(*rule.prior) : std::string();
+    case RuleField::FindType:
+        return rule.findType.value_or(std::string());
+    case RuleField::SpType:
+        return rule.spType.value_or(std::string());
+    case RuleField::ZoneFind:
+        return rule.zoneFind.value_or(std::string());
+    case RuleField::Deystvie:
+        return rule.deystvie.value_or(std::string());
+    }
+    return {};
+}
+
+bool RuleList::SetField(int row, RuleField field, std::string_view text) {
+    if (state_ == State::Closed || row < 0 || row >= Count()) return false;
+    if (Pending() && row != pendingRow_) return false;
+    SokrRule value = rows_[static_cast<std::size_t>(row)];
+    switch (field) {
+    case RuleField::Prior: {
+        const std::string_view digits = cp1251::TrimView(text);
+        if (digits.empty()) {
+            value.prior.reset();
+            break;
+        }
+        std::int64_t n = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (ec != std::errc() || end != digits.data() + digits.size() || n < INT32_MIN || n > INT32_MAX) return false;
+        value.prior = n;
+        break;
+    }
+    case RuleField::FindType:
+        value.findType = NullIfEmpty(text);
+        break;
+    case RuleField::SpType:
+        value.spType = NullIfEmpty(text);
+        break;
+    case RuleField::ZoneFind:
+        value.zoneFind = NullIfEmpty(text);
+        break;
+    case RuleField::Deystvie:
+        value.deystvie = NullIfEmpty(text);
+        break;
+    }
+    if (!Pending()) {
+        before_ = rows_[static_cast<std::size_t>(row)];
+        state_ = State::Edit;
+        pendingRow_ = row;
+    }
+    rows_[static_cast<std::size_t>(row)] = std::move(value);
+    current_ = row;
+    return true;
+}
+
+RuleList::PostResult RuleList::Post() {
+    if (!Pending()) return PostResult::NothingPending;
+    const SokrRule& rule = rows_[static_cast<std::size_t>(pendingRow_)];
+    if (!rule.findType) return PostResult::MissingFindType;
+    if (!rule.prior) return PostResult::MissingPrior;
+    if (state_ == State::Insert)
+        InsertRule(*tx_, rule);
+    else
+        UpdateRule(*tx_, before_.id, rule);
+    tx_->CommitRetaining();
+    Requery();
+    return PostResult::Stored;
+}
+
+void RuleList::Cancel() {
+    if (state_ == State::Insert) {
+        rows_.erase(rows_.begin() + pendingRow_);
+        if (current_ >= Count()) current_ = Count() - 1;
+    } else if (state_ == State::Edit) {
+        rows_[static_cast<std::size_t>(pendingRow_)] = before_;
+    }
+    if (Pending()) state_ = State::Browse;
+    pendingRow_ = -1;
+}
+
+void RuleList::StartInsert(int row, std::optional<std::int64_t> prior) {
+    if (state_ == State::Closed) throw std::logic_error("the rule list is closed");
+    if (Pending()) throw std::logic_error("a change is pending");
+    SokrRule rule;
+    rule.id = NewRuleId(*tx_);
+    rule.prior = prior;
+    row = std::clamp(row, 0, Count());
+    rows_.insert(rows_.begin() + row, std::move(rule));
+    state_ = State::Insert;
+    pendingRow_ = current_ = row;
+}
+
+RuleList::PostResult RuleList::InsertAfterCurrent() {
+    const int recNo = RecNo();
+    const std::int64_t n = current_ >= 0 ? rows_[static_cast<std::size_t>(current_)].prior.value_or(0) : 0;
+    const PostResult posted = Post();
+    if (posted != PostResult::Stored && posted != PostResult::NothingPending) return posted;
+    MakeRoomAfter(*tx_, n);
+    tx_->CommitRetaining();
+    Requery();
+    StartInsert(recNo, n + 1);
+    return posted;
+}
+
+void RuleList::DeleteCurrent() {
+    if (current_ < 0) return;
+    if (state_ == State::Insert && pendingRow_ == current_) {
+        Cancel();
+        return;
+    }
+    if (Pending() && pendingRow_ != current_) throw std::logic_error("another row is pending");
+    DeleteRule(*tx_, (state_ == State::Edit ? before_ : rows_[static_cast<std::size_t>(current_)]).id);
+    tx_->CommitRetaining();
+    rows_.erase(rows_.begin() + current_);
+    state_ = State::Browse;
+    pendingRow_ = -1;
+    if (current_ >= Count()) current_ = Count() - 1;
+}
+
+bool RuleList::Reread() {
+    if (Pending()) return false;
+    const int recNo = RecNo();
+    Requery();
+    SetCurrent(recNo - 1);
+    return true;
+}
+
+MoveSelection::Click MoveSelection::DoubleClick(const SokrRule& rule) {
+    if (Complete()) {
+        Clear();
+        return Click::Restarted;
+    }
+    const std::string number = rule.prior ? std::to_string(*rule.prior) : std::string();
+    if (edit1_.empty()) {
+        source_ = rule;
+        edit1_ = number;
+        return Click::Source;
+    }
+    if (number == edit1_) {
+        Clear();
+        return Click::SameNumber;
+    }
+    target_ = rule.prior.value_or(0);
+    edit2_ = number;
+    return Click::Target;
+}
+
+void MoveSelection::Clear() {
+    edit1_.clear();
+    edit2_.clear();
+    target_ = 0;
+}
+
+bool PerformMove(RuleList& list, MoveSelection& selection, store::Transaction& tx) {
+    if (!selection.Complete()) return false;
+    if (list.Pending()) throw std::logic_error("a change is pending");
+    MoveRule(tx, selection.Source(), selection.Target());
+    tx.CommitRetaining();
+    list.Open(list.Search());
+    selection.Clear();
+    return true;
+}
+
+} // namespace orlamo::rules
