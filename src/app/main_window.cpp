@@ -5,6 +5,8 @@
 #include "app/user_settings.h"
 #include "app/window_ui.h"
 #include "editor/core/day_gluing.h"
+#include "editor/core/programme_load.h"
+#include "editor/editor_window.h"
 #include "list/core/export_marked.h"
 #include "list/core/list_query.h"
 #include "list/program_list.h"
@@ -110,13 +112,7 @@ private:
 } // namespace
 
 template <class F> void TForm1::Guarded(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ui::Messages::ShowError(ui::FromCp1251(e.what()), this); // core errors carry Windows-1251 text
-    } catch (...) {
-        ui::Messages::ShowError(QString(), this);
-    }
+    ui::Messages::RunGuarded(handler, this);
 }
 
 TForm1::TForm1(std::string exeDir, QWidget* parent)
@@ -259,6 +255,8 @@ void TForm1::BuildControls() {
     connect(RadioGroup1Items, &QButtonGroup::idClicked, this, [this] { Guarded([this] { RadioGroup1Click(); }); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { Guarded([this] { RadioGroup1Click(); }); });
     connect(N6, &QAction::triggered, this, [this] { Guarded([this] { N6Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { Guarded([this] { Button4Click(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(FindNewTvTimer1, &QTimer::timeout, this, [this] { FindNewTvTimer1Timer(); });
 }
@@ -304,6 +302,7 @@ void TForm1::BuildMenu() {
     Reset1 = Named(N2->addAction(QStringLiteral("Удалить все программы. (Reset!)")), "Reset1");
 
     connect(N5, &QAction::triggered, this, [this] { Guarded([this] { N5Click(); }); });
+    connect(N1, &QAction::triggered, this, [this] { Guarded([this] { N1Click(); }); });
     connect(FindNewTv, &QAction::triggered, this, [this] { FindNewTvClick(); });
     connect(N4, &QAction::triggered, this, [this] { Guarded([this] { N4Click(); }); });
     connect(Reset1, &QAction::triggered, this, [this] { Guarded([this] { Reset1Click(); }); });
@@ -422,6 +421,75 @@ void TForm1::GoToSavedRecNo() {
 
 void TForm1::RefreshCurrentRow() {
     if (const int recNo = RecNo()) IBDataSet1->RefreshRow(recNo - 1);
+}
+
+EditorContext TForm1::MakeEditorContext() {
+    EditorContext c;
+    c.tx = tx_.get();
+    c.currentProgramme = [this] {
+        editor::CurrentProgramme p;
+        if (const int recNo = RecNo()) {
+            const list::ProgramRow& row = IBDataSet1->Row(recNo - 1);
+            p.dateKey = row.dateKey;
+            p.types = row.types;
+            p.text = row.text.value_or(std::string());
+            p.chenelId = row.chenelId;
+            p.shiftTime = row.shiftTime.value_or(0);
+        }
+        return p;
+    };
+    c.listDateText = [this] { return ui::ToCp1251(ComboBox1->currentText()); };
+    c.shiftTime = [this] { return ShiftTime->isChecked(); };
+    c.dayName = DayName;
+    c.monthName = MonthName;
+    c.fileFormat = [this] { return FileFormat; };
+    c.keyboardLayout = &KeyboardLayout;
+    c.refreshListRow = [this] { RefreshCurrentRow(); };
+    c.centreOn = this;
+    return c;
+}
+
+void TForm1::Button4Click() {
+    TChenelTab* editor = peers_.chenelTab;
+    std::optional<std::string> status;
+    std::string types;
+    const int recNo = RecNo();
+    if (recNo > 0) {
+        status = IBDataSet1->Row(recNo - 1).status;
+        types = IBDataSet1->Row(recNo - 1).types;
+    }
+    switch (editor::CheckOpen(status, types)) {
+    case editor::OpenRefusal::NotLoaded:
+        ui::Messages::Show(editor::kNotLoadedText, editor::kCannotViewCaption, ui::Buttons::Ok, ui::Icon::None, this);
+        return;
+    case editor::OpenRefusal::AttachedFile:
+        ui::Messages::Show(editor::kAttachedFileText, editor::kCannotViewCaption, ui::Buttons::Ok, ui::Icon::None,
+                           this);
+        return;
+    case editor::OpenRefusal::None:
+        break;
+    }
+    if (!editor) return;
+    if (editor->isVisible()) { // open for day gluing: a visible window cannot be shown modally
+        editor->raise();
+        editor->activateWindow();
+        ui::Messages::ShowQ(
+            QStringLiteral("Окно склейки по дням уже открыто. Закройте его, чтобы просмотреть программу."),
+            QStringLiteral("Просмотреть программу"), ui::Buttons::Ok, ui::Icon::Information, editor);
+        return;
+    }
+    const list::ProgramRow row = IBDataSet1->Row(recNo - 1);
+    editor::MarkViewed(*tx_, row.dateKey);
+    editor->SetContext(MakeEditorContext());
+    editor->OpenProgramme(editor::ProgrammeTitle(row.variant, row.chenelId));
+    RefreshCurrentRow();
+}
+
+void TForm1::N1Click() {
+    TChenelTab* editor = peers_.chenelTab;
+    if (!editor) return;
+    if (!editor->isVisible()) editor->SetContext(MakeEditorContext());
+    editor->OpenGluing(editor::GluingTitle(ui::ToCp1251(ComboBox1->currentText())));
 }
 
 std::vector<int> TForm1::MarkedRows() const {

@@ -24,6 +24,7 @@ class QTimer;
 class QToolButton;
 
 namespace orlamo {
+struct EditorContext;
 class TChenelTab;
 class TAutoReplace;
 class TReplaceForm;
@@ -98,6 +99,14 @@ public:
     void GoToSavedRecNo();
     // Re-reads the current row from the store (after the editor closes or a status changed).
     void RefreshCurrentRow();
+    // Opens the list's current programme in the editor (Button4 and a double click in DBGrid1), unless it is not
+    // downloaded yet or is an attached file; marks it viewed. While the editor is open for day gluing it is only
+    // brought to the front, with a message.
+    void Button4Click();
+    // Opens the editor for day gluing of the list's date, without waiting.
+    void N1Click();
+    // What the editor reads of this window, for one opening.
+    EditorContext MakeEditorContext();
     // The list's marked rows (row numbers from 0, in list order).
     std::vector<int> MarkedRows() const;
     net::Synchronisation& Sync() { return *sync_; }

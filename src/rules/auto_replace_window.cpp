@@ -113,11 +113,7 @@ TAutoReplace::TAutoReplace(QWidget* parent) : QDialog(parent) {
 }
 
 template <class F> void TAutoReplace::Guarded(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ui::Messages::ShowError(ui::FromCp1251(e.what()), this); // store errors carry Windows-1251 text
-    }
+    ui::Messages::RunGuarded(handler, this);
 }
 
 store::Transaction& TAutoReplace::Tx() const {

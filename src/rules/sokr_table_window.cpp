@@ -210,13 +210,9 @@ void TSokrTable::SetContext(SokrTableContext context) {
 }
 
 template <class F> void TSokrTable::Guarded(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ui::Messages::ShowError(ui::FromCp1251(e.what()), this); // store errors carry Windows-1251 text
-        model_->Change([] {});                                   // show the list as it is now
-        ShowCurrent();
-    }
+    if (ui::Messages::RunGuarded(handler, this)) return;
+    model_->Change([] {}); // show the list as it is now
+    ShowCurrent();
 }
 
 store::Transaction& TSokrTable::Tx() const {

@@ -141,6 +141,18 @@ void Messages::ShowError(const QString& text, QWidget* parent) {
     ShowQ(text, QApplication::applicationName(), Buttons::Ok, Icon::Error, parent);
 }
 
+bool Messages::RunGuarded(const std::function<void()>& handler, QWidget* parent) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(FromCp1251(e.what()), parent);
+    } catch (...) {
+        ShowError(QString(), parent);
+    }
+    return false;
+}
+
 void Messages::SetHookMode(bool on) {
     HookState& st = State();
     st.on = on || st.fromEnv;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
                         Icon icon = Icon::None, QWidget* parent = nullptr);
     // The application's standard error display: the error's text in a box with the application title.
     static void ShowError(const QString& text, QWidget* parent = nullptr);
+    // Runs a window's handler; an error that escapes it is shown by ShowError (core errors carry Windows-1251
+    // text) and false returned.
+    static bool RunGuarded(const std::function<void()>& handler, QWidget* parent = nullptr);
 
     // Hook mode: boxes are recorded and answered from the queue (the default button when it is empty)
     // instead of shown. Switched on by tests, or for a whole process by the environment variable

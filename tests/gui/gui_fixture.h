@@ -13,14 +13,30 @@
 
 namespace orlamo::testing {
 
+inline QApplication*& GuiAppObject() {
+    static QApplication* app = nullptr;
+    return app;
+}
+
 inline QApplication& GuiApp() {
     static int argc = 1;
     static char name[] = "test_gui";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv); // lives to the end of the process
-    return app;
+    if (!GuiAppObject()) GuiAppObject() = new QApplication(argc, argv);
+    return *GuiAppObject();
 }
+
+// Ends the application object after the last test, while Qt's own statics (the input devices among them) still
+// live: left to the end of the process, it would be destroyed after them and crash on the way out.
+class GuiAppEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete GuiAppObject();
+        GuiAppObject() = nullptr;
+    }
+};
+inline ::testing::Environment* const kGuiAppEnvironment = ::testing::AddGlobalTestEnvironment(new GuiAppEnvironment);
 
 class GuiTest : public ::testing::Test {
 protected:

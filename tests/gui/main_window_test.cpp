@@ -182,7 +182,8 @@ TEST_F(MainWindowTest, AbsentValuesTakeTheirDefaults) {
 TEST_F(MainWindowTest, StoredSecretsInEitherForm) {
     // A protected value is unprotected; a plain one is taken as it stands; one that does not unprotect is empty.
     std::string damaged = platform::Protect("secret");
-    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == 'A' ? 'B' : 'A';
+    // A character inside the base64 text (every bit of it counts; near the end some are padding).
+    damaged[10] = damaged[10] == 'A' ? 'Q' : 'A';
     const std::string userId = net::EncodeUserId("1a2b", net::SeededAddends(3));
     struct Case {
         const char* name;

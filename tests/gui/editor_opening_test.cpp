@@ -1,0 +1,175 @@
+// Opening the editor from the main window: the two refusals, the "viewed" status, the modal single programme
+// (button and double click alike), the modeless day gluing, and a programme asked for while the gluing is open.
+#include "app/main_window.h"
+#include "editor_test_fixture.h"
+#include "list/program_list.h"
+#include "platform/settings_store.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest/QTest>
+
+using namespace orlamo;
+using namespace orlamo::testing;
+
+namespace {
+
+class EditorOpeningTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        platform::Settings::CreateKey();
+        form = std::make_unique<TForm1>(ExeDir());
+        form->Timer1->stop();
+        form->FindNewTvTimer1->stop();
+        editor = std::make_unique<TChenelTab>();
+        form->Attach(app::MainWindowPeers{editor.get()});
+        form->show();
+    }
+    void TearDown() override {
+        editor.reset();
+        form.reset();
+        GuiTest::TearDown();
+    }
+
+    void Add(std::int64_t key, const char* chenel, const char* variant, const char* types,
+             std::optional<const char*> status) {
+        store::Exec(form->IBTransaction1(),
+                    "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS, NUM) values (?, ?, ?, "
+                    "?, ?, ?, ?)",
+                    {key, store::Date{2015, 12, 21}, B(chenel), variant, types,
+                     status ? store::Value(B(*status)) : store::Value(), static_cast<int>(key)});
+        store::Exec(form->IBTransaction1(),
+                    "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, ?, '07:00', ?, "
+                    "'', '', '')",
+                    {key, store::Date{2015, 12, 21}, B(chenel)});
+    }
+    void GoTo(std::int64_t key) {
+        for (int r = 0; r < form->IBDataSet1->RowCount(); ++r)
+            if (form->IBDataSet1->Row(r).dateKey == key) form->DBGrid1->setCurrentIndex(form->IBDataSet1->index(r, 2));
+    }
+    std::string StatusOf(std::int64_t key) {
+        const auto rows =
+            store::Query(form->IBTransaction1(), "select STATUS from PROGRAM where DATEKEY = " + std::to_string(key));
+        return rows[0][0].IsNull() ? "<null>" : ui::FromCp1251(rows[0][0].AsBytes()).toStdString();
+    }
+    // Opens the current programme by `open`; while the modal editor runs, notes what it shows and closes it.
+    bool OpenAndClose(const std::function<void()>& open) {
+        bool shown = false;
+        QTimer::singleShot(0, editor.get(), [&] {
+            shown = editor->isVisible() && editor->isModal();
+            title = editor->windowTitle();
+            rows = static_cast<int>(editor->Table().Table().RowCount());
+            editor->close();
+        });
+        open();
+        return shown;
+    }
+
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TChenelTab> editor;
+    QString title;
+    int rows = 0;
+};
+
+} // namespace
+
+TEST_F(EditorOpeningTest, RefusesProgrammesNotDownloadedOrAttached) {
+    Add(1, "Первый", "R", "TAB", std::nullopt);
+    Add(2, "Файл", "A", "FIL", "Новая загрузка!");
+    Add(3, "Пустой", "R", "TAB", "");
+    form->RadioGroup1Click();
+    struct Case {
+        std::int64_t key;
+        QString text;
+    } cases[] = {
+        {1, "Программа еще не загружена с сервера."},
+        {2, "Программа вложена файлом (сохраните на диск и откройте соответствующей программой)."},
+        {3, "Программа еще не загружена с сервера."},
+    };
+    for (const Case& c : cases) {
+        GoTo(c.key);
+        ui::Messages::ClearShown();
+        form->Button4->click();
+        ASSERT_EQ(ui::Messages::Shown().size(), 1u) << c.key;
+        EXPECT_EQ(ui::Messages::Shown()[0].text, c.text);
+        EXPECT_EQ(ui::Messages::Shown()[0].caption, QStringLiteral("Просмотреть файл нельзя!"));
+        EXPECT_EQ(ui::Messages::Shown()[0].icon, ui::Icon::None);
+        EXPECT_FALSE(editor->isVisible());
+    }
+    EXPECT_EQ(StatusOf(1), "<null>");
+    EXPECT_EQ(StatusOf(2), "Новая загрузка!");
+}
+
+TEST_F(EditorOpeningTest, OpensModallyAndMarksViewedUnlessExported) {
+    Add(1, "Первый", "R", "TAB", "Новая загрузка!");
+    Add(2, "Россия", "S", "TAB", "Повторно загружено!");
+    Add(3, "НТВ", "A", "TAB", "Выгружен в файл.");
+    form->RadioGroup1Click();
+    struct Case {
+        std::int64_t key;
+        bool doubleClick;
+        QString title;
+        const char* status;
+    } cases[] = {
+        {1, false, "(R) Первый", "Просмотрен."},
+        {2, true, "(S) Россия", "Просмотрен."},
+        {3, false, "(A) НТВ", "Выгружен в файл."},
+    };
+    for (const Case& c : cases) {
+        GoTo(c.key);
+        const bool shown = OpenAndClose([&] {
+            if (c.doubleClick)
+                emit form->DBGrid1->doubleClicked(form->DBGrid1->currentIndex());
+            else
+                form->Button4->click();
+        });
+        EXPECT_TRUE(shown) << c.key;
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(rows, 3); // the header, the one item and the empty row
+        EXPECT_EQ(StatusOf(c.key), c.status);
+        // The list shows the new status once the editor has closed.
+        const list::ProgramRow& row = form->IBDataSet1->Row(form->RecNo() - 1);
+        EXPECT_EQ(row.dateKey, c.key);
+        EXPECT_EQ(ui::FromCp1251(row.status.value_or("")).toStdString(), c.status);
+    }
+    EXPECT_TRUE(ShownTexts().empty());
+}
+
+TEST_F(EditorOpeningTest, GluingOpensModelesslyAndAProgrammeWaitsForIt) {
+    Add(1, "Первый", "R", "TAB", "Новая загрузка!");
+    form->RadioGroup1Click();
+    form->N1->trigger();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->isModal());
+    EXPECT_TRUE(editor->GluingMode());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Склейка 21.12.2015"));
+    EXPECT_EQ(editor->CheckListBox1->count(), 1);
+
+    GoTo(1);
+    form->Button4->click(); // the open gluing comes to the front and says why
+    ASSERT_EQ(ui::Messages::Shown().size(), 1u);
+    EXPECT_EQ(ui::Messages::Shown()[0].text,
+              QStringLiteral("Окно склейки по дням уже открыто. Закройте его, чтобы просмотреть программу."));
+    EXPECT_EQ(ui::Messages::Shown()[0].caption, QStringLiteral("Просмотреть программу"));
+    EXPECT_EQ(ui::Messages::Shown()[0].icon, ui::Icon::Information);
+    EXPECT_EQ(StatusOf(1), "Новая загрузка!");
+    EXPECT_TRUE(editor->GluingMode());
+
+    editor->close();
+    const bool shown = OpenAndClose([&] { form->Button4->click(); });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(title, QStringLiteral("(R) Первый"));
+
+    // An empty list: the gluing still opens, with the title "Склейка " alone.
+    store::Exec(form->IBTransaction1(), "delete from PROGRAM");
+    form->RadioGroup1Click();
+    form->N1->trigger();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Склейка "));
+    EXPECT_EQ(editor->CheckListBox1->count(), 0);
+    editor->close();
+}

@@ -1,0 +1,489 @@
+// TChenelTab over a real store: its controls, the load of a table and a text programme, the text view built from
+// the table, the row colours and cell sizing, in-place editing, day gluing through the panel, saving as TXT, RTF
+// and DOS (LibreOffice reads the RTF back), the XML packet (xmllint parses it) and printing to a PDF (pdftotext).
+#include "editor_test_fixture.h"
+#include "platform/cp1251.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <algorithm>
+
+using namespace orlamo;
+using namespace orlamo::testing;
+
+namespace {
+
+const store::Date kMon{2015, 12, 21};
+const store::Date kTue{2015, 12, 22};
+
+class EditorWindowTest : public EditorFixture {
+protected:
+    // One table programme of three items on two days, shifted by 3 hours.
+    editor::CurrentProgramme AddTableProgramme() {
+        Add(ProgrammeRow{10, kMon, "Первый", "R", "TAB", 1, 3});
+        Add(ItemRow{10, kMon, "07:30", "Новости", "", "Новости"});
+        Add(ItemRow{10, kMon, "08:00", "Х/ф «Кин-дза-дза»", "Х/ф", "Кин-дза-дза"});
+        Add(ItemRow{10, kTue, "09:15", "Погода", "", "Погода"});
+        return {10, "TAB", "", B("Первый"), 3};
+    }
+
+    // Two channels and a guide on 21.12.2015 with items on two days, and a text programme the gluing never offers.
+    void AddGluingData() {
+        Add(ProgrammeRow{20, kMon, "Первый", "R", "TAB", 1});
+        Add(ProgrammeRow{21, kMon, "Россия", "S", "TAB", 2, std::nullopt, "Выгружен в файл.", std::nullopt, "1"});
+        Add(ProgrammeRow{22, kMon, "Гид", "R", "TAB", 3, std::nullopt, "Новая загрузка!", "Гиды"});
+        Add(ProgrammeRow{23, kMon, "Текст", "A", "TXT", 4});
+        Add(ItemRow{20, kMon, "07:00", "Новости", "", "Новости"});
+        Add(ItemRow{20, kMon, "08:00", "Среда обитания", "Д/с", "Среда обитания"});
+        Add(ItemRow{20, kTue, "07:00", "Утро", "", "Утро"});
+        Add(ItemRow{21, kMon, "", "Без времени"});
+        Add(ItemRow{21, kMon, "09:00", "Вести", "", "Вести"});
+        Add(ItemRow{21, kMon, "", "Вечер"});
+        Add(ItemRow{22, kMon, "10:00", "Гид по эфиру"});
+    }
+
+    // Day gluing of 21.12.2015 with every channel checked and the whole week.
+    void GlueEverything() {
+        AddGluingData();
+        ShowGluing("21.12.2015");
+        editor->CheckBox3->click();
+        editor->SpeedButton3->click();
+    }
+
+    static std::vector<std::string> GluedRows() {
+        return {"||||||",
+                "|21.12.2015||Понедельник, 21 декабря|||",
+                "||||||",
+                "|21.12.2015||Первый|||",
+                "5|21.12.2015|07:00|Новости||Новости|Первый",
+                "6|21.12.2015|08:00|Среда обитания|Д/с|Среда обитания|Первый",
+                "||||||",
+                "|21.12.2015||Россия|||",
+                "9|21.12.2015|09:00|Вести||Вести|Россия",
+                "10|21.12.2015||Вечер|||Россия",
+                "||||||",
+                "|22.12.2015||Вторник, 22 декабря|||",
+                "||||||",
+                "|22.12.2015||Первый|||",
+                "15|22.12.2015|07:00|Утро||Утро|Первый",
+                "||||||"};
+    }
+
+    static QStringList PdfLines(const std::filesystem::path& pdf) {
+        const auto r = RunProgram(FindOnPath("pdftotext"), {"-layout", pdf.string(), "-"});
+        QStringList lines;
+        for (const QString& l : QString::fromUtf8(r.out).split('\n'))
+            if (!l.trimmed().isEmpty()) lines << l.trimmed();
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Телепрограммы"));
+    EXPECT_EQ(editor->size(), QSize(928, 563));
+    EXPECT_EQ(editor->GroupBox1->title(), QStringLiteral(" Текст программы "));
+    EXPECT_EQ(editor->Panel1->height(), 135);
+    EXPECT_EQ(editor->SGUndo.RowCount(), 1);
+    struct Tool {
+        const char* name;
+        QString text, hint;
+    } tools[] = {
+        {"SpeedButton7", "Сохранить", "Сохранить склейку по дням"},
+        {"SpeedButton6", "", ""},
+        {"SpeedButton9", "", "Отменить"},
+        {"SpeedButton10", "", "Удалить все"},
+        {"SpeedButton1", "", "Найти и заменить"},
+        {"SpeedButton5", "", ""},
+        {"SpeedButton8", "", "Отобразить текст в зоне видимости"},
+        {"SysButton", "¶ ¬", ""},
+        {"SpeedButton2", "Выполнить автозамену", ""},
+        {"BtnGroupDubl", "Сбор дублированных", "Сбор дублированных передач"},
+        {"SokrStart", "Сократить программу", ""},
+        {"SpeedButton3", "Показать", ""},
+    };
+    for (const Tool& t : tools) {
+        auto* b = editor->findChild<QToolButton*>(t.name);
+        ASSERT_TRUE(b) << t.name;
+        if (!t.text.isEmpty()) {
+            EXPECT_EQ(b->text(), t.text) << t.name;
+        }
+        EXPECT_EQ(b->toolTip(), t.hint) << t.name;
+    }
+    EXPECT_TRUE(editor->SpeedButton8->isCheckable());
+    EXPECT_TRUE(editor->SysButton->isCheckable());
+    EXPECT_FALSE(editor->ComboBox1->isEditable());
+
+    auto texts = [](const QList<QAction*>& actions) {
+        QStringList r;
+        for (QAction* a : actions)
+            r << (a->isSeparator() ? "-" : a->objectName() + "=" + a->text());
+        return r;
+    };
+    EXPECT_EQ(
+        texts(editor->PopupMenu1->actions()),
+        (QStringList{"N8=Копировать", "N4=Выделить ВСЕ", "-", "N10=Вставить строку", "N11=Удалить строку", "-",
+                     "N1=Как в предложениях.", "N2=все строчные", "N3=ВСЕ ПРОПИСНЫЕ", "N5=Все Слова С Заглавных"}));
+    EXPECT_EQ(texts(editor->MainMenu1->actions()),
+              (QStringList{"N7=Текст ", "N12=Таблица ", "N13=Сокращенка ", "XML1=XML - вариант программы",
+                           "N15=Редактор автозамен слов (новая услуга)", "N14=Редактор сокращенного варианта"}));
+    EXPECT_TRUE(editor->N12->isCheckable());
+    EXPECT_TRUE(editor->N12->isChecked());
+
+    const int widths[] = {26, 70, 57, 334, 64, 321, 64};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(editor->StringGrid1->columnWidth(c), widths[c]) << c;
+    EXPECT_EQ(editor->StringGrid1->verticalHeader()->defaultSectionSize(), 18);
+    EXPECT_EQ(editor->StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(EditorWindowTest, TableProgrammeLoadsWithTimesAdaptedOnlyWhenAsked) {
+    const editor::CurrentProgramme programme = AddTableProgramme();
+    struct Case {
+        bool shift;
+        std::vector<std::string> body;
+        QString text;
+    } cases[] = {
+        {true,
+         {"1|21.12.2015|10.30|Новости||Новости|Первый", "2|21.12.2015|11.00|Х/ф «Кин-дза-дза»|Х/ф|Кин-дза-дза|Первый",
+          "3|22.12.2015|12.15|Погода||Погода|Первый", "||||||"},
+         "10.30 Новости\n11.00 Х/ф «Кин-дза-дза»\n12.15 Погода"},
+        {false,
+         {"1|21.12.2015|07:30|Новости||Новости|Первый", "2|21.12.2015|08:00|Х/ф «Кин-дза-дза»|Х/ф|Кин-дза-дза|Первый",
+          "3|22.12.2015|09:15|Погода||Погода|Первый", "||||||"},
+         "07:30 Новости\n08:00 Х/ф «Кин-дза-дза»\n09:15 Погода"},
+    };
+    for (const Case& c : cases) {
+        shiftTime = c.shift;
+        ShowProgramme(programme);
+        EXPECT_EQ(Body(), c.body) << c.shift; // n items: the header, n rows and one empty row
+        EXPECT_EQ(editor->Table().Table().rows[0], text::EditorTable::Headers());
+        EXPECT_EQ(MemoText(), c.text);
+        EXPECT_TRUE(editor->StringGrid1->isVisible());
+        EXPECT_FALSE(editor->RichMemo->isVisible());
+        EXPECT_TRUE(editor->SokrStart->isVisible());
+        EXPECT_TRUE(editor->BtnGroupDubl->isVisible());
+        EXPECT_FALSE(editor->Panel1->isVisible());
+        EXPECT_TRUE(editor->GroupBox1->isEnabled());
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("(R) Первый"));
+        // The layout of the main window is kept and Russian is active while the editor is open.
+        EXPECT_EQ(keyboardLayout, platform::kLayoutEnglish);
+        EXPECT_EQ(platform::ActiveKeyboardLayout(), platform::kLayoutRussian);
+        editor->close();
+        EXPECT_EQ(platform::ActiveKeyboardLayout(), platform::kLayoutEnglish);
+    }
+    EXPECT_EQ(refreshed, 2); // every close refreshes the list's current row
+}
+
+TEST_F(EditorWindowTest, TextProgrammeAndNothingToLoad) {
+    Add(ProgrammeRow{30, kMon, "НТВ", "A", "TXT", 1, 3, "Просмотрен.", std::nullopt, "", "07:30 Утро\r\n08:00 День"});
+    Add(ProgrammeRow{31, kMon, "НТВ", "A", "TAB", 1});
+    Add(ItemRow{31, kMon, "07:30", "Утро"});
+    ShowProgramme({30, "TXT", B("07:30 Утро\r\n08:00 День"), B("НТВ"), 3});
+    EXPECT_EQ(MemoText(), "10.30 Утро\n11.00 День");
+    EXPECT_TRUE(editor->RichMemo->isVisible());
+    EXPECT_FALSE(editor->StringGrid1->isVisible());
+    EXPECT_FALSE(editor->SokrStart->isVisible());
+    EXPECT_FALSE(editor->BtnGroupDubl->isVisible());
+    editor->close();
+
+    ShowProgramme({0, "TAB", "", B("НТВ"), 0}); // no key: an empty table and an empty text
+    EXPECT_EQ(Body(), std::vector<std::string>{"||||||"});
+    EXPECT_EQ(MemoText(), "");
+    EXPECT_TRUE(editor->StringGrid1->isVisible());
+}
+
+TEST_F(EditorWindowTest, TextViewFromTheTableAndBack) {
+    shiftTime = false;
+    ShowProgramme(AddTableProgramme());
+    editor->N7->trigger();
+    // An empty line first and before each new date; the trailing empty row adds two more.
+    EXPECT_EQ(MemoText(), "\n07:30 Новости\n08:00 Х/ф «Кин-дза-дза»\n\n09:15 Погода\n\n");
+    EXPECT_TRUE(editor->RichMemo->isVisible());
+    EXPECT_FALSE(editor->StringGrid1->isVisible());
+    EXPECT_FALSE(editor->SokrStart->isVisible());
+
+    editor->RichMemo->setPlainText("changed"); // text edits are not carried back
+    editor->N12->trigger();
+    EXPECT_TRUE(editor->StringGrid1->isVisible());
+    EXPECT_TRUE(editor->BtnGroupDubl->isVisible());
+    EXPECT_FALSE(editor->RichMemo->isVisible());
+    EXPECT_EQ(Body().front(), "1|21.12.2015|07:30|Новости||Новости|Первый");
+}
+
+TEST_F(EditorWindowTest, RowColoursCellSizesAndInPlaceEditing) {
+    GlueEverything();
+    using ui::RowShade;
+    const RowShade expected[] = {RowShade::Cream,  RowShade::Yellow, RowShade::Cream,  RowShade::Green,
+                                 RowShade::Normal, RowShade::Yellow, RowShade::Cream,  RowShade::Green,
+                                 RowShade::Normal, RowShade::Pink,   RowShade::Cream,  RowShade::Yellow,
+                                 RowShade::Cream,  RowShade::Green,  RowShade::Normal, RowShade::Cream};
+    ui::EditorTableModel& model = editor->Table();
+    ASSERT_EQ(model.rowCount(), 16);
+    for (int r = 0; r < 16; ++r) {
+        EXPECT_EQ(model.index(r, 3).data(ui::EditorTableModel::ShadeRole).toInt(), static_cast<int>(expected[r])) << r;
+        EXPECT_EQ(model.index(r, 3).data(Qt::BackgroundRole).value<QColor>(), ui::ColourOf(expected[r])) << r;
+    }
+    EXPECT_EQ(ui::ColourOf(RowShade::Cream), QColor(0xFC, 0xFC, 0xEC));
+    EXPECT_EQ(ui::ColourOf(RowShade::Green), QColor(0x00, 0xFF, 0x00));
+    EXPECT_EQ(ui::ColourOf(RowShade::Pink), QColor(0xFF, 0xC0, 0xC0));
+    EXPECT_EQ(ui::ColourOf(RowShade::Yellow), QColor(0xFF, 0xFF, 0x00));
+
+    // What the grid paints: the day heading yellow, the channel heading green, the pink row pink, a spacer cream.
+    QTableView* grid = editor->StringGrid1;
+    auto pixel = [&](int row) {
+        grid->scrollTo(model.index(row, 3));
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualRect(model.index(row, 3));
+        return QColor(shot.pixel(QPoint(cell.right() - 3, cell.center().y())));
+    };
+    EXPECT_EQ(pixel(1), QColor(0xFF, 0xFF, 0x00));
+    EXPECT_EQ(pixel(3), QColor(0x00, 0xFF, 0x00));
+    EXPECT_EQ(pixel(9), QColor(0xFF, 0xC0, 0xC0));
+    EXPECT_EQ(pixel(2), QColor(0xFC, 0xFC, 0xEC));
+
+    // A long title makes its row taller (up to 200 px), a long word its column wider; nothing shrinks.
+    std::string some = std::string(40, 'w'), many;
+    for (int i = 0; i < 20; ++i)
+        some += " words";
+    for (int i = 0; i < 500; ++i)
+        many += "lines ";
+    model.SetCell(5, 3, some);
+    model.SetCell(6, 3, many);
+    model.SetCell(7, 2, "0123456789012345678901234567890123456789");
+    grid->grab();
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid->rowHeight(4), 18);
+    EXPECT_LE(grid->rowHeight(4), 200);
+    EXPECT_EQ(grid->rowHeight(5), 200);
+    EXPECT_GT(grid->columnWidth(3), 334);
+    EXPECT_GT(grid->columnWidth(2), 57);
+    const int widened = grid->columnWidth(2);
+    model.SetCell(7, 2, "1");
+    grid->grab();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(2), widened);
+
+    // Memo1 lies over the selected cell; what is typed goes into the cell when it loses the focus.
+    grid->setCurrentIndex(model.index(8, 3));
+    ASSERT_TRUE(editor->Memo1->isVisible());
+    EXPECT_EQ(editor->Memo1->toPlainText(), "Вести");
+    EXPECT_EQ(editor->Memo1->geometry().topLeft(), grid->visualRect(model.index(8, 3)).topLeft() + QPoint(2, 2));
+    EXPECT_EQ(editor->Memo1->width(), grid->columnWidth(3));
+    editor->Memo1->moveCursor(QTextCursor::End);
+    Type(editor->Memo1, " 24");
+    grid->setCurrentIndex(model.index(9, 3)); // another cell: the edit stays in its own
+    EXPECT_EQ(Body()[8], "9|21.12.2015|09:00|Вести 24||Вести|Россия");
+    EXPECT_EQ(editor->Memo1->toPlainText(), "Вечер");
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum()); // scrolling hides it
+    EXPECT_FALSE(editor->Memo1->isVisible());
+}
+
+TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
+    AddGluingData();
+    ShowGluing("21.12.2015");
+    EXPECT_TRUE(editor->Panel1->isVisible());
+    EXPECT_FALSE(editor->GroupBox1->isEnabled()); // until the first "Показать"
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Склейка 21.12.2015"));
+    EXPECT_EQ(editor->SaveDialogName(), QStringLiteral("Склейка 21.12.2015"));
+    QStringList channels;
+    for (int i = 0; i < editor->CheckListBox1->count(); ++i) {
+        channels << editor->CheckListBox1->item(i)->text();
+        EXPECT_EQ(editor->CheckListBox1->item(i)->checkState(), Qt::Unchecked);
+    }
+    EXPECT_EQ(channels, (QStringList{"Первый (R) ", "Россия (S) 1", "Гид (R) "}));
+    EXPECT_EQ(editor->GlueKeys, (std::vector<std::int64_t>{20, 21, 22}));
+    std::vector<std::string> days;
+    for (QAbstractButton* b : editor->RadioGroup1Items->buttons())
+        days.push_back(b->text().toStdString());
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0], "Вся неделя");
+    std::sort(days.begin() + 1, days.end());
+    EXPECT_EQ(days, (std::vector<std::string>{"Вся неделя", "21.12.2015", "22.12.2015"}));
+    EXPECT_EQ(editor->RadioGroup1Items->checkedId(), 0);
+
+    editor->CheckBox3->click(); // all, then none
+    EXPECT_EQ(editor->CheckListBox1->item(2)->checkState(), Qt::Checked);
+    editor->CheckBox3->click();
+    EXPECT_EQ(editor->CheckListBox1->item(0)->checkState(), Qt::Unchecked);
+
+    editor->SpeedButton3->click(); // nothing checked: an empty table, no status changes
+    EXPECT_EQ(Body(), std::vector<std::string>{"||||||"});
+    EXPECT_TRUE(editor->GroupBox1->isEnabled());
+    EXPECT_EQ(StatusOf(20), "Новая загрузка!");
+
+    editor->CheckBox3->click(); // the guide is checked too but never glued
+    editor->SpeedButton3->click();
+    EXPECT_EQ(Body(), GluedRows());
+    EXPECT_TRUE(editor->StringGrid1->isVisible());
+    EXPECT_EQ(StatusOf(20), "Просм. в склейке");
+    EXPECT_EQ(StatusOf(21), "Выгружен в файл.");
+    EXPECT_EQ(StatusOf(22), "Новая загрузка!");
+
+    for (QAbstractButton* b : editor->RadioGroup1Items->buttons()) // one day
+        if (b->text() == "22.12.2015") b->click();
+    editor->SpeedButton3->click();
+    EXPECT_EQ(Body(),
+              (std::vector<std::string>{"||||||", "|22.12.2015||Вторник, 22 декабря|||", "||||||",
+                                        "|22.12.2015||Первый|||", "5|22.12.2015|07:00|Утро||Утро|Первый", "||||||"}));
+
+    editor->N7->trigger(); // glued text: no extra empty lines between days
+    EXPECT_EQ(MemoText(), "\nВторник, 22 декабря\n\nПервый\n07:00 Утро\n");
+}
+
+TEST_F(EditorWindowTest, SavesTheGluingAsTxtRtfAndDos) {
+    GlueEverything();
+    struct Case {
+        int format;
+        const char* savedName;
+        const char* golden;
+    } cases[] = {
+        {0, "Склейка 21.12.2015.txt", "glued.txt"},
+        {1, "Склейка 21.12.2015.rtf", "glued.rtf"},
+        {2, "Склейка 21.12.2015.txt", "glued_dos.txt"},
+    };
+    const QString folder = QString::fromStdString(dir_.path().string());
+    for (const Case& c : cases) {
+        fileFormat = c.format;
+        ui::FileDialogs::SetNextFileName(folder + "/Склейка 21.12.2015");
+        editor->SpeedButton7->click();
+        EXPECT_EQ(ui::FileDialogs::AskedDefaults().back(), QStringLiteral("Склейка 21.12.2015"));
+        const auto saved = dir_ / QString::fromUtf8(c.savedName).toStdString();
+        ASSERT_TRUE(std::filesystem::exists(saved)) << c.savedName;
+        EXPECT_EQ(ReadFile(saved), ReadFile(TestDataDir() / "editor" / c.golden)) << c.golden;
+        std::filesystem::remove(saved);
+        EXPECT_EQ(MemoText(), ""); // the text view keeps what it had
+        EXPECT_TRUE(ShownTexts().empty());
+    }
+
+    // The cursor in "Название": time, type and short title; headings become empty lines. A name already ending
+    // in ".txt" stays as it is; a cancelled dialog writes nothing.
+    fileFormat = 0;
+    editor->StringGrid1->setCurrentIndex(editor->Table().index(5, 5));
+    ui::FileDialogs::SetNextFileName(folder + "/short.txt");
+    editor->SpeedButton7->click();
+    EXPECT_EQ(ReadFile(dir_ / "short.txt"), "\r\n\r\n\r\n\r\n07:00 \xCD\xEE\xE2\xEE\xF1\xF2\xE8\r\n" // Новости
+                                            "08:00 \xC4/\xF1 \xD1\xF0\xE5\xE4\xE0 \xEE\xE1\xE8\xF2\xE0\xED\xE8\xFF"
+                                            "\r\n\r\n\r\n09:00 \xC2\xE5\xF1\xF2\xE8\r\n" // Д/с Среда обитания, Вести
+                                            "\r\n\r\n\r\n\r\n\r\n07:00 \xD3\xF2\xF0\xEE\r\n\r\n"); // Утро
+    const auto files = [this] { return std::distance(std::filesystem::directory_iterator(dir_.path()), {}); };
+    const auto before = files();
+    editor->SpeedButton7->click(); // no name queued: cancelled
+    EXPECT_EQ(files(), before);
+
+    // In the text view the lines of the text are written.
+    editor->N7->trigger();
+    fileFormat = 2;
+    ui::FileDialogs::SetNextFileName(folder + "/text");
+    editor->SpeedButton7->click();
+    const std::string dos = ReadFile(dir_ / "text.txt");
+    const auto iconv = RunProgram(FindOnPath("iconv"), {"-f", "CP866", "-t", "UTF-8"}, dos);
+    EXPECT_EQ(QString::fromUtf8(iconv.out), MemoText().replace("\n", "\r\n") + "\r\n");
+}
+
+TEST_F(EditorWindowTest, LibreOfficeReadsTheSavedRtfAsParagraphs) {
+    const auto soffice = FindOnPath("soffice");
+    if (soffice.empty()) GTEST_SKIP() << "soffice (package libreoffice-writer-nogui) is not installed";
+    GlueEverything();
+    fileFormat = 1;
+    ui::FileDialogs::SetNextFileName(QString::fromStdString((dir_ / "glued").string()));
+    editor->SpeedButton7->click();
+    const auto r = RunProgram(soffice, {"-env:UserInstallation=file://" + (dir_ / "profile").string(), "--headless",
+                                        "--convert-to", "txt:Text", "--outdir", (dir_ / "out").string(),
+                                        (dir_ / "glued.rtf").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QString expected = QString::fromUtf8("\xEF\xBB\xBF");
+    for (const std::string& line : text::SaveLines(editor->Table().Table(), text::LineForm::Full))
+        expected += ui::FromCp1251(line) + "\n";
+    EXPECT_EQ(QString::fromUtf8(ReadFile(dir_ / "out" / "glued.txt")), expected);
+    EXPECT_TRUE(expected.contains("09:00 Вести\n"));
+}
+
+TEST_F(EditorWindowTest, XmlPacketOfTheGluedTableParses) {
+    GlueEverything();
+    editor->XML1->trigger();
+    EXPECT_TRUE(editor->RichMemo->isVisible());
+    EXPECT_FALSE(editor->StringGrid1->isVisible());
+    EXPECT_FALSE(editor->SokrStart->isVisible());
+    const QStringList lines = MemoText().split('\n');
+    ASSERT_EQ(lines.size(), 3 + 16 + 2);
+    EXPECT_EQ(lines[0], R"(<?xml version="1.0" encoding="Windows-1251"?>)");
+    EXPECT_EQ(lines[7], R"(<ROW CHENELNAME="Первый" EFIRDATE="21.12.2015" EFIRTIME="07:00" TEXT="Новости" )"
+                        R"(TYPE="" NAME="Новости" />)");
+    EXPECT_EQ(lines[18], R"(<ROW CHENELNAME="" EFIRDATE="" EFIRTIME="" TEXT="" TYPE="" NAME="" />)");
+    EXPECT_EQ(lines.last(), "</DATAPACKET>");
+
+    const auto xmllint = FindOnPath("xmllint");
+    if (xmllint.empty()) GTEST_SKIP() << "xmllint (package libxml2-utils) is not installed";
+    WriteFile(dir_ / "packet.xml", editor->RichMemoText());
+    const auto r = RunProgram(xmllint, {"--noout", (dir_ / "packet.xml").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+
+    editor->N12->trigger(); // the table is as before
+    EXPECT_EQ(Body(), GluedRows());
+}
+
+TEST_F(EditorWindowTest, PrintsTheDatedRowsOfTheTable) {
+    if (FindOnPath("pdftotext").empty()) GTEST_SKIP() << "pdftotext (package poppler-utils) is not installed";
+    GlueEverything();
+    const auto pdf = dir_ / "print.pdf";
+    TChenelTab::SetPrintFileForTests(QString::fromStdString(pdf.string()));
+    editor->SpeedButton6->click();
+    QStringList printed = PdfLines(pdf);
+    printed.removeIf([](const QString& l) { return l == "1"; }); // the page number
+    EXPECT_EQ(printed, (QStringList{"Понедельник, 21 декабря", "Первый", "07:00 Новости", "08:00 Среда обитания",
+                                    "Россия", "09:00 Вести", "Вечер", "Вторник, 22 декабря", "Первый", "07:00 Утро"}));
+    EXPECT_EQ(MemoText().split('\n').size(), 10); // the text view keeps the printed lines
+
+    editor->N7->trigger(); // the text view prints as it is
+    std::filesystem::remove(pdf);
+    editor->SpeedButton6->click();
+    EXPECT_TRUE(PdfLines(pdf).contains("Понедельник, 21 декабря"));
+    TChenelTab::SetPrintFileForTests({});
+    EXPECT_TRUE(ShownTexts().empty());
+}
+
+TEST_F(EditorWindowTest, Screenshots) {
+    QDir().mkpath("/tmp/shots");
+    shiftTime = true;
+    Add(ProgrammeRow{40, kMon, "Первый", "R", "TAB", 1, 3});
+    Add(ItemRow{40, kMon, "06:00",
+                "Доброе утро. Информационно-развлекательная программа с новостями, погодой и "
+                "гостями в студии, прямой эфир из Москвы",
+                "", "Доброе утро"});
+    Add(ItemRow{40, kMon, "09:00", "Новости", "", "Новости"});
+    Add(ItemRow{40, kMon, "", "Без времени"});
+    Add(ItemRow{40, kMon, "09:15", "Х/ф «Москва слезам не верит». Среда", "Х/ф", "Москва слезам не верит"});
+    ShowProgramme({40, "TAB", "", B("Первый"), 3});
+    editor->StringGrid1->setCurrentIndex(editor->Table().index(1, 3));
+    editor->grab();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->grab().save("/tmp/shots/editor_table.png"));
+    editor->N7->trigger();
+    ASSERT_TRUE(editor->grab().save("/tmp/shots/editor_text.png"));
+    editor->close();
+
+    GlueEverything();
+    EXPECT_EQ(editor->StringGrid1->rowHeight(0), 18); // a row grown for the former table is not kept
+    editor->grab();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->StringGrid1->rowHeight(0), 18); // nor by a request made while it was shown
+    ASSERT_TRUE(editor->grab().save("/tmp/shots/editor_glued.png"));
+}
