@@ -15,7 +15,10 @@
 #include "net/synchronisation.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
+#include "platform/exe_path.h"
+#include "rules/auto_replace_window.h"
 #include "rules/install_dialog.h"
+#include "rules/sokr_table_window.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "ui/messages.h"
@@ -446,6 +449,17 @@ EditorContext TForm1::MakeEditorContext() {
     c.keyboardLayout = &KeyboardLayout;
     c.refreshListRow = [this] { RefreshCurrentRow(); };
     c.centreOn = this;
+    c.replaceForm = peers_.replaceForm;
+    c.editCategories = [this] {
+        if (!peers_.autoReplace) return;
+        peers_.autoReplace->SetContext({tx_.get(), platform::ExePath(), this});
+        peers_.autoReplace->exec();
+    };
+    c.editAbbrevRules = [this] {
+        if (!peers_.sokrTable) return;
+        peers_.sokrTable->SetContext({db_.get(), tx_.get(), Http.get(), platform::ExePath(), this});
+        peers_.sokrTable->exec();
+    };
     return c;
 }
 

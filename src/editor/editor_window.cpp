@@ -236,6 +236,9 @@ void TChenelTab::BuildMenus() {
     XML1 = Named(MainMenu1->addAction(QStringLiteral("XML - вариант программы")), "XML1");
     N15 = Named(MainMenu1->addAction(QStringLiteral("Редактор автозамен слов (новая услуга)")), "N15");
     N14 = Named(MainMenu1->addAction(QStringLiteral("Редактор сокращенного варианта")), "N14");
+    connect(N13, &QAction::triggered, this, [this] { Guarded([this] { N13Click(); }); });
+    connect(N15, &QAction::triggered, this, [this] { Guarded([this] { N15Click(); }); });
+    connect(N14, &QAction::triggered, this, [this] { Guarded([this] { N14Click(); }); });
 
     connect(N8, &QAction::triggered, this, [this] { Guarded([this] { N8Click(); }); });
     connect(N4, &QAction::triggered, this, [this] { N4Click(); });
@@ -322,6 +325,10 @@ void TChenelTab::BuildToolBar() {
     connect(SpeedButton10, &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
     connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
     connect(SysButton, &QToolButton::clicked, this, [this] { SysButtonClick(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton2Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
+    connect(SokrStart, &QToolButton::clicked, this, [this] { Guarded([this] { SokrStartClick(); }); });
+    connect(BtnGroupDubl, &QToolButton::clicked, this, [this] { Guarded([this] { BtnGroupDublClick(); }); });
 }
 
 // --- Opening ---

@@ -31,6 +31,7 @@ class QToolButton;
 
 namespace orlamo {
 
+class TReplaceForm;
 namespace store {
 class Transaction;
 }
@@ -50,6 +51,9 @@ struct EditorContext {
     std::string* keyboardLayout = nullptr;                      // the main window's KeyboardLayout
     std::function<void()> refreshListRow;                       // re-reads the list's current row
     QWidget* centreOn = nullptr;                                // the window is centred on this one
+    TReplaceForm* replaceForm = nullptr;                        // the find-and-replace dialog, kept between uses
+    std::function<void()> editCategories;                       // the auto-replace category editor, modal
+    std::function<void()> editAbbrevRules;                      // the abbreviation rules editor, modal
 };
 
 // Paints a table cell: its row's background (money green for the selected cell), the text in black with word
@@ -122,6 +126,14 @@ public:
     void SpeedButton10Click();
     void SpeedButton6Click();
     bool RichMemoKeyDown(QKeyEvent* event);
+    // The text tools.
+    void SpeedButton2Click();
+    void N15Click();
+    void SpeedButton1Click();
+    void SokrStartClick();
+    void N13Click();
+    void N14Click();
+    void BtnGroupDublClick();
     void Memo1Exit();
 
     // Private fields of the window.
