@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLAMO_GUI=OFF -DORLAMO_TESTS=OFF \
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLAMO_GUI=ON -DORLAMO_TESTS=OFF \
       -DORLAMO_BENCH=ON >/dev/null
 benches=$(cd bench && ls *_bench.cpp | sed 's/\.cpp$//')
 cmake --build build-bench -j "$(nproc)" --target $benches
