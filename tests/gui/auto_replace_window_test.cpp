@@ -292,6 +292,5 @@ TEST_F(AutoReplaceWindow, Screenshot) {
     store::Exec(*tx, "update REPL set REPL = 'Del' where NUM = 2 and NAME = 'SOKR'");
     TAutoReplace& w = Open();
     w.BitBtn3->click();
-    QDir().mkpath("/tmp/shots");
-    EXPECT_TRUE(w.grab().save("/tmp/shots/rules_auto_replace.png"));
+    EXPECT_TRUE(SaveShot(&w, "rules_auto_replace"));
 }

@@ -5,6 +5,7 @@
 #include "editor_test_fixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -149,6 +150,9 @@ TEST_F(EditorToolsTest, AbbreviatedVariantItsTextAndGatheredRepeats) {
                {10, kMon, "19.00", "Т/с \"ЛЕСНИК\" \"Серия 5\""}});
     ASSERT_EQ(editor->SokrCount, 2);
     editor->SokrStartClick();
+    editor->resize(928, 563);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveShot(editor.get(), "editor_abbreviated"));
     editor->N13Click();
     EXPECT_TRUE(editor->StringGrid1->isHidden());
     EXPECT_EQ(MemoText(), "7.00 Т/с \"ЛЕСНИК\".\n8.00 Х/ф \"ВЕЧНЫЙ ЗОВ\". (12+).\n19.00 Т/с \"ЛЕСНИК\".\n");

@@ -461,7 +461,6 @@ TEST_F(EditorWindowTest, PrintsTheDatedRowsOfTheTable) {
 }
 
 TEST_F(EditorWindowTest, Screenshots) {
-    QDir().mkpath("/tmp/shots");
     shiftTime = true;
     Add(ProgrammeRow{40, kMon, "Первый", "R", "TAB", 1, 3});
     Add(ItemRow{40, kMon, "06:00",
@@ -475,9 +474,9 @@ TEST_F(EditorWindowTest, Screenshots) {
     editor->StringGrid1->setCurrentIndex(editor->Table().index(1, 3));
     editor->grab();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(editor->grab().save("/tmp/shots/editor_table.png"));
+    EXPECT_TRUE(SaveShot(editor.get(), "editor_table"));
     editor->N7->trigger();
-    ASSERT_TRUE(editor->grab().save("/tmp/shots/editor_text.png"));
+    EXPECT_TRUE(SaveShot(editor.get(), "editor_text"));
     editor->close();
 
     GlueEverything();
@@ -485,5 +484,5 @@ TEST_F(EditorWindowTest, Screenshots) {
     editor->grab();
     QCoreApplication::processEvents();
     EXPECT_EQ(editor->StringGrid1->rowHeight(0), 18); // nor by a request made while it was shown
-    ASSERT_TRUE(editor->grab().save("/tmp/shots/editor_glued.png"));
+    EXPECT_TRUE(SaveShot(editor.get(), "editor_glued"));
 }

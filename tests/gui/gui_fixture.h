@@ -38,6 +38,13 @@ public:
 };
 inline ::testing::Environment* const kGuiAppEnvironment = ::testing::AddGlobalTestEnvironment(new GuiAppEnvironment);
 
+// Saves a picture of the window as NAME.png in the folder ORLAMO_SHOTS_DIR names, when it names one (to look at
+// the windows as a user sees them); false only when a requested picture could not be written.
+inline bool SaveShot(QWidget* w, const char* name) {
+    const QByteArray dir = qgetenv("ORLAMO_SHOTS_DIR");
+    return dir.isEmpty() || w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
 class GuiTest : public ::testing::Test {
 protected:
     GuiTest() { GuiApp(); } // before any widget of a derived fixture

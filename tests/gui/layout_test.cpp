@@ -40,11 +40,6 @@ void ExpectCaptionsFit(QWidget* window) {
     EXPECT_TRUE(QFontMetrics(window->font()).inFontUcs4(U'Ж')) << window->font().family().toStdString();
 }
 
-void SaveShot(QWidget* w, const char* name) {
-    const QByteArray dir = qgetenv("ORLAMO_SHOTS_DIR");
-    if (!dir.isEmpty()) w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
-}
-
 class LayoutTest : public GuiTest {};
 
 } // namespace

@@ -150,8 +150,7 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
 
     // Screenshot of the window as the subscriber sees it after the first synchronisation.
     form->resize(1017, 502);
-    QDir().mkpath("/tmp/orlamo-shots");
-    form->grab().save("/tmp/orlamo-shots/main_after_sync.png");
+    SaveShot(form.get(), "main_after_sync");
 
     // A second synchronisation adds nothing and puts the cursor back on the 7th row.
     const std::vector<std::int64_t> before = ShownKeys(*form);
@@ -191,6 +190,6 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
         EXPECT_EQ(form->IBDataSet1->index(row, list::kColStatus).data().toString(), "Выгружен в файл.") << row;
     EXPECT_EQ(form->RecNo(), 5);
     EXPECT_EQ(form->MarkedRows(), (std::vector<int>{1, 3, 5}));
-    form->grab().save("/tmp/orlamo-shots/main_after_export.png"); // marked rows stay green, their status bold
+    SaveShot(form.get(), "main_after_export"); // marked rows stay green, their status bold
     form->close();
 }

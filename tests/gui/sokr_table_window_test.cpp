@@ -365,6 +365,5 @@ TEST_F(SokrTableWindow, Screenshot) {
                      store::Value(r.zone), store::Value(r.action)});
     TSokrTable& w = Open();
     DoubleClick(2);
-    QDir().mkpath("/tmp/shots");
-    EXPECT_TRUE(w.grab().save("/tmp/shots/rules_sokr_table.png"));
+    EXPECT_TRUE(SaveShot(&w, "rules_sokr_table"));
 }
