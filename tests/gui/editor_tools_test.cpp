@@ -3,7 +3,9 @@
 // rule caches reloaded after their editors close.
 #include "editor/replace_form.h"
 #include "editor_test_fixture.h"
+#include "text/tsv.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -168,6 +170,32 @@ TEST_F(EditorToolsTest, AbbreviatedVariantItsTextAndGatheredRepeats) {
     editor->hide();
     ShowProgramme({10, "TAB", "", B("Первый"), 0}); // a new load enables it again
     EXPECT_TRUE(editor->BtnGroupDubl->isEnabled());
+}
+
+TEST_F(EditorToolsTest, AbbreviatedVariantOfAGluedDayMatchesTheGoldenTable) {
+    const char* rule = "insert into SOKR (FIND_TYPE, SP_TYPE, PRIOR, DEYSTVIE, ZONE_FIND) values (?, ?, ?, ?, ?)";
+    store::Exec(*tx, rule, {B("х/ф"), B("Х/ф"), 1, "0", "0"});
+    store::Exec(*tx, rule, {B("т/с"), B("Т/с"), 2, "0", "0"});
+    store::Exec(*tx, rule, {B("новости"), B("Новости"), 3, "N", "2"});
+    store::Exec(*tx, rule, {B("\"улицы разбитых фонарей\":"), "", 4, "D", "2"});
+    AddPair("SOKR", 1, "Серия", "с.");
+    Add(ProgrammeRow{20, kMon, "Первый", "R", "TAB", 1});
+    Add(ProgrammeRow{21, kMon, "Россия", "R", "TAB", 2});
+    Add(ItemRow{20, kMon, "06:00", "Новости"});
+    Add(ItemRow{20, kMon, "07:00", "Т/с \"ЛЕСНИК\" \"Серия 5\" (16+)"});
+    Add(ItemRow{20, kMon, "09:00", "Х/ф \"ВЕЧНЫЙ ЗОВ\" (12+)"});
+    Add(ItemRow{21, kMon, "08:00", "Т/с \"Улицы разбитых фонарей\": \"Серия\""});
+    Add(ItemRow{21, kMon, "10:00", "\"Время\""});
+    Add(ItemRow{21, kMon, "11:00", "Мультфильмы"});
+    ShowGluing("21.12.2015");
+    editor->CheckBox3->click();
+    editor->SpeedButton3->click();
+    editor->SokrStartClick();
+
+    const std::string actual = text::WriteTableTsv(editor->Table().Table());
+    const std::string golden = ReadFile(TestDataDir() / "editor" / "abbreviated_day.tsv");
+    if (actual != golden) WriteFile(::testing::TempDir() + "abbreviated_day.tsv", actual); // to compare by eye
+    EXPECT_EQ(actual, golden);
 }
 
 TEST_F(EditorToolsTest, RuleAndCategoryListsAreReadAgainAfterTheirEditorsClose) {
