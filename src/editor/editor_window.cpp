@@ -8,6 +8,7 @@
 #include "text/case_change.h"
 #include "ui/editor_table_model.h"
 #include "ui/messages.h"
+#include "ui/row_drag.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -156,6 +157,12 @@ void TChenelTab::BuildControls() {
     StringGrid1 = Named(new QTableView(GroupBox1), "StringGrid1");
     model_ = new ui::EditorTableModel(StringGrid1);
     StringGrid1->setModel(model_);
+    // Rows move as the user drags them by their "№" cell.
+    new ui::RowDrag(StringGrid1, text::kColNum, [this](int from, int to) {
+        Memo1->hide();
+        model_->MoveRow(from + 1, to + 1);
+        StringGrid1->setCurrentIndex(model_->index(to, text::kColFullTitle));
+    });
     StringGrid1->setFont(ArialFont(13));
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -4,6 +4,7 @@
 #include "rules/core/category_store.h"
 #include "rules/rule_models.h"
 #include "ui/messages.h"
+#include "ui/row_drag.h"
 #include "ui/text_codec.h"
 
 #include <QComboBox>
@@ -72,7 +73,10 @@ TAutoReplace::TAutoReplace(QWidget* parent) : QDialog(parent) {
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    StringGrid1->viewport()->installEventFilter(this);
+    new ui::RowDrag(StringGrid1, rules::CategoryGrid::kNumber, [this](int from, int to) {
+        model_->MoveRow(from, to);
+        StringGrid1->setCurrentIndex(model_->index(to, rules::CategoryGrid::kFind));
+    });
     StringGrid1->setMinimumSize(43 + 146 + 304 + 242 + 24, 300);
 
     Label2 = Named(new QLabel(QStringLiteral("^* - любой символ;    ^S - любая заглавная Русская буква;    ^s - "
@@ -211,38 +215,6 @@ void TAutoReplace::SaveButtonClick() {
 
 void TAutoReplace::BitBtn1Click() {
     close();
-}
-
-bool TAutoReplace::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != StringGrid1->viewport()) return QDialog::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        const QModelIndex at = StringGrid1->indexAt(e->position().toPoint());
-        if (e->button() == Qt::LeftButton && at.isValid() && at.column() == rules::CategoryGrid::kNumber) {
-            dragRow_ = at.row();
-            StringGrid1->viewport()->setCursor(Qt::ClosedHandCursor);
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        if (dragRow_ < 0) break;
-        auto* e = static_cast<QMouseEvent*>(event);
-        const QModelIndex at = StringGrid1->indexAt(e->position().toPoint());
-        const int from = dragRow_;
-        dragRow_ = -1;
-        StringGrid1->viewport()->unsetCursor();
-        if (at.isValid() && at.row() != from) {
-            model_->MoveRow(from, at.row());
-            StringGrid1->setCurrentIndex(model_->index(at.row(), rules::CategoryGrid::kFind));
-        }
-        return true;
-    }
-    default:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace orlamo

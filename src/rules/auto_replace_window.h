@@ -57,7 +57,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     template <class F> void Guarded(F&& handler);
@@ -68,7 +67,6 @@ private:
 
     AutoReplaceContext context_;
     CategoryGridModel* model_;
-    int dragRow_ = -1; // a row being dragged by its fixed cell
 };
 
 } // namespace orlamo

@@ -1,6 +1,8 @@
 // The editor table as a Qt table model: cells, headers, row backgrounds and the row operations of the editor.
 #include "ui/editor_table_model.h"
 
+#include <algorithm>
+
 #include "ui/text_codec.h"
 
 namespace orlamo::ui {
@@ -73,6 +75,17 @@ void EditorTableModel::DeleteRow(int tableRow) {
         table_.rows[static_cast<std::size_t>(tableRow)] = text::TableRow{};
         emit dataChanged(IndexOf(tableRow, 0), IndexOf(tableRow, text::kColumnCount - 1));
     }
+}
+
+void EditorTableModel::MoveRow(int from, int to) {
+    if (from < 1 || to < 1 || from >= table_.RowCount() || to >= table_.RowCount() || from == to) return;
+    beginMoveRows({}, from - 1, from - 1, {}, to > from ? to : to - 1);
+    auto& rows = table_.rows;
+    if (from < to)
+        std::rotate(rows.begin() + from, rows.begin() + from + 1, rows.begin() + to + 1);
+    else
+        std::rotate(rows.begin() + to, rows.begin() + from, rows.begin() + from + 1);
+    endMoveRows();
 }
 
 void EditorTableModel::ClearCells() {

@@ -42,6 +42,8 @@ public:
     void InsertRowBelow(int tableRow);
     // Removes tableRow when the table has more than one row below the header; otherwise empties its cells.
     void DeleteRow(int tableRow);
+    // Moves table row `from` to the place of table row `to` (both 1..last); the rows between close up.
+    void MoveRow(int from, int to);
     // Empties every cell below the header; the row count stays.
     void ClearCells();
 

@@ -231,6 +231,31 @@ TEST_F(EditorEditingTest, BlankMarksWordWrapAndTheSpaceBar) {
     EXPECT_FALSE(editor->SysButton->isChecked());
 }
 
+TEST_F(EditorEditingTest, RowsMoveByDraggingTheirNumberCell) {
+    ShowTable();
+    QAbstractItemModelTester tester(&editor->Table(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto drag = [&](int fromRow, int toRow, int column = 0) {
+        QWidget* viewport = editor->StringGrid1->viewport();
+        const QRect from = editor->StringGrid1->visualRect(editor->Table().IndexOf(fromRow, column));
+        const QRect to = editor->StringGrid1->visualRect(editor->Table().IndexOf(toRow, column));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from.center());
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to.center());
+    };
+    auto titles = [&] {
+        std::string s;
+        for (int r = 1; r <= 3; ++r)
+            s += ui::FromCp1251(editor->Table().Table().Cell(r, text::kColFullTitle)).toStdString() + ";";
+        return s;
+    };
+    drag(1, 3); // down: the rows between close up
+    EXPECT_EQ(titles(), "Х/ф «Кин-дза-дза»;Погода;Новости;");
+    EXPECT_EQ(Current(), editor->Table().IndexOf(3, text::kColFullTitle));
+    drag(3, 1); // and back up
+    EXPECT_EQ(titles(), "Новости;Х/ф «Кин-дза-дза»;Погода;");
+    drag(1, 3, text::kColTime); // any other cell is not a handle
+    EXPECT_EQ(titles(), "Новости;Х/ф «Кин-дза-дза»;Погода;");
+}
+
 TEST(EditorTableModel, BehavesAsAQtModel) {
     GuiApp();
     ui::EditorTableModel model;
