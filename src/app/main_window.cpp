@@ -47,6 +47,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 #include <random>
 
 namespace orlamo::app {
@@ -142,6 +143,8 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
 
     setWindowTitle(BaseCaption());
 
+    // From here until our handlers replace the engine's, a termination request waits.
+    std::optional<TerminationSignalsHeld> signalsHeld(std::in_place);
     db_ = std::make_unique<store::Database>(
         store::OpenOrCreateStore(installation_.databaseLocation, installation_.databasePassword));
     tx_ = std::make_unique<store::Transaction>(*db_);
@@ -160,6 +163,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
         else
             self->close();
     });
+    signalsHeld.reset();
 
     Http->ProxyHost.clear();
     Http->ProxyPort.clear();
