@@ -6,6 +6,7 @@
 #include <functional>
 
 class QTableView;
+class QWidget;
 
 namespace orlamo::ui {
 
@@ -20,6 +21,7 @@ protected:
 
 private:
     QTableView* view_;
+    QWidget* viewport_; // the view's viewport, kept so that a late event needs nothing of the view
     int fixedColumn_;
     std::function<void(int, int)> move_;
     int dragRow_ = -1;
