@@ -6,6 +6,8 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -44,6 +46,27 @@ inline bool SaveShot(QWidget* w, const char* name) {
     const QByteArray dir = qgetenv("ORLAMO_SHOTS_DIR");
     return dir.isEmpty() || w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
 }
+
+// Mouse events come from a device the test owns: the toolkit's stand-in device of the offscreen platform would
+// outlive the application object and fail at exit.
+class TestMouse {
+public:
+    void Send(QWidget* target, QEvent::Type type, QPointF at) {
+        const bool down = type != QEvent::MouseButtonRelease && type != QEvent::MouseMove;
+        QMouseEvent e(type, at, at, target->mapToGlobal(at), down ? Qt::LeftButton : Qt::NoButton,
+                      down || type == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier, &device_);
+        QApplication::sendEvent(target, &e);
+    }
+
+private:
+    QPointingDevice device_{QStringLiteral("test mouse"),
+                            1,
+                            QInputDevice::DeviceType::Mouse,
+                            QPointingDevice::PointerType::Generic,
+                            QInputDevice::Capability::Position,
+                            1,
+                            3};
+};
 
 class GuiTest : public ::testing::Test {
 protected:

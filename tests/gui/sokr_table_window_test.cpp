@@ -33,27 +33,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Mouse events come from a device the test owns: the toolkit's stand-in device of the offscreen platform would
-// outlive the application object and fail at exit (the stand-in keyboard is disposed of in TearDown).
-class TestMouse {
-public:
-    void Send(QWidget* target, QEvent::Type type, QPointF at) {
-        const bool down = type != QEvent::MouseButtonRelease && type != QEvent::MouseMove;
-        QMouseEvent e(type, at, at, target->mapToGlobal(at), down ? Qt::LeftButton : Qt::NoButton,
-                      down || type == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier, &device_);
-        QApplication::sendEvent(target, &e);
-    }
-
-private:
-    QPointingDevice device_{QStringLiteral("test mouse"),
-                            1,
-                            QInputDevice::DeviceType::Mouse,
-                            QPointingDevice::PointerType::Generic,
-                            QInputDevice::Capability::Position,
-                            1,
-                            3};
-};
-
 class NoUi : public net::Ui {
 public:
     void Tell(std::string_view, std::string_view) override {}
