@@ -38,5 +38,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tools
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLAMO_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 # A test that fails here is run once more: LeakSanitizer's own tracer now and then crashes (signal 11) while it
-# stops the engine's threads at exit on a loaded machine. A fault of ours fails both runs.
+# stops the threads of the engine and of Qt at exit, also in the programs a test starts. A fault of ours fails
+# both runs. (A crash right after the test passed in its own process is counted as not run: tests/CMakeLists.txt.)
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2)
