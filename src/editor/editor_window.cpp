@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <initializer_list>
 
 namespace orlamo {
 
@@ -287,6 +289,7 @@ void TChenelTab::BuildToolBar() {
         line->setFrameShape(QFrame::VLine);
         line->setFrameShadow(QFrame::Sunken);
         row->addWidget(line);
+        return line;
     };
 
     SpeedButton7 = button("SpeedButton7", QStringLiteral("Сохранить"), QStringLiteral("Сохранить склейку по дням"),
@@ -317,11 +320,11 @@ void TChenelTab::BuildToolBar() {
     row->addWidget(ComboBox1);
     SpeedButton2 = button("SpeedButton2", QStringLiteral("Выполнить автозамену"), {});
     SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    separator("ToolButton10");
+    ToolButton10 = separator("ToolButton10");
     BtnGroupDubl =
         button("BtnGroupDubl", QStringLiteral("Сбор дублированных"), QStringLiteral("Сбор дублированных передач"));
     BtnGroupDubl->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    separator("ToolButton13");
+    ToolButton13 = separator("ToolButton13");
     SokrStart = button("SokrStart", QStringLiteral("Сократить программу"), {});
     SokrStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
     row->addStretch();
@@ -460,15 +463,15 @@ bool TChenelTab::TableViewShown() const {
 }
 
 void TChenelTab::ShowTableView() {
-    SokrStart->show();
-    BtnGroupDubl->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{ToolButton10, BtnGroupDubl, ToolButton13, SokrStart})
+        w->show();
     StringGrid1->show();
     RichMemo->hide();
 }
 
 void TChenelTab::ShowTextView() {
-    SokrStart->hide();
-    BtnGroupDubl->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{ToolButton10, BtnGroupDubl, ToolButton13, SokrStart})
+        w->hide();
     StringGrid1->hide();
     Memo1->hide();
     RichMemo->show();

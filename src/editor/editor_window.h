@@ -19,6 +19,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QKeyEvent;
 class QListWidget;
@@ -163,6 +164,8 @@ public:
     QToolButton* SpeedButton2;
     QToolButton* BtnGroupDubl;
     QToolButton* SokrStart;
+    QFrame* ToolButton10; // the separators before BtnGroupDubl and SokrStart, shown and hidden with them
+    QFrame* ToolButton13;
     QPlainTextEdit* RichMemo;
     QTableView* StringGrid1;
     QPlainTextEdit* Memo1;

@@ -219,10 +219,12 @@ TEST_F(EditorWindowTest, TextViewFromTheTableAndBack) {
     EXPECT_TRUE(editor->RichMemo->isVisible());
     EXPECT_FALSE(editor->StringGrid1->isVisible());
     EXPECT_FALSE(editor->SokrStart->isVisible());
+    EXPECT_FALSE(editor->ToolButton13->isVisible()); // no separator is left without its button
 
     editor->RichMemo->setPlainText("changed"); // text edits are not carried back
     editor->N12->trigger();
     EXPECT_TRUE(editor->StringGrid1->isVisible());
+    EXPECT_TRUE(editor->ToolButton10->isVisible());
     EXPECT_TRUE(editor->BtnGroupDubl->isVisible());
     EXPECT_FALSE(editor->RichMemo->isVisible());
     EXPECT_EQ(Body().front(), "1|21.12.2015|07:30|Новости||Новости|Первый");
