@@ -33,11 +33,14 @@ done
 
 # Last, the suite under the sanitizers: its summary closes the output.
 export ASAN_OPTIONS="detect_leaks=1:suppressions=$PWD/tools/asan.supp:print_suppressions=0"
-export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
+# The leak check does not take thread-local storage as roots (use_tls=0): its scan of the blocks of modules loaded
+# at run time met a bogus range (seen as "DTLS 12 at 0x1014-0x800002116") and its tracer crashed with signal 11 at
+# the exit of many a window test on a loaded machine. Fewer roots can only report more: what libraries keep in
+# thread-local storage alone is listed in tools/lsan.supp.
+export LSAN_OPTIONS="use_tls=0:suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tools/ubsan.supp"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLAMO_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
-# A test that fails here is run once more: LeakSanitizer's own tracer now and then crashes (signal 11) while it
-# stops the threads of the engine and of Qt at exit, also in the programs a test starts. A fault of ours fails
-# both runs. (A crash right after the test passed in its own process is counted as not run: tests/CMakeLists.txt.)
+# A test that fails here is run once more, for a crash of the leak check's tracer that may still come from
+# elsewhere on a loaded machine. A fault of ours fails both runs.
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2)

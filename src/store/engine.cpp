@@ -4,31 +4,14 @@
 #include "store/engine_environment.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace orlamo::store::detail {
 
-namespace {
-
-// Stops the engine's own threads and closes what is still attached before the process ends, instead of leaving
-// them running while the C library tears the process down. Runs once, at exit: the engine cannot be used after it.
-void ShutDownEngine() {
-    Firebird::IMaster* master = Firebird::fb_get_master_interface();
-    Firebird::IProvider* provider = master->getDispatcher();
-    QuietStatus status;
-    provider->shutdown(status.get(), 0, fb_shutrsn_exit_called);
-    provider->release();
-}
-
-} // namespace
-
 Firebird::IMaster* Master() {
     static Firebird::IMaster* master = [] {
         PrepareEngineLockFolder();
-        Firebird::IMaster* m = Firebird::fb_get_master_interface();
-        std::atexit(ShutDownEngine);
-        return m;
+        return Firebird::fb_get_master_interface();
     }();
     return master;
 }
