@@ -30,20 +30,12 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class AutoReplaceWindow : public GuiTest {
+class AutoReplaceWindow : public GuiStoreTest {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        db = store::OpenOrCreateStore((dir_ / store::kStoreFileName).string(), store::kDefaultStorePassword);
-        tx.emplace(db);
-        tx->Start();
-    }
     void TearDown() override {
         window.reset();
-        // A cell editor left open makes the toolkit create its stand-in keyboard under the application object,
-        // which the fixture keeps to the end of the process; that device would then fail at exit. Dispose of it now.
-        delete const_cast<QInputDevice*>(QInputDevice::primaryKeyboard());
-        GuiTest::TearDown();
+        DisposeStandInKeyboard();
+        GuiStoreTest::TearDown();
     }
     void Add(const std::string& name, const std::string& text, int num) {
         store::Exec(*tx, "insert into REPL (NAME, TEXT, REPL, NUM) values (?, ?, ?, ?)",
@@ -99,8 +91,6 @@ protected:
         mouse.Send(grid->viewport(), QEvent::MouseButtonRelease, b);
     }
 
-    store::Database db;
-    std::optional<store::Transaction> tx;
     std::optional<TAutoReplace> window;
     TestMouse mouse;
     std::optional<QAbstractItemModelTester> tester;

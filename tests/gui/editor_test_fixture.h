@@ -52,20 +52,17 @@ struct ItemRow {
     const char* name = "";
 };
 
-class EditorFixture : public GuiTest {
+class EditorFixture : public GuiStoreTest {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        db = store::OpenOrCreateStore((dir_ / store::kStoreFileName).string(), store::kDefaultStorePassword);
-        tx.emplace(db);
-        tx->Start();
+        GuiStoreTest::SetUp();
         editor = std::make_unique<TChenelTab>();
         platform::ActivateKeyboardLayout(platform::kLayoutEnglish);
     }
     void TearDown() override {
         editor.reset();
         tx.reset();
-        GuiTest::TearDown();
+        GuiStoreTest::TearDown();
     }
 
     void Add(const ProgrammeRow& p) {
@@ -154,8 +151,6 @@ protected:
         w->setTextCursor(cursor);
     }
 
-    store::Database db;
-    std::optional<store::Transaction> tx;
     std::unique_ptr<TChenelTab> editor;
 
     editor::CurrentProgramme current;

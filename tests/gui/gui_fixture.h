@@ -2,15 +2,19 @@
 // settings folder and a program folder of its own for the store.
 #pragma once
 
+#include "store/database.h"
+#include "store/schema.h"
 #include "support/test_support.h"
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QInputDevice>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace orlamo::testing {
@@ -97,6 +101,25 @@ protected:
 
     IsolatedUserConfig config_;
     TempDir dir_;
+};
+
+// A window test over a store of its own in the program folder, with one transaction started. Windows kept by a
+// derived fixture go before the transaction and the store.
+class GuiStoreTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        db = store::OpenOrCreateStore((dir_ / store::kStoreFileName).string(), store::kDefaultStorePassword);
+        tx.emplace(db);
+        tx->Start();
+    }
+
+    // A cell editor left open makes the toolkit create its stand-in keyboard under the application object, which
+    // the fixture keeps to the end of the process; that device would then fail at exit. Call once the window is gone.
+    static void DisposeStandInKeyboard() { delete const_cast<QInputDevice*>(QInputDevice::primaryKeyboard()); }
+
+    store::Database db;
+    std::optional<store::Transaction> tx;
 };
 
 } // namespace orlamo::testing

@@ -35,13 +35,10 @@ constexpr const char* kFill = "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID,
                               "(100, '05.01.2024', 'Plain', 'A', '\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xED.', "
                               "'TXT');\n"; // "Просмотрен."
 
-class ListModelTest : public GuiTest {
+class ListModelTest : public GuiStoreTest {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        db = store::OpenOrCreateStore((dir_ / store::kStoreFileName).string(), store::kDefaultStorePassword);
-        tx.emplace(db);
-        tx->Start();
+        GuiStoreTest::SetUp();
         store::ScriptRunner(db, *tx).Run(kFill);
         model.emplace();
         model->SetTransaction(&*tx);
@@ -51,12 +48,10 @@ protected:
     void TearDown() override {
         tester.reset();
         model.reset();
-        GuiTest::TearDown();
+        GuiStoreTest::TearDown();
     }
     std::optional<int> StoredShift(std::int64_t key) { return ReadRow(*tx, key)->shiftTime; }
 
-    store::Database db;
-    std::optional<store::Transaction> tx;
     std::optional<ProgramListModel> model;
     std::optional<QAbstractItemModelTester> tester;
 };

@@ -41,13 +41,10 @@ public:
     void PumpMessages() override {}
 };
 
-class SokrTableWindow : public GuiTest {
+class SokrTableWindow : public GuiStoreTest {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        db = store::OpenOrCreateStore((dir_ / store::kStoreFileName).string(), store::kDefaultStorePassword);
-        tx.emplace(db);
-        tx->Start();
+        GuiStoreTest::SetUp();
         http.Prog = "20";
         http.Login = net::CredentialString(1234, "demo"); // the service's demo account
         http.ConnectTimeoutMs = 5000;
@@ -55,10 +52,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        // A cell editor left open makes the toolkit create its stand-in keyboard under the application object,
-        // which the fixture keeps to the end of the process; that device would then fail at exit. Dispose of it now.
-        delete const_cast<QInputDevice*>(QInputDevice::primaryKeyboard());
-        GuiTest::TearDown();
+        DisposeStandInKeyboard();
+        GuiStoreTest::TearDown();
     }
     void Seed(int n) {
         for (int i = 1; i <= n; ++i)
@@ -122,8 +117,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    store::Database db;
-    std::optional<store::Transaction> tx;
     NoUi httpUi;
     net::TConnectHTTP http{httpUi};
     std::optional<TSokrTable> window;
