@@ -16,6 +16,7 @@
 #include "platform/installation_settings.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "store/validation.h"
 #include "text/abbreviation.h"
 #include "text/auto_replace.h"
 #include "text/case_change.h"
@@ -80,7 +81,10 @@ constexpr const char* kUsage =
     "                                           one synchronisation of the store with the server: status lines\n"
     "                                           on stdout, messages on stderr, exit 0 when it ran to its end;\n"
     "                                           the user's settings and Orlamo.ini give what no option does;\n"
-    "                                           an announced new version is reported, never downloaded (exit 1)\n";
+    "                                           an announced new version is reported, never downloaded (exit 1)\n"
+    "  check [--db PATH]                        the store validated page by page by the engine (no program may\n"
+    "                                           hold it open): the engine's report on stdout, exit 0 when it\n"
+    "                                           found nothing wrong, 1 when the store is damaged\n";
 
 // What one command works with: its arguments, its input and how text crosses the boundary.
 struct Context {
@@ -436,9 +440,10 @@ store::Date ParseListDate(const std::string& text, const std::string& option = "
 store::Database OpenCommandStore(const Args& args, const Context& ctx) {
     const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
-    if (location.find(':') == std::string::npos && !std::filesystem::exists(location))
+    if (!store::IsRemoteLocation(location) && !std::filesystem::exists(location))
         throw UsageError("there is no store at '" + location + "'");
-    return store::Database::Attach(location, store::kStoreUser, installation.databasePassword);
+    // Opened as the program opens it: a store left open by a process that ended is validated first.
+    return store::OpenOrCreateStore(location, installation.databasePassword);
 }
 
 // "K1,K2,..." as whole numbers, or a UsageError naming `option`.
@@ -529,6 +534,28 @@ std::string CmdSync(Context& ctx) {
     return {};
 }
 
+std::string CmdCheck(Context& ctx) {
+    Args args(ctx.words, {"db"}, {});
+    args.ExpectPositional(0, "orlamo-cli check [--db PATH]");
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
+    const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
+    if (store::IsRemoteLocation(location)) throw UsageError("a store on a database server is checked there");
+    if (!std::filesystem::exists(location)) throw UsageError("there is no store at '" + location + "'");
+    store::ValidationReport report;
+    try {
+        report = store::ValidateStoreFile(location, store::kStoreUser, installation.databasePassword);
+    } catch (const store::StoreError& e) {
+        if (store::IsStoreDamage(e)) throw store::DamagedStoreError(location, {e.what()}, e.Codes());
+        throw;
+    }
+    if (!report.Clean()) throw store::DamagedStoreError(location, report.errors);
+    std::string out;
+    for (const std::string& line : report.lines)
+        out += line + "\n";
+    ctx.rawOutput = true; // the engine's own text
+    return out;
+}
+
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {{"normalize", CmdNormalize},
                                                             {"pattern", CmdPattern},
@@ -542,7 +569,8 @@ const std::map<std::string, Command>& Commands() {
                                                             {"exchange", CmdExchange},
                                                             {"sync", CmdSync},
                                                             {"glue", CmdGlue},
-                                                            {"export", CmdExport}};
+                                                            {"export", CmdExport},
+                                                            {"check", CmdCheck}};
     return commands;
 }
 
@@ -574,7 +602,8 @@ int Run(int argc, char** argv) {
                 w = cp1251::FromUtf8(w);
         }
         // normalize reads stdin itself, once its arguments are good; exchange reads none
-        if (name != "normalize" && name != "exchange" && name != "export" && name != "sync" && name != "glue")
+        if (name != "normalize" && name != "exchange" && name != "export" && name != "sync" && name != "glue" &&
+            name != "check")
             LoadInput(ctx);
         std::string out = it->second(ctx);
         if (ctx.written) return ctx.exitCode;
@@ -584,6 +613,10 @@ int Run(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), e.what());
         return 2;
+    } catch (const store::StoreError& e) {
+        // The store's messages are the program's own (Windows-1251); the terminal reads UTF-8.
+        std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), cp1251::ToUtf8(e.what()).c_str());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), e.what());
         return 1;

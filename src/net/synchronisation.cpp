@@ -57,21 +57,14 @@ std::string Text(const store::Value& v) {
     return {};
 }
 
-// Runs `store` and makes it durable with one commit-retaining. When it fails, the work it left pending is rolled
-// back (everything before it was committed already) and the transaction started again; the failure propagates.
+// Runs one programme's work inside a savepoint and makes it durable with one commit-retaining. When it fails,
+// only that work is rolled back: whatever else the transaction holds (a status or a time-zone change made
+// meanwhile) stays. The failure propagates.
 template <class F> void Durably(store::Transaction& tx, F&& work) {
-    try {
-        work();
-        tx.CommitRetaining();
-    } catch (...) {
-        try {
-            tx.Rollback();
-            tx.Start();
-        } catch (const std::exception&) {
-            // the original failure is the one to report
-        }
-        throw;
-    }
+    store::Savepoint point(tx);
+    work();
+    point.Release();
+    tx.CommitRetaining();
 }
 
 // The key of a list row: a decimal number, else nothing.

@@ -4,7 +4,10 @@
 #include "store/engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
 
 namespace orlamo::store {
@@ -14,6 +17,7 @@ namespace detail {
 struct Connection {
     Firebird::IAttachment* att = nullptr;
     std::string location, user, password;
+    std::string openMarker;                      // see Database::KeepOpenMarker
     std::vector<TransactionState*> transactions; // every live transaction bound here, for the default action
 };
 
@@ -47,7 +51,15 @@ struct StatementState {
 
 using namespace detail;
 
+bool IsRemoteLocation(const std::string& location) {
+    return !location.empty() && location.front() != '/' && location.find(':') != std::string::npos;
+}
+
 namespace {
+
+std::string ProvidersConfig(const std::string& location) {
+    return IsRemoteLocation(location) ? "Providers=Remote" : "Providers=Engine12";
+}
 
 constexpr unsigned kDialect = 3;
 constexpr unsigned kMaxVarying = 32765;
@@ -71,23 +83,43 @@ void EndQuietly(TransactionState& s) {
     s.tra = nullptr;
 }
 
+void WriteOpenMarker(const Connection& c) {
+    if (c.openMarker.empty()) return;
+    if (std::FILE* f = std::fopen(c.openMarker.c_str(), "w")) {
+        std::fprintf(f, "%ld\n", static_cast<long>(getpid()));
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
+    }
+}
+
+void RemoveOpenMarker(const Connection& c) {
+    if (!c.openMarker.empty()) std::remove(c.openMarker.c_str());
+}
+
 void DetachQuietly(Connection& c) {
     for (TransactionState* t : c.transactions)
         EndQuietly(*t);
     if (c.att) {
         QuietStatus st;
         c.att->detach(st.get());
-        if (st.failed()) c.att->release();
+        if (st.failed()) {
+            c.att->release();
+        } else {
+            RemoveOpenMarker(c);
+        }
         c.att = nullptr;
     }
 }
 
-std::vector<unsigned char> Dpb(const std::string& user, const std::string& password, const CreateOptions* create) {
+std::vector<unsigned char> Dpb(const std::string& location, const std::string& user, const std::string& password,
+                               const CreateOptions* create) {
     Status st;
     Firebird::IXpbBuilder* b = Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
     try {
         b->insertString(st.get(), isc_dpb_user_name, user.c_str());
         b->insertString(st.get(), isc_dpb_password, password.c_str());
+        b->insertString(st.get(), isc_dpb_config, ProvidersConfig(location).c_str());
         if (create) {
             b->insertInt(st.get(), isc_dpb_sql_dialect, kDialect);
             if (create->pageSize > 0) b->insertInt(st.get(), isc_dpb_page_size, create->pageSize);
@@ -349,6 +381,8 @@ Database& Database::operator=(Database&& o) noexcept {
     c_->location = std::move(from.location);
     c_->user = std::move(from.user);
     c_->password = std::move(from.password);
+    c_->openMarker = std::move(from.openMarker);
+    from.openMarker.clear();
     for (TransactionState* t : from.transactions) {
         t->conn = c_;
         c_->transactions.push_back(t);
@@ -374,7 +408,7 @@ Database Database::Create(const std::string& location, const std::string& user, 
     db.c_->password = password;
     Guarded([&] {
         Status st;
-        std::vector<unsigned char> dpb = Dpb(user, password, &options);
+        std::vector<unsigned char> dpb = Dpb(location, user, password, &options);
         Firebird::IProvider* provider = Master()->getDispatcher();
         db.c_->att =
             provider->createDatabase(st.get(), location.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
@@ -388,7 +422,7 @@ void Database::Connect() {
     if (c_->att) return;
     Guarded([&] {
         Status st;
-        std::vector<unsigned char> dpb = Dpb(c_->user, c_->password, nullptr);
+        std::vector<unsigned char> dpb = Dpb(c_->location, c_->user, c_->password, nullptr);
         Firebird::IProvider* provider = Master()->getDispatcher();
         try {
             c_->att =
@@ -399,6 +433,7 @@ void Database::Connect() {
         }
         provider->release();
     });
+    WriteOpenMarker(*c_);
 }
 
 void Database::Detach() {
@@ -413,6 +448,13 @@ void Database::Detach() {
         c_->att->detach(st.get());
         c_->att = nullptr;
     });
+    RemoveOpenMarker(*c_);
+}
+
+void Database::KeepOpenMarker(std::string path) {
+    if (!c_) throw StoreError("the database object was moved from");
+    c_->openMarker = std::move(path);
+    if (c_->att) WriteOpenMarker(*c_);
 }
 
 bool Database::Attached() const {
@@ -490,6 +532,53 @@ void Transaction::Rollback() {
 
 bool Transaction::Active() const {
     return s_ && s_->tra && s_->conn && s_->conn->att;
+}
+
+void Transaction::RunControl(const std::string& sql) {
+    if (!s_) throw StoreError("the transaction object was moved from");
+    CheckActive(*s_);
+    Guarded([&] {
+        Status st;
+        s_->conn->att->execute(st.get(), s_->tra, static_cast<unsigned>(sql.size()), sql.c_str(), kDialect, nullptr,
+                               nullptr, nullptr, nullptr);
+    });
+}
+
+// ---- Savepoint
+
+Savepoint::Savepoint(Transaction& tx) : tx_(tx) {
+    static std::atomic<unsigned> serial{0};
+    name_ = "ORLAMO_SP_" + std::to_string(++serial);
+    tx_.Start();
+    tx_.RunControl("SAVEPOINT " + name_);
+}
+
+Savepoint::~Savepoint() {
+    if (!open_) return;
+    try {
+        Undo();
+    } catch (const std::exception&) {
+        // nothing more can be done on this path
+    }
+}
+
+void Savepoint::Release() {
+    if (!open_) return;
+    open_ = false;
+    tx_.RunControl("RELEASE SAVEPOINT " + name_ + " ONLY");
+}
+
+void Savepoint::Undo() {
+    if (!open_) return;
+    open_ = false;
+    try {
+        tx_.RunControl("ROLLBACK TO SAVEPOINT " + name_);
+        tx_.RunControl("RELEASE SAVEPOINT " + name_ + " ONLY");
+    } catch (const StoreError&) {
+        // The point is gone: only the whole transaction can still be undone.
+        tx_.Rollback();
+        tx_.Start();
+    }
 }
 
 // ---- Statement

@@ -18,6 +18,11 @@ struct TransactionState;
 struct StatementState;
 } // namespace detail
 
+// A location that names a database served over the network ("host:/path", "host/port:path") rather than a file
+// of this machine. Local files are opened by the embedded engine only, never looked for on a server; a served
+// database only through the network client.
+bool IsRemoteLocation(const std::string& location);
+
 struct CreateOptions {
     int pageSize = 0;    // 0: the engine's default
     std::string charset; // empty: no declared character set (NONE)
@@ -44,6 +49,11 @@ public:
     bool Attached() const;
     const std::string& Location() const;
 
+    // A file that says "this store is open": written now (holding this process's id) and after every Connect(),
+    // removed after every clean Detach() and when the object ends with a clean detach. One left behind means the
+    // program holding the store ended without closing it.
+    void KeepOpenMarker(std::string path);
+
 private:
     friend class Transaction;
     std::shared_ptr<detail::Connection> c_;
@@ -66,8 +76,33 @@ public:
     bool Active() const;
 
 private:
+    friend class Savepoint;
+    void RunControl(const std::string& sql);
+
+public:
+private:
     friend class Statement;
     std::shared_ptr<detail::TransactionState> s_;
+};
+
+// A point inside the active transaction that the work after it can be rolled back to, alone: what the
+// transaction held before stays pending. Unless Release() was called, the destructor rolls back to it (on an
+// exception, say); when the point is gone (a commit in between), that falls back to rolling back the whole
+// transaction and starting it again.
+class Savepoint {
+public:
+    explicit Savepoint(Transaction& tx);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    void Release(); // keeps the work (it stays pending in the transaction)
+    void Undo();    // rolls the work back to the point and keeps the transaction going
+
+private:
+    Transaction& tx_;
+    std::string name_;
+    bool open_ = true;
 };
 
 // One prepared statement, executed any number of times in the transaction it was prepared for. Parameters are

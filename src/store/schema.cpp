@@ -2,14 +2,27 @@
 #include "store/schema.h"
 
 #include "platform/cp1251.h"
+#include "platform/w1251_literal.h"
 #include "store/script_runner.h"
+#include "store/validation.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <ibase.h>
+#include <unistd.h>
 
 namespace orlamo::store {
 
 namespace {
+
+// A store being created is first "<store>.creating.<pid>".
+constexpr const char* kCreatingInfix = ".creating.";
 
 const char kCreationScript[] = R"(CREATE DATABASE 'ORB.GDB' USER 'SYSDBA' PASSWORD 'qobzerind';
 
@@ -88,13 +101,9 @@ SET TERM ; ^
 COMMIT WORK;
 )";
 
-bool IsRemote(const std::string& location) {
-    return !location.empty() && location.front() != '/' && location.find(':') != std::string::npos;
-}
-
 // The file is known to be absent (not merely unreadable).
 bool FileMissing(const std::string& location, const StoreError& attachError) {
-    if (IsRemote(location)) {
+    if (IsRemoteLocation(location)) {
         // Only the server can look: it says so with an open failure for a file that does not exist.
         bool noFile = false;
         for (int e : attachError.SystemErrors())
@@ -108,18 +117,78 @@ bool FileMissing(const std::string& location, const StoreError& attachError) {
 // The user sees this text: Russian, naming the file, with the engine's reason below. File names and the engine's
 // messages are UTF-8 here; the program's texts are Windows-1251.
 StoreError OpenFailure(const std::string& location, const StoreError& e) {
+    if (IsStoreDamage(e)) return DamagedStoreError(location, {e.what()}, e.Codes());
     const std::string file = cp1251::FromUtf8(location);
     std::string text;
     if (e.HasCode(isc_already_opened))
-        text = "\xC1\xE0\xE7\xE0 \xE4\xE0\xED\xED\xFB\xF5 " + file + // "База данных "
-               " \xEE\xF2\xEA\xF0\xFB\xF2\xE0 \xE4\xF0\xF3\xE3\xEE\xE9 "
-               "\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xEE\xE9."; // " открыта другой программой."
+        text = std::string("База данных "_w1251) + file + std::string(" открыта другой программой."_w1251);
     else
-        text = "\xCD\xE5 \xF3\xE4\xE0\xB8\xF2\xF1\xFF \xEE\xF2\xEA\xF0\xFB\xF2\xFC "
-               "\xE1\xE0\xE7\xF3 \xE4\xE0\xED\xED\xFB\xF5 " + // "Не удаётся открыть базу данных "
-               file +
-               ".";
+        text = std::string("Не удаётся открыть базу данных "_w1251) + file + ".";
     return StoreError(text + "\r\n" + cp1251::FromUtf8(e.what()), e.Codes(), e.SystemErrors());
+}
+
+bool ProcessAlive(long pid) {
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// Files "<store>.creating.<pid>" that a creation left behind when its process ended before renaming them.
+void RemoveLeftoverCreations(const std::filesystem::path& store) {
+    const std::string prefix = store.filename().string() + kCreatingInfix;
+    std::error_code ec;
+    const std::filesystem::path folder = store.has_parent_path() ? store.parent_path() : ".";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (end == name.c_str() + prefix.size() || *end != '\0' || ProcessAlive(pid)) continue;
+        std::error_code rc;
+        std::filesystem::remove(entry.path(), rc);
+    }
+}
+
+// The marker of an open store was left by a process that has ended: the store was not closed cleanly.
+bool LeftOpenByEndedProcess(const std::string& marker) {
+    std::FILE* f = std::fopen(marker.c_str(), "r");
+    if (!f) return false;
+    long pid = 0;
+    const bool read = std::fscanf(f, "%ld", &pid) == 1;
+    std::fclose(f);
+    return !read || !ProcessAlive(pid);
+}
+
+// Runs the creation script into a file of its own beside the store and renames it into place only when all of it
+// has run and been committed, so that no stop at any moment leaves a half-made store under the store's name.
+void CreateStore(const std::string& location, const std::string& password, std::string_view script) {
+    if (IsRemoteLocation(location)) {
+        ScriptRunner runner;
+        runner.SetCreateTarget({location, kStoreUser, password});
+        runner.Run(script);
+        runner.Close();
+        return;
+    }
+    const std::string temporary = location + kCreatingInfix + std::to_string(getpid());
+    std::error_code ec;
+    std::filesystem::remove(temporary, ec);
+    try {
+        ScriptRunner runner;
+        runner.SetCreateTarget({temporary, kStoreUser, password});
+        runner.Run(script);
+        runner.Close();
+        // A link does not replace a store that another program made meanwhile; that one is then used.
+        if (link(temporary.c_str(), location.c_str()) != 0 && errno != EEXIST)
+            throw StoreError(std::string("Не удаётся создать базу данных "_w1251) + cp1251::FromUtf8(location) + ": " +
+                             std::strerror(errno));
+        std::filesystem::remove(temporary, ec);
+        const std::string folder = std::filesystem::path(location).parent_path().string();
+        if (int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    } catch (...) {
+        std::filesystem::remove(temporary, ec);
+        throw;
+    }
 }
 
 } // namespace
@@ -132,27 +201,61 @@ const char* CreationScript() {
     return kCreationScript;
 }
 
+bool IsStoreDamage(const StoreError& e) {
+    static constexpr std::int64_t kDamage[] = {isc_db_corrupt,  isc_bug_check,     isc_bad_db_format,
+                                               isc_badpage,     isc_bad_checksum,  isc_page_type_err,
+                                               isc_io_read_err, isc_bad_segstr_id, isc_no_segstr_close};
+    for (std::int64_t code : kDamage)
+        if (e.HasCode(code)) return true;
+    // A read that found the file shorter than its pages say (truncated, empty); an open failure is no damage.
+    return e.HasCode(isc_io_error) && !e.HasCode(isc_io_open_err) &&
+           std::string_view(e.what()).find("\"read\" operation") != std::string_view::npos;
+}
+
+StoreError DamagedStoreError(const std::string& location, const std::vector<std::string>& details,
+                             std::vector<std::int64_t> codes) {
+    std::string text = std::string("База данных "_w1251) + cp1251::FromUtf8(location) +
+                       std::string(" повреждена. Программа не будет с ней работать и не изменит этот файл.\r\n"
+                                   "Что делать: закройте программу, сохраните копию файла и восстановите базу "
+                                   "из резервной копии. Либо переименуйте или перенесите файл: при следующем "
+                                   "запуске программа создаст новую пустую базу, а программы передач загрузятся "
+                                   "с сервера заново."_w1251);
+    const std::size_t shown = std::min<std::size_t>(details.size(), 5);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += "\r\n" + cp1251::FromUtf8(details[i]);
+    return StoreError(text, std::move(codes));
+}
+
+std::string OpenMarkerPath(const std::string& location) {
+    return location + ".open";
+}
+
 Database OpenOrCreateStore(const std::string& location, const std::string& password, std::string_view script) {
+    const bool local = !IsRemoteLocation(location);
+    if (local) {
+        RemoveLeftoverCreations(location);
+        // The program that held the store last ended without closing it: look at every page before use.
+        if (LeftOpenByEndedProcess(OpenMarkerPath(location))) {
+            ValidationReport report;
+            try {
+                report = ValidateStoreFile(location, kStoreUser, password);
+            } catch (const StoreError& e) {
+                throw OpenFailure(location, e);
+            }
+            if (!report.Clean()) throw DamagedStoreError(location, report.errors);
+        }
+    }
+
+    Database db;
     try {
-        return Database::Attach(location, kStoreUser, password);
+        db = Database::Attach(location, kStoreUser, password);
     } catch (const StoreError& e) {
         if (!FileMissing(location, e)) throw OpenFailure(location, e);
+        CreateStore(location, password, script.empty() ? std::string_view(CreationScript()) : script);
+        db = Database::Attach(location, kStoreUser, password);
     }
-    try {
-        ScriptRunner runner;
-        runner.SetCreateTarget({location, kStoreUser, password});
-        runner.Run(script.empty() ? std::string_view(CreationScript()) : script);
-        runner.Close();
-    } catch (const StoreError&) {
-        // A store whose creation stopped half-way would open at the next start without its full schema. The
-        // file is the one this call made and holds nothing yet: remove it, so the next start creates it anew.
-        if (!IsRemote(location)) {
-            std::error_code ec;
-            std::filesystem::remove(location, ec);
-        }
-        throw;
-    }
-    return Database::Attach(location, kStoreUser, password);
+    if (local) db.KeepOpenMarker(OpenMarkerPath(location));
+    return db;
 }
 
 void ResetStore(Transaction& tx) {

@@ -3,7 +3,9 @@
 
 #include "store/database.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orlamo::store {
 
@@ -20,11 +22,24 @@ std::string StoreLocation(const std::string& exeDir);
 const char* CreationScript();
 
 // Attaches to the store at `location` as SYSDBA with `password`. When that fails because the file does not exist,
-// runs the creation script to make it there and attaches to the result. When the file exists but cannot be
-// opened (damaged, refused, held by another program), raises a StoreError naming the file and giving the engine's
-// reason; the file is never deleted or overwritten. When the creation script fails, the file it made is removed
-// again (it holds nothing yet) and the error propagates. `script` replaces the creation script (tests only).
+// runs the creation script into a file of its own beside it ("<store>.creating.<pid>") and renames that into
+// place once the whole script has run, so an interrupted creation never leaves a store behind; such leftovers
+// of ended processes are removed here. When the file exists but cannot be opened (damaged, refused, held by
+// another program), raises a StoreError in Russian naming the file, with the engine's reason; the file is never
+// deleted or overwritten. A local store is marked open (OpenMarkerPath) until it is cleanly detached; when the
+// mark of a process that has ended is found, the store is validated page by page first and a damaged one is
+// refused with DamagedStoreError. `script` replaces the creation script (tests only).
 Database OpenOrCreateStore(const std::string& location, const std::string& password, std::string_view script = {});
+
+// The file that marks the store at `location` open: `location` + ".open".
+std::string OpenMarkerPath(const std::string& location);
+
+// The engine's failure says the file is damaged (corrupt pages, a truncated file, a missing blob), not refused.
+bool IsStoreDamage(const StoreError& e);
+// The user's message for a damaged store (Windows-1251): the file, that it is left as it is, what to do, and the
+// first lines of `details` (UTF-8, the engine's) below.
+StoreError DamagedStoreError(const std::string& location, const std::vector<std::string>& details,
+                             std::vector<std::int64_t> codes = {});
 
 // Deletes every programme (their broadcast items go with them), numbers broadcast items from 1 again, commits and
 // starts the transaction anew. Abbreviation rules and auto-replace pairs are kept.

@@ -8,15 +8,6 @@
 
 namespace orlamo::store {
 
-namespace {
-
-// "host:/path", "inet://host/path" and the like name a database served over the network.
-bool IsRemote(const std::string& location) {
-    return !location.empty() && location.front() != '/' && location.find(':') != std::string::npos;
-}
-
-} // namespace
-
 ScriptRunner::ScriptRunner(Database& db, Transaction& tx) {
     Bind(db, tx);
 }
@@ -66,7 +57,7 @@ void ScriptRunner::CreateDatabase(const ScriptCommand& cmd) {
         location = cmd.file;
         user = cmd.user;
         password = cmd.password;
-        if (!location.empty() && location.front() != '/' && !IsRemote(location)) {
+        if (!location.empty() && location.front() != '/' && !IsRemoteLocation(location)) {
             std::filesystem::path base =
                 baseFolder_.empty() ? std::filesystem::current_path() : std::filesystem::path(baseFolder_);
             location = (base / location).string();

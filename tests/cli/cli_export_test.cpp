@@ -142,6 +142,20 @@ TEST_F(CliExport, BadInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(r.err.find("no store"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{VIEWED, VIEWED, "<null>", VIEWED}));
+
+    // A damaged store: the same plain words as in the window, in the terminal's UTF-8, and exit 1.
+    const fs::path damaged = dir / "damaged.gdb";
+    WriteFile(damaged, std::string(20000, 'Z'));
+    const std::vector<std::vector<std::string>> commands = {
+        {"export", "--db", damaged.string(), "--date", "05.01.2024", "--out", out.string()},
+        {"glue", "--db", damaged.string(), "--date", "05.01.2024", "--all"},
+    };
+    for (const auto& command : commands) {
+        const auto d = RunProgram(orlamo::testing::BinDir() / "orlamo-cli", command);
+        EXPECT_EQ(d.exitCode, 1) << command[0];
+        EXPECT_NE(d.err.find("База данных " + damaged.string() + " повреждена."), std::string::npos) << d.err;
+        EXPECT_EQ(d.err.find("file is not a valid database\n"), std::string::npos) << "the engine's text alone";
+    }
 }
 
 } // namespace

@@ -133,13 +133,15 @@ TEST_F(DayGluing, GluedTablesRowByRow) {
          {empty},
          {NEW_LOAD, EXPORTED, NEW_LOAD, NEW_LOAD, NEW_LOAD}},
     };
+    const auto initial = store::Query(*tx, "select DATEKEY, STATUS from PROGRAM");
     for (Case& c : cases) {
         const text::EditorTable table = GlueDays(*tx, c.request);
         EXPECT_EQ(table.rows.at(0), text::EditorTable::Headers()) << c.what;
         EXPECT_EQ(Body(table), c.rows) << c.what;
         EXPECT_EQ(Statuses(), c.statuses) << c.what;
-        tx->Rollback(); // every case starts from the statuses of SetUp
-        tx->Start();
+        // Every case starts from the statuses of SetUp (the marks of a gluing are committed at once).
+        for (const store::Row& r : initial)
+            store::Exec(*tx, "update PROGRAM set STATUS = ? where DATEKEY = ?", {r[1], r[0]});
     }
 }
 
@@ -149,6 +151,9 @@ TEST_F(DayGluing, ProgrammeWithoutCategoryIsGluedAndMarked) {
     EXPECT_EQ(Body(table),
               (std::vector<std::string>{"||||||", "|21.12.2015||" MON_21 "|||", "||||||", "|21.12.2015||B|||",
                                         "5|21.12.2015|08:00|b1|t|n|B", "6|21.12.2015||b2|||B", "||||||"}));
+    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 201"), std::vector<std::string>{GLUED});
+    tx->Rollback(); // a crash right after the gluing keeps its marks
+    tx->Start();
     EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 201"), std::vector<std::string>{GLUED});
 }
 

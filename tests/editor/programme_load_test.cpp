@@ -50,6 +50,8 @@ TEST_F(ProgrammeLoad, MarkViewedNeverReplacesAnExport) {
     Add(Programme{6, d, "F", "R", "", "TAB", {}, 6, 0, NEW_LOAD, {}});
     for (std::int64_t key = 1; key <= 5; ++key)
         MarkViewed(*tx, key);
+    tx->Rollback(); // a crash right after: each mark was made durable as it was made
+    tx->Start();
     // A null status stays null: NOT LIKE on null is not true, as the store decides it.
     EXPECT_EQ(Statuses(), (std::vector<std::string>{VIEWED, VIEWED, EXPORTED, VIEWED, "<null>", NEW_LOAD}));
 }

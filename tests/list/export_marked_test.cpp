@@ -274,6 +274,8 @@ TEST_F(ExportMarkedTest, StatusBecomesExportedExceptWhereItIsNull) {
     RecordingHost host;
     const ExportResult r = ExportMarked(*tx, {604, 603, 602, 601}, {0, false, out}, host);
     EXPECT_EQ(r.exported.size(), 4u);
+    tx->Rollback(); // a crash right after: the files are written, so are their statuses
+    tx->Start();
     for (const auto& c : cases)
         EXPECT_EQ(Status(c.key), c.after) << c.key;
     EXPECT_EQ(Status(600), NEW_LOAD);

@@ -135,23 +135,29 @@ TEST_F(ListQueryTest, RowsCarryEveryColumnAndTheirNulls) {
     EXPECT_FALSE(ReadRow(*tx, 999));
 }
 
-TEST_F(ListQueryTest, WriteBackStoresOnlyTextAndShiftTime) {
+TEST_F(ListQueryTest, WriteBackStoresOnlyTheTimeZoneAndAtOnce) {
     Fill();
+    tx->CommitRetaining();
+    const std::optional<std::string> content = ReadRow(*tx, 102)->text;
     ProgramRow row = *ReadRow(*tx, 102);
     row.shiftTime = -2;
-    row.text = "new text";
+    row.text.reset(); // a list row read before the content came: its cached text is empty
     row.chenelId = "Typed over";
     row.status = "Typed";
     WriteBack(*tx, row, 102);
+    tx->Rollback(); // a crash right after the edit
+    tx->Start();
+    ASSERT_TRUE(ReadRow(*tx, 102));
     ProgramRow stored = *ReadRow(*tx, 102);
-    EXPECT_EQ(stored.shiftTime, -2);
-    EXPECT_EQ(stored.text, "new text");
+    EXPECT_EQ(stored.shiftTime, -2) << "the edit was not made durable";
+    EXPECT_EQ(stored.text, content) << "the programme's content was overwritten";
     EXPECT_EQ(stored.chenelId, "Two");
     EXPECT_EQ(stored.status, "x");
 
     // Nulls stay nulls: a programme never downloaded keeps a null TEXT.
     ProgramRow three = *ReadRow(*tx, 103);
     three.shiftTime.reset();
+    three.text = "typed";
     WriteBack(*tx, three, 103);
     EXPECT_FALSE(ReadRow(*tx, 103)->text);
     EXPECT_FALSE(ReadRow(*tx, 103)->shiftTime);

@@ -248,6 +248,28 @@ TEST_F(Sync, AFailingItemScriptEndsTheRunAndKeepsWhatCameBefore) {
     EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(Sync, AFailingScriptUndoesOnlyItsOwnProgramme) {
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TAB") + Announce(102, "TXT");
+    peer.answers["sokr"] = kThreeRules;
+    peer.answers["getprogram 101"] = Item(101, "a");
+    peer.answers["getprogram 102"] = "text";
+    Aim(peer.Host());
+    ASSERT_EQ(sync->UpdateData().downloaded, 2);
+
+    // Work of the window still pending in the one transaction: a time-zone edit and an export status.
+    store::Exec(*tx, "update PROGRAM set SHIFTTIME = 3 where DATEKEY = 102");
+    store::Exec(*tx, "update PROGRAM set STATUS = 'exported' where DATEKEY = 101");
+    peer.answers["getprogram 101"] = Item(101, "new") + "insert into NO_SUCH_TABLE values (1);\r\n";
+    EXPECT_THROW(sync->Reread("101", "TAB"), store::StoreError);
+
+    tx->Commit();
+    tx->Start();
+    EXPECT_EQ(Column("select SHIFTTIME from PROGRAM where DATEKEY = 102"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 101"), (std::vector<std::string>{"exported"}));
+    EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(Sync, ASynchronisationNeverStartsInsideARunningOne) {
     ScriptedService peer;
     peer.answers["login"] = Announce(101, "TXT") + Announce(102, "TXT");

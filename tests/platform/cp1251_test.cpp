@@ -1,5 +1,6 @@
 // Windows-1251 letter case and trimming.
 #include "platform/cp1251.h"
+#include "platform/w1251_literal.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,16 @@ TEST(Cp1251, Utf8RoundTripsAllBytes) {
     EXPECT_EQ(cp1251::FromUtf8(cp1251::ToUtf8(all)), all);
     EXPECT_EQ(cp1251::ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2 \xB9"), "Привет №");
     EXPECT_EQ(cp1251::FromUtf8("日本\xFF"), "???"); // not in the page, and a malformed byte
+}
+
+TEST(Cp1251, SourceLiteralsBecomeTheSameBytesAsTheRunTimeConversion) {
+    // Every character of the page's upper half, written in the source as UTF-8.
+    constexpr std::string_view upperHalf =
+        "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—\u0098™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"
+        "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя"_w1251;
+    ASSERT_EQ(upperHalf.size(), 128u);
+    for (int b = 0x80; b < 0x100; ++b)
+        EXPECT_EQ(static_cast<unsigned char>(upperHalf[b - 0x80]), b);
+    EXPECT_EQ("Новая загрузка!"_w1251, cp1251::FromUtf8("Новая загрузка!"));
+    EXPECT_EQ(""_w1251, "");
 }

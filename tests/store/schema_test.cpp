@@ -1,5 +1,6 @@
 // The store's schema checked against the engine's own extract, its numbering, cascade and reset, and opening a
 // file that exists but cannot be used.
+#include "platform/w1251_literal.h"
 #include "store/engine_environment.h"
 #include "store/script_runner.h"
 #include "store_fixture.h"
@@ -138,17 +139,12 @@ TEST(StoreOpen, DamagedFileIsLeftUntouchedAndNamed) {
         FAIL() << "a damaged file was accepted";
     } catch (const StoreError& e) {
         const std::string text = e.what();
-        EXPECT_EQ(
-            text.rfind("\xCD\xE5 \xF3\xE4\xE0\xB8\xF2\xF1\xFF \xEE\xF2\xEA\xF0\xFB\xF2\xFC " // "Не удаётся открыть "
-                       "\xE1\xE0\xE7\xF3 \xE4\xE0\xED\xED\xFB\xF5 " +                        // "базу данных "
-                           location +
-                           ".\r\n",
-                       0),
-            0u)
+        // A file that is no database at all is called damaged, with what to do.
+        EXPECT_EQ(text.rfind(std::string("База данных "_w1251) + location + std::string(" повреждена."_w1251), 0), 0u)
             << text;
         EXPECT_GT(text.size(), location.size() + 40) << "the engine's reason follows";
     }
-    EXPECT_EQ(ReadFile(location), junk);
+    EXPECT_TRUE(ReadFile(location) == junk) << "the damaged file was changed";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 

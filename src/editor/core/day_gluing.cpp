@@ -130,6 +130,7 @@ text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
     int r = 0;
     std::string day;
     std::string channel;
+    bool marked = false;
     for (const store::Row& item : store::Query(tx, sql)) {
         const store::Date date = item[5].AsDate();
         const std::string dateText = list::FormatDate(date);
@@ -144,6 +145,7 @@ text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
         std::string time = TextOrEmpty(item[1]);
         if (chenelId != channel) {
             store::Exec(tx, kGluedUpdateStart + std::to_string(item[0].AsInt()) + kNotExportedEnd);
+            marked = true;
             if (time.empty()) continue;
             r += 2;
             table.SetRowCount(r + 2);
@@ -167,6 +169,7 @@ text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
         row[text::kColTitle] = adapted(TextOrEmpty(item[4]));
         row[text::kColChannel] = chenelId;
     }
+    if (marked) tx.CommitRetaining(); // the "shown in a gluing" marks are made durable with the gluing
     return table;
 }
 

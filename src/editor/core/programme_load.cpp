@@ -57,6 +57,7 @@ std::string GluingTitle(std::string_view dateText) {
 
 void MarkViewed(store::Transaction& tx, std::int64_t dateKey) {
     store::Exec(tx, kViewedUpdateStart + std::to_string(dateKey) + kNotExportedEnd);
+    tx.CommitRetaining();
 }
 
 std::vector<text::AbbrevRule> ReadAbbrevRules(store::Transaction& tx) {

@@ -29,7 +29,7 @@ OpenRefusal CheckOpen(const std::optional<std::string>& status, std::string_view
 std::string ProgrammeTitle(std::string_view variant, std::string_view chenelId);
 // "Склейка " + the list's date text: title and default file name of day gluing.
 std::string GluingTitle(std::string_view dateText);
-// Marks the programme as viewed unless it was exported to a file.
+// Marks the programme as viewed unless it was exported to a file, durably at once (commit-retaining).
 void MarkViewed(store::Transaction& tx, std::int64_t dateKey);
 
 // --- Caches read at every show ---

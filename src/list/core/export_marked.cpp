@@ -154,6 +154,7 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
                        text::WriteDocument(format, text::SplitLines(ExportContent(tx, key, options.shiftTime))));
         }
         store::Exec(tx, kStatusUpdateStart + std::to_string(key) + kStatusUpdateEnd);
+        tx.CommitRetaining(); // the file is written: its status must not be lost with a crash
         result.exported.push_back(key);
         result.files.push_back(target);
         host.Exported(key, target);

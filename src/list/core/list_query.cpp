@@ -128,9 +128,9 @@ std::optional<ProgramRow> ReadRow(store::Transaction& tx, std::int64_t dateKey) 
 }
 
 void WriteBack(store::Transaction& tx, const ProgramRow& row, std::int64_t oldDateKey) {
-    store::Value text = row.text ? store::Value(*row.text) : store::Value();
     store::Value shift = row.shiftTime ? store::Value(*row.shiftTime) : store::Value();
-    store::Exec(tx, kWriteBackStatement, {std::move(text), std::move(shift), store::Value(oldDateKey)});
+    store::Exec(tx, kWriteBackStatement, {std::move(shift), store::Value(oldDateKey)});
+    tx.CommitRetaining();
 }
 
 std::optional<std::optional<int>> ParseShiftTime(std::string_view typed) {

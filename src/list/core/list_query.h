@@ -18,7 +18,7 @@ inline constexpr const char* kDateListQuery = "select DISTINCT DATEPROG from PRO
 inline constexpr const char* kRefreshRowQuery =
     "select DISTINCT P.DATEKEY as P_DATEKEY, PROGRAM.* from PROGRAM left outer join P on PROGRAM.DATEKEY = "
     "P.DATEKEY where PROGRAM.DATEKEY = ? order by PROGRAM.DATEKEY DESC";
-inline constexpr const char* kWriteBackStatement = "update PROGRAM set TEXT = ?, SHIFTTIME = ? where DATEKEY = ?";
+inline constexpr const char* kWriteBackStatement = "update PROGRAM set SHIFTTIME = ? where DATEKEY = ?";
 
 // The kind filter of the radio group (items 0 "all" ... 3 "announcements"); items outside 0-3 add nothing.
 std::string VariantCondition(int radioItem);
@@ -73,7 +73,9 @@ struct ProgramRow {
 std::vector<ProgramRow> ReadRows(store::Transaction& tx, std::string_view sql, const store::Params& params = {});
 // The row of one programme as the list shows it; nullopt when the programme is gone.
 std::optional<ProgramRow> ReadRow(store::Transaction& tx, std::int64_t dateKey);
-// Writes TEXT and SHIFTTIME of the row to the programme whose key was `oldDateKey`; nothing else is written.
+// Writes the row's SHIFTTIME (the one column a user edits in the list) to the programme whose key was
+// `oldDateKey` and makes it durable at once (commit-retaining). The row's cached TEXT is never written back: it
+// may be older than the programme's content.
 void WriteBack(store::Transaction& tx, const ProgramRow& row, std::int64_t oldDateKey);
 
 // Parses a value typed into the time-zone cell: an optionally signed decimal small integer, blanks around it

@@ -1,0 +1,86 @@
+// Online validation through the embedded engine's service manager.
+#include "store/validation.h"
+
+#include "store/engine.h"
+
+#include <ibase.h>
+
+namespace orlamo::store {
+
+using namespace detail;
+
+namespace {
+
+// An engine interface released however the call ends.
+template <class T> struct Released {
+    T* p = nullptr;
+    ~Released() {
+        if (p) p->release();
+    }
+};
+struct Disposed {
+    Firebird::IXpbBuilder* p = nullptr;
+    ~Disposed() {
+        if (p) p->dispose();
+    }
+};
+
+bool IsErrorLine(const std::string& line) {
+    return line.find("Error:") != std::string::npos || line.find("ERRORS found") != std::string::npos ||
+           line.find("errors found") != std::string::npos;
+}
+
+} // namespace
+
+ValidationReport ValidateStoreFile(const std::string& path, const std::string& user, const std::string& password) {
+    return Guarded([&] {
+        Status st;
+        Disposed attachSpb{Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0)};
+        attachSpb.p->insertString(st.get(), isc_spb_user_name, user.c_str());
+        attachSpb.p->insertString(st.get(), isc_spb_password, password.c_str());
+        attachSpb.p->insertString(st.get(), isc_spb_config, "Providers=Engine12");
+
+        Released<Firebird::IProvider> provider{Master()->getDispatcher()};
+        Firebird::IService* service = provider.p->attachServiceManager(
+            st.get(), "service_mgr", attachSpb.p->getBufferLength(st.get()), attachSpb.p->getBuffer(st.get()));
+        struct Detach {
+            Firebird::IService* s;
+            ~Detach() {
+                QuietStatus qs;
+                s->detach(qs.get());
+                if (qs.failed()) s->release();
+            }
+        } detach{service};
+
+        Disposed startSpb{Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_START, nullptr, 0)};
+        startSpb.p->insertTag(st.get(), isc_action_svc_validate);
+        startSpb.p->insertString(st.get(), isc_spb_dbname, path.c_str());
+        service->start(st.get(), startSpb.p->getBufferLength(st.get()), startSpb.p->getBuffer(st.get()));
+
+        ValidationReport report;
+        const unsigned char receive[] = {isc_info_svc_line};
+        unsigned char buffer[16384];
+        for (;;) {
+            service->query(st.get(), 0, nullptr, sizeof receive, receive, sizeof buffer, buffer);
+            // The reply: items of a tag, a two-byte little-endian length and the text, up to isc_info_end.
+            bool gotLine = false;
+            for (std::size_t at = 0; at + 3 <= sizeof buffer && buffer[at] == isc_info_svc_line;) {
+                const std::size_t length = buffer[at + 1] | (static_cast<std::size_t>(buffer[at + 2]) << 8);
+                at += 3;
+                if (at + length > sizeof buffer) break;
+                std::string line(reinterpret_cast<const char*>(buffer + at), length);
+                at += length;
+                if (line.empty()) continue;
+                gotLine = true;
+                // The engine puts the time of day before each line.
+                if (line.size() > 12 && line[2] == ':' && line[5] == ':' && line[11] == ' ') line.erase(0, 12);
+                if (IsErrorLine(line)) report.errors.push_back(line);
+                report.lines.push_back(std::move(line));
+            }
+            if (!gotLine) break;
+        }
+        return report;
+    });
+}
+
+} // namespace orlamo::store
