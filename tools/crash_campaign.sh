@@ -29,8 +29,8 @@ for _ in $(seq 100); do grep -q '^port: ' "$work/service.log" && break; sleep 0.
 port=$(sed -n 's/^port: //p' "$work/service.log")
 [ -n "$port" ] || { echo "the service did not start" >&2; exit 2; }
 
-sync_into() { # folder: one synchronisation of the store in that folder
-    "$bin/orlamo-cli" sync --db "$1/ORB.gdb" --host "127.0.0.1:$port" --login-name tv1234 --password demo
+sync_into() { # folder: one synchronisation of the store in that folder (exec: the caller's $! is the program)
+    exec "$bin/orlamo-cli" sync --db "$1/ORB.gdb" --host "127.0.0.1:$port" --login-name tv1234 --password demo
 }
 
 # One line a programme: key, status, kind, the text's length and hash, the number of items and their hash.
@@ -47,11 +47,11 @@ select p.DATEKEY, coalesce(replace(p.STATUS, ' ', '_'), '-'), coalesce(p.TYPES, 
   from PROGRAM p order by p.DATEKEY;
 select 'rules', count(*) from SOKR;
 SQL
-    "$isql" -q -user SYSDBA -password "$password" -i "$work/dump.sql" "$1/ORB.gdb" 2>&1 | awk 'NF' | tr -s ' '
+    "$isql" -q -user SYSDBA -password "$password" -i "$work/dump.sql" "$1/ORB.gdb" 2>&1 | awk 'NF { $1 = $1; print }'
 }
 
 start=$(date +%s%N)
-sync_into "$work/ref" >/dev/null 2>"$work/ref.err" || { cat "$work/ref.err" >&2; exit 2; }
+(sync_into "$work/ref") >/dev/null 2>"$work/ref.err" || { cat "$work/ref.err" >&2; exit 2; }
 clean_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 dump "$work/ref" >"$work/ref.txt"
 echo "clean synchronisation: $clean_ms ms, $(grep -vc '^rules' "$work/ref.txt") programmes"
@@ -89,7 +89,7 @@ for run in $(seq "$runs"); do
                 else
                     want=$(awk -v k="$key" '$1 == k' "$work/ref.txt")
                     have="$key $status $kind $len $hash $items $sum"
-                    [ "$want" = "$have" ] || problems+=" incomplete:$key"
+                    [ "$want" = "$have" ] || { problems+=" incomplete:$key"; [ -n "${ORLAMO_CRASH_VERBOSE:-}" ] && printf "want: %s\nhave: %s\n" "$want" "$have" >&2; }
                 fi
             done <"$work/now.txt"
         fi
@@ -105,7 +105,7 @@ for run in $(seq "$runs"); do
 done
 
 final="differs"
-if sync_into "$work/store" >/dev/null 2>"$work/final.err"; then
+if (sync_into "$work/store") >/dev/null 2>"$work/final.err"; then
     dump "$work/store" >"$work/final.txt"
     if cmp -s "$work/final.txt" "$work/ref.txt"; then final="equals"; fi
 else

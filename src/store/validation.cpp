@@ -3,7 +3,9 @@
 
 #include "store/engine.h"
 
+#include <filesystem>
 #include <ibase.h>
+#include <unistd.h>
 
 namespace orlamo::store {
 
@@ -25,6 +27,16 @@ struct Disposed {
     }
 };
 
+// Threads of this process now.
+int ThreadCount() {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++n;
+    return n;
+}
+
 bool IsErrorLine(const std::string& line) {
     return line.find("Error:") != std::string::npos || line.find("ERRORS found") != std::string::npos ||
            line.find("errors found") != std::string::npos;
@@ -33,7 +45,8 @@ bool IsErrorLine(const std::string& line) {
 } // namespace
 
 ValidationReport ValidateStoreFile(const std::string& path, const std::string& user, const std::string& password) {
-    return Guarded([&] {
+    int threadsBefore = 0;
+    ValidationReport report = Guarded([&] {
         Status st;
         Disposed attachSpb{Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0)};
         attachSpb.p->insertString(st.get(), isc_spb_user_name, user.c_str());
@@ -52,6 +65,7 @@ ValidationReport ValidateStoreFile(const std::string& path, const std::string& u
             }
         } detach{service};
 
+        threadsBefore = ThreadCount();
         Disposed startSpb{Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_START, nullptr, 0)};
         startSpb.p->insertTag(st.get(), isc_action_svc_validate);
         startSpb.p->insertString(st.get(), isc_spb_dbname, path.c_str());
@@ -81,6 +95,11 @@ ValidationReport ValidateStoreFile(const std::string& path, const std::string& u
         }
         return report;
     });
+    // The engine runs the service on a thread of its own, which ends a little after the service is detached. Wait
+    // for it (a few seconds at most): a process that ended meanwhile would pull the engine's state from under it.
+    for (int i = 0; i < 600 && ThreadCount() > threadsBefore; ++i)
+        usleep(5000);
+    return report;
 }
 
 } // namespace orlamo::store

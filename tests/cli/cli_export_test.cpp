@@ -149,6 +149,7 @@ TEST_F(CliExport, BadInputIsRefusedBeforeAnythingIsWritten) {
     const std::vector<std::vector<std::string>> commands = {
         {"export", "--db", damaged.string(), "--date", "05.01.2024", "--out", out.string()},
         {"glue", "--db", damaged.string(), "--date", "05.01.2024", "--all"},
+        {"check", "--db", damaged.string()},
     };
     for (const auto& command : commands) {
         const auto d = RunProgram(orlamo::testing::BinDir() / "orlamo-cli", command);
@@ -156,6 +157,13 @@ TEST_F(CliExport, BadInputIsRefusedBeforeAnythingIsWritten) {
         EXPECT_NE(d.err.find("База данных " + damaged.string() + " повреждена."), std::string::npos) << d.err;
         EXPECT_EQ(d.err.find("file is not a valid database\n"), std::string::npos) << "the engine's text alone";
     }
+
+    // A sound store that no program holds: the engine's report, exit 0 (and no crash of its threads at exit).
+    const fs::path sound = dir / "sound.gdb";
+    store::OpenOrCreateStore(sound.string(), store::kDefaultStorePassword).Detach();
+    const auto c = RunProgram(orlamo::testing::BinDir() / "orlamo-cli", {"check", "--db", sound.string()});
+    EXPECT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_NE(c.out.find("Validation finished"), std::string::npos) << c.out;
 }
 
 } // namespace
