@@ -82,8 +82,7 @@ void TChenelTab::N10Click() {
 
 void TChenelTab::N11Click() {
     if (StringGrid1->isHidden()) return;
-    Memo1->document()->setModified(false); // the row it edits is going
-    Memo1->hide();
+    DropMemo1Edit(); // the row it edits is going, or is emptied when it is the only one
     const QModelIndex current = StringGrid1->currentIndex();
     const int row = current.isValid() ? ui::EditorTableModel::TableRowOf(current) : 1;
     model_->DeleteRow(row);
@@ -104,8 +103,7 @@ void TChenelTab::SpeedButton9Click() {
                             this);
         return;
     }
-    Memo1->document()->setModified(false);
-    Memo1->hide();
+    DropMemo1Edit();
     text::EditorTable restored = SGUndo;
     restored.rows[0] = model_->Table().rows[0]; // the headers are the table's own
     ShowTable(std::move(restored));
@@ -113,9 +111,8 @@ void TChenelTab::SpeedButton9Click() {
 
 void TChenelTab::SpeedButton10Click() {
     RichMemo->clear();
-    Memo1->document()->setModified(false);
+    DropMemo1Edit();
     Memo1->clear();
-    Memo1->hide();
     model_->ClearCells();
 }
 

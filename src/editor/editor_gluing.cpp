@@ -134,9 +134,9 @@ void TChenelTab::CheckBox3Click() {
 
 void TChenelTab::SpeedButton3Click() {
     RichMemo->clear();
-    Memo1->document()->setModified(false); // the cell it edited goes with the old table
+    DropMemo1Edit(); // the cell it edited goes with the old table
     Memo1->clear();
-    Memo1->hide();
+    ForgetUndoCopies(); // a new glued table: the copies of the former one do not belong to it
     model_->ClearCells();
     BtnGroupDubl->setEnabled(true);
     GroupBox1->setEnabled(true);

@@ -37,6 +37,7 @@
 #include <climits>
 #include <exception>
 #include <initializer_list>
+#include <utility>
 
 namespace orlamo {
 
@@ -116,7 +117,7 @@ TChenelTab::TChenelTab(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ChenelTab"));
     setWindowTitle(QStringLiteral("Телепрограммы"));
     resize(928, 563);
-    SGUndo.rows.resize(1);
+    ForgetUndoCopies();
     BuildControls();
 }
 
@@ -158,12 +159,24 @@ void TChenelTab::BuildControls() {
 
     StringGrid1 = Named(new QTableView(GroupBox1), "StringGrid1");
     model_ = new ui::EditorTableModel(StringGrid1);
+    // Connected before the grid takes the model: Memo1 is closed before the grid moves its cursor off a row
+    // that goes, and stays closed while it does.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { RowsChanging(); });
+    connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { RowsChanging(); });
+    connect(model_, &QAbstractItemModel::rowsAboutToBeMoved, this, [this] { RowsChanging(); });
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { RowsChanging(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { RowsChanged(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { RowsChanged(); });
+    connect(model_, &QAbstractItemModel::rowsMoved, this, [this] { RowsChanged(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { RowsChanged(); });
     StringGrid1->setModel(model_);
     // Rows move as the user drags them by their "№" cell.
     new ui::RowDrag(StringGrid1, text::kColNum, [this](int from, int to) {
         Memo1->hide();
         model_->MoveRow(from + 1, to + 1);
+        // The moved row's full title is the current cell, open in Memo1 (the cursor may have moved with the row).
         StringGrid1->setCurrentIndex(model_->index(to, text::kColFullTitle));
+        PlaceMemo1(StringGrid1->currentIndex());
     });
     StringGrid1->setFont(ArialFont(13));
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -384,8 +397,8 @@ void TChenelTab::hideEvent(QHideEvent* event) {
 
 void TChenelTab::FormShow() {
     GlueKeys.clear();
-    Memo1->hide();
-    memoRow_ = memoColumn_ = -1;
+    DropMemo1Edit();
+    ForgetUndoCopies();
     ShowTable(text::EditorTable::Empty());
     RichMemo->clear();
     Memo1->clear();
@@ -495,6 +508,7 @@ int TChenelTab::CurrentColumn() const {
 }
 
 void TChenelTab::PlaceMemo1(const QModelIndex& index) {
+    if (rowsChanging_) return; // the cursor moves off a row that goes: Memo1 stays closed
     if (!index.isValid() || index.column() == text::kColNum || StringGrid1->isHidden()) {
         Memo1->hide();
         return;
@@ -519,6 +533,34 @@ void TChenelTab::Memo1Exit() {
     Memo1->document()->setModified(false);
     if (memoRow_ < 1 || memoRow_ >= model_->Table().RowCount()) return;
     model_->SetCell(memoRow_, memoColumn_, editor::BytesOfWidgetText(Memo1->toPlainText()));
+}
+
+void TChenelTab::DropMemo1Edit() {
+    Memo1->document()->setModified(false);
+    memoRow_ = memoColumn_ = -1;
+    Memo1->hide();
+}
+
+void TChenelTab::RowsChanging() {
+    rowsChanging_ = true;
+    if (Memo1->isVisible() && Memo1->document()->isModified() && memoRow_ >= 1) {
+        pendingCell_ = model_->IndexOf(memoRow_, memoColumn_); // follows its row through the change
+        pendingText_ = editor::BytesOfWidgetText(Memo1->toPlainText());
+    }
+    DropMemo1Edit();
+}
+
+void TChenelTab::RowsChanged() {
+    rowsChanging_ = false;
+    const QPersistentModelIndex cell = std::exchange(pendingCell_, QPersistentModelIndex());
+    std::string text = std::exchange(pendingText_, std::string());
+    if (cell.isValid()) // the row is still there (a removed row or a replaced table leaves it invalid)
+        model_->SetCell(ui::EditorTableModel::TableRowOf(cell), cell.column(), std::move(text));
+}
+
+void TChenelTab::ForgetUndoCopies() {
+    UndoText.clear();
+    SGUndo.rows.assign(1, text::TableRow{});
 }
 
 void TChenelTab::GrowCell(int row, int column) {
@@ -558,7 +600,21 @@ void TChenelTab::N4Click() {
     if (RichMemo->isVisible()) RichMemo->selectAll();
 }
 
+void TChenelTab::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool TChenelTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) { // Esc cancels the cell's edit
+        DropMemo1Edit();
+        StringGrid1->setFocus();
+        return true;
+    }
     if (watched == Memo1 && event->type() == QEvent::FocusOut) Memo1Exit();
     if (watched == Memo1 && event->type() == QEvent::Hide) Memo1Exit();
     if (watched == RichMemo && event->type() == QEvent::KeyPress && RichMemoKeyDown(static_cast<QKeyEvent*>(event)))

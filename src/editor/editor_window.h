@@ -8,6 +8,7 @@
 #include "text/editor_table.h"
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <array>
 #include <cstdint>
@@ -93,7 +94,8 @@ public:
     bool GluingMode() const { return gluing_; }
     QString SaveDialogName() const { return saveDialogName_; }
 
-    // The table view's content and its undo copy (a single row while no copy exists).
+    // The table view's content and its undo copy (a single row while no copy exists). Both undo copies, this one
+    // and UndoText, belong to one load: every load forgets them.
     ui::EditorTableModel& Table() { return *model_; }
     text::EditorTable SGUndo;
     // The text view's content as bytes (CR LF between lines) and its replacement.
@@ -190,6 +192,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Esc does not close the window (its close button does): the controls keep the key for themselves.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -208,6 +212,13 @@ private:
     int CurrentColumn() const;
     // In-place editing: Memo1 over a cell, back into the table on focus loss.
     void PlaceMemo1(const QModelIndex& index);
+    // Closes Memo1 and forgets what was typed into it.
+    void DropMemo1Edit();
+    // Memo1 around a change of the table's rows: closed before the change, so that it never stays over a row
+    // that has moved or gone; its edit goes into its row after the change if the row is still there.
+    void RowsChanging();
+    void RowsChanged();
+    void ForgetUndoCopies();
     // Sizes the cell's row and column for its text as it is now (the request may be older than the table).
     void GrowCell(int row, int column);
     // A new table in the grid, every row at the default height again.
@@ -222,6 +233,9 @@ private:
     std::string gluingDate_; // the list's date the channel and day choices were filled for
     int memoRow_ = -1;       // the table row and column Memo1 edits
     int memoColumn_ = -1;
+    bool rowsChanging_ = false;         // between the start and the end of a change of the table's rows
+    QPersistentModelIndex pendingCell_; // the cell whose edit waits for the end of that change
+    std::string pendingText_;
 };
 
 } // namespace orlamo

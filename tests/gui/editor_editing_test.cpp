@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <functional>
 
 using namespace orlamo;
 using namespace orlamo::testing;
@@ -254,6 +255,172 @@ TEST_F(EditorEditingTest, RowsMoveByDraggingTheirNumberCell) {
     EXPECT_EQ(titles(), "Новости;Х/ф «Кин-дза-дза»;Погода;");
     drag(1, 3, text::kColTime); // any other cell is not a handle
     EXPECT_EQ(titles(), "Новости;Х/ф «Кин-дза-дза»;Погода;");
+}
+
+// Former bug: "Удалить строку" brought the cell editor back over the row that took the deleted row's place, and
+// what was typed into it then went into a row below. Whatever changes the rows, the editor is closed or lies over
+// the current cell, and typing into it changes that cell alone.
+TEST_F(EditorEditingTest, TheCellEditorNeverOutlivesItsRow) {
+    const std::string r1 = "1|21.12.2015|07:30|Новости||Новости|Первый";
+    const std::string r2 = "2|21.12.2015|08:00|Х/ф «Кин-дза-дза»| Х/ф | Кин-дза-дза |Первый";
+    const std::string edited = "2|21.12.2015|08:00|Х/ф «Кин-дза-дза» 2| Х/ф | Кин-дза-дза |Первый";
+    const std::string r3 = "3|22.12.2015|09:15|Погода||Погода|Первый";
+    const std::string empty = "||||||";
+    TestMouse mouse;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> body; // after the change; an edit of a row that stays goes into that row
+        bool editorStays;              // the change itself selects a cell, whose editor then opens
+    } cases[] = {
+        {"delete the row", [&] { editor->N11->trigger(); }, {r1, r3, empty}, false},
+        {"delete the last item", // after its own edit; the one left behind stays in its row
+         [&] {
+             SetCurrent(3, 3);
+             editor->Memo1->moveCursor(QTextCursor::End);
+             Type(editor->Memo1, " 3");
+             editor->N11->trigger();
+         },
+         {r1, edited, empty},
+         false},
+        {"insert a row", [&] { editor->N10->trigger(); }, {r1, edited, "|21.12.2015|||||", r3, empty}, true},
+        {"drag the row up",
+         [&] {
+             QWidget* viewport = editor->StringGrid1->viewport();
+             mouse.Send(viewport, QEvent::MouseButtonPress,
+                        editor->StringGrid1->visualRect(editor->Table().IndexOf(2, 0)).center());
+             mouse.Send(viewport, QEvent::MouseButtonRelease,
+                        editor->StringGrid1->visualRect(editor->Table().IndexOf(1, 0)).center());
+         },
+         {edited, r1, r3, empty},
+         true},
+        {"a row removed by the model", [&] { editor->Table().DeleteRow(1); }, {edited, r3, empty}, false},
+        {"a row inserted above by the model",
+         [&] { editor->Table().InsertRowBelow(1); },
+         {r1, "|21.12.2015|||||", edited, r3, empty},
+         false},
+        {"undo of the table",
+         [&] {
+             editor->SGUndo = editor->Table().Table();
+             editor->SGUndo.SetRowCount(3);
+             editor->SpeedButton9->click();
+         },
+         {r1, r2},
+         false},
+        {"gather repeats", [&] { editor->BtnGroupDubl->click(); }, {r1, edited, r3, empty}, false},
+        {"reopen",
+         [&] {
+             editor->close();
+             ShowTable();
+         },
+         {r1, r2, r3, empty},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowTable();
+        SetCurrent(2, 3);
+        ASSERT_TRUE(editor->Memo1->isVisible());
+        editor->Memo1->moveCursor(QTextCursor::End);
+        Type(editor->Memo1, " 2");
+        c.change();
+        EXPECT_EQ(Body(), c.body);
+        EXPECT_EQ(editor->Memo1->isVisible(), c.editorStays);
+        const QModelIndex at = Current();
+        if (editor->Memo1->isVisible()) { // over the current cell, with its text
+            ASSERT_TRUE(at.isValid());
+            EXPECT_EQ(editor->Memo1->pos(), editor->StringGrid1->visualRect(at).topLeft() + QPoint(2, 2));
+            EXPECT_EQ(editor->Memo1->toPlainText(), at.data().toString());
+        }
+
+        // Typing now changes the current cell if its editor is open, and nothing else.
+        std::vector<std::string> expected = Body();
+        if (editor->Memo1->isVisible()) {
+            QStringList cells = QString::fromStdString(expected[static_cast<std::size_t>(at.row())]).split('|');
+            cells[at.column()] += "X";
+            expected[static_cast<std::size_t>(at.row())] = cells.join('|').toStdString();
+        }
+        editor->Memo1->moveCursor(QTextCursor::End);
+        Type(editor->Memo1, "X");
+        SetCurrent(1, 6);
+        EXPECT_EQ(Body(), expected);
+        editor->close();
+    }
+}
+
+// Former bug: Esc anywhere in the window closed it and threw every edit away. Esc keeps each control's own meaning
+// (in the cell editor it cancels the edit); the window closes only through its close button.
+TEST_F(EditorEditingTest, EscNeitherClosesTheWindowNorLosesItsContent) {
+    const QInputDevice keyboard(QStringLiteral("test keyboard"), 1, QInputDevice::DeviceType::Keyboard);
+    auto esc = [&](QWidget* w) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(type, Qt::Key_Escape, Qt::NoModifier, 0, 0, 0, QStringLiteral("\x1b"), false, 1, &keyboard);
+            QApplication::sendEvent(w, &e);
+        }
+    };
+    ShowTable();
+    const std::vector<std::string> body = Body();
+    SetCurrent(2, 3);
+    Type(editor->Memo1, "Погода");
+    esc(editor->Memo1); // cancels the cell's edit
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->Memo1->isVisible());
+    SetCurrent(1, 3);
+    EXPECT_EQ(Body(), body);
+    SetCurrent(2, 3);
+    EXPECT_EQ(editor->Memo1->toPlainText(), "Х/ф «Кин-дза-дза»");
+
+    esc(editor->StringGrid1);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(Body(), body);
+
+    editor->N7->trigger();
+    Type(editor->RichMemo, "Утро ");
+    const QString text = MemoText();
+    esc(editor->RichMemo);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(MemoText(), text);
+
+    editor->close();
+    EXPECT_FALSE(editor->isVisible());
+}
+
+// Former bug: "Отменить" in a new opening brought back the copy of another programme taken in an earlier one.
+TEST_F(EditorEditingTest, UndoCopiesBelongToOneOpening) {
+    store::Exec(*tx, "insert into REPL (NAME, NUM, TEXT, REPL) values (?, ?, ?, ?)",
+                {B("Кино"), 1, B("Новости"), B("Вести")});
+    Add(ProgrammeRow{12, kMon, "НТВ", "R", "TAB", 2});
+    Add(ItemRow{12, kMon, "10:00", "Спорт", "", "Спорт"});
+    Add(ProgrammeRow{13, kMon, "СТС", "R", "TXT", 3, std::nullopt, "Новая загрузка!", std::nullopt, "", "Кино дня"});
+    struct Case {
+        const char* name;
+        editor::CurrentProgramme next;
+    } cases[] = {
+        {"a table", {12, "TAB", "", B("НТВ"), 0}},
+        {"a text", {13, "TXT", B("Кино дня"), B("СТС"), 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowTable(); // both copies taken: the text view's by a case change, the table's by an auto-replace run
+        SetCurrent(1, 3);
+        editor->Memo1->selectAll();
+        editor->N3->trigger();
+        editor->SpeedButton2->click();
+        ASSERT_FALSE(editor->UndoText.empty());
+        ASSERT_GT(editor->SGUndo.RowCount(), 1);
+        editor->close();
+
+        ShowProgramme(c.next);
+        const std::vector<std::string> body = Body();
+        const QString text = MemoText();
+        ui::Messages::ClearShown();
+        editor->SpeedButton9->click();
+        EXPECT_EQ(Body(), body);
+        EXPECT_EQ(MemoText(), text);
+        EXPECT_EQ(ShownTexts(),
+                  editor->TableViewShown() ? std::vector<QString>{"Orlamo|Буфер пустой!"} : std::vector<QString>{});
+        editor->close();
+    }
 }
 
 TEST(EditorTableModel, BehavesAsAQtModel) {

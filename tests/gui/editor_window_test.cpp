@@ -13,6 +13,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QInputDevice>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -348,6 +350,49 @@ TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
 
     editor->N7->trigger(); // glued text: no extra empty lines between days
     EXPECT_EQ(MemoText(), "\nВторник, 22 декабря\n\nПервый\n07:00 Утро\n");
+}
+
+// Each "Показать" starts afresh: the cell editor of the former table is closed with its edit, "Отменить" finds no
+// copy of the former table, and Esc in the panel or the table leaves the window open and the table as it is.
+TEST_F(EditorWindowTest, GluingAgainLeavesNothingOfTheFormerTable) {
+    store::Exec(*tx, "insert into REPL (NAME, NUM, TEXT, REPL) values (?, ?, ?, ?)",
+                {B("Каналы"), 1, B("Вести"), B("Вести 24")});
+    GlueEverything();
+    ui::EditorTableModel& model = editor->Table();
+    editor->StringGrid1->setCurrentIndex(model.index(8, 3));
+    editor->SpeedButton2->click(); // the auto-replace run takes its undo copy
+    ASSERT_GT(editor->SGUndo.RowCount(), 1);
+    editor->StringGrid1->setCurrentIndex(model.index(9, 3));
+    ASSERT_TRUE(editor->Memo1->isVisible());
+    Type(editor->Memo1, "Ночь ");
+
+    for (QAbstractButton* b : editor->RadioGroup1Items->buttons())
+        if (b->text() == "22.12.2015") b->click();
+    editor->SpeedButton3->click();
+    const std::vector<std::string> oneDay{"||||||",
+                                          "|22.12.2015||Вторник, 22 декабря|||",
+                                          "||||||",
+                                          "|22.12.2015||Первый|||",
+                                          "5|22.12.2015|07:00|Утро||Утро|Первый",
+                                          "||||||"};
+    EXPECT_FALSE(editor->Memo1->isVisible());
+    Type(editor->Memo1, "X");
+    editor->StringGrid1->setCurrentIndex(model.index(4, 3));
+    EXPECT_EQ(Body(), oneDay);
+
+    ui::Messages::ClearShown();
+    editor->SpeedButton9->click();
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{"Orlamo|Буфер пустой!"});
+    EXPECT_EQ(Body(), oneDay);
+
+    const QInputDevice keyboard(QStringLiteral("test keyboard"), 1, QInputDevice::DeviceType::Keyboard);
+    for (QWidget* w : {static_cast<QWidget*>(editor->CheckListBox1), static_cast<QWidget*>(editor->StringGrid1)}) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 0, 0, 0, QStringLiteral("\x1b"), false, 1,
+                      &keyboard);
+        QApplication::sendEvent(w, &esc);
+        EXPECT_TRUE(editor->isVisible()) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(Body(), oneDay);
 }
 
 TEST_F(EditorWindowTest, SavesTheGluingAsTxtRtfAndDos) {
