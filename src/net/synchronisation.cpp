@@ -3,8 +3,10 @@
 #include "net/synchronisation.h"
 
 #include "net/http_message.h"
+#include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "store/script_runner.h"
+#include "store/server_script_policy.h"
 
 #include <cstdio>
 #include <exception>
@@ -80,13 +82,32 @@ std::optional<std::int64_t> KeyOf(const std::string& text) {
     return text[0] == '-' ? -v : v;
 }
 
+// Runs a whole server script all or nothing: a statement that fails or is refused leaves nothing of it behind.
+// A refusal is also written to the status log with the request that brought the script.
+void RunServerScript(store::ScriptRunner& runner, const std::string& script, Ui& ui, std::string_view request) {
+    try {
+        runner.RunServerScript(script);
+    } catch (const store::ServerScriptRefused& e) {
+        ui.StatusLine(std::string("Ответ сервера на запрос \""_w1251) + std::string(request) +
+                      std::string("\" отклонён: "_w1251) + e.FirstWords());
+        throw;
+    }
+}
+
+void RunWhole(store::Transaction& tx, store::ScriptRunner& runner, const std::string& script, Ui& ui,
+              std::string_view request) {
+    store::Savepoint point(tx);
+    RunServerScript(runner, script, ui, request);
+    point.Release();
+}
+
 // Stores one programme's content: the items script of a "TAB" programme replaces its rows of P, any other
 // content goes byte for byte into PROGRAM.TEXT.
 void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std::string& key, bool table,
-                  const std::string& content) {
+                  const std::string& content, Ui& ui) {
     if (table) {
         store::Exec(tx, "delete from P where DATEKEY = " + key);
-        runner.Run(content);
+        RunServerScript(runner, content, ui, "getprogram " + key);
     } else {
         store::Exec(tx, "update PROGRAM set TEXT = ? where DATEKEY = " + key, {store::Value(content)});
     }
@@ -168,7 +189,7 @@ SyncResult Synchronisation::UpdateData() {
     store::ScriptRunner runner(db_, tx_);
     const std::string login = RemoveStateLine(std::move(http_.Reply));
     if (!login.empty()) {
-        runner.Run(login);
+        RunWhole(tx_, runner, login, host_, "login");
         tx_.Commit();
         tx_.Start();
     }
@@ -186,7 +207,7 @@ SyncResult Synchronisation::UpdateData() {
         }
         if (r == kResultHttpFailure) return result;
         if (!http_.Reply.empty()) {
-            runner.Run(http_.Reply);
+            RunWhole(tx_, runner, http_.Reply, host_, "sokr");
             tx_.Commit();
             tx_.Start();
         }
@@ -215,7 +236,7 @@ SyncResult Synchronisation::UpdateData() {
         Durably(tx_, [&] {
             store::Exec(tx_,
                         "update PROGRAM set STATUS = '" + std::string(kStatusNewDownload) + "' where DATEKEY = " + key);
-            StoreContent(tx_, runner, key, Text(row["TYPES"]) == "TAB", http_.Reply);
+            StoreContent(tx_, runner, key, Text(row["TYPES"]) == "TAB", http_.Reply, host_);
         });
         ++result.downloaded;
         host_.StatusLine(std::to_string(result.downloaded) + std::string(kDownloadedPart) + Text(row["DATEPROG"]) +
@@ -258,7 +279,7 @@ std::optional<std::string> Synchronisation::Reread(const std::string& dateKeyTex
                      std::string(kSizePart) + std::to_string(http_.Reply.size()));
     store::ScriptRunner runner(db_, tx_);
     // The old items stay when the new script fails.
-    Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == "TAB", http_.Reply); });
+    Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == "TAB", http_.Reply, host_); });
     return std::string(kStatusReread);
 }
 

@@ -2,6 +2,7 @@
 #include "store/script_runner.h"
 
 #include "store/script_splitter.h"
+#include "store/server_script_policy.h"
 
 #include <filesystem>
 #include <ibase.h>
@@ -111,13 +112,23 @@ void ScriptRunner::Execute(const std::string& sql) {
     if (ddl) tx_->CommitRetaining();
 }
 
+void ScriptRunner::RunServerScript(std::string_view script) {
+    const std::vector<ScriptCommand> commands = SplitScript(script);
+    if (std::optional<ServerScriptRefused> refused = CheckServerScript(commands)) throw *refused;
+    RunCommands(commands);
+}
+
 void ScriptRunner::Run(std::string_view script) {
+    RunCommands(SplitScript(script));
+}
+
+void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands) {
     struct Forget {
         ScriptRunner* r;
         ~Forget() { r->ForgetStatements(); }
     } forget{this};
 
-    for (const ScriptCommand& cmd : SplitScript(script)) {
+    for (const ScriptCommand& cmd : commands) {
         switch (cmd.kind) {
         case ScriptCommand::Kind::SetTerm:
             break;

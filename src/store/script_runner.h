@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orlamo::store {
 
@@ -40,6 +41,9 @@ public:
     void SetBaseFolder(std::string folder) { baseFolder_ = std::move(folder); }
 
     void Run(std::string_view script);
+    // A script from the server: checked as a whole against the server-script policy first (a refused command
+    // raises ServerScriptRefused and nothing of the script runs), then its statements run as Run() runs them.
+    void RunServerScript(std::string_view script);
 
     // Commits and closes the connection a CREATE DATABASE opened, and goes back to the borrowed one (if any).
     void Close();
@@ -50,6 +54,7 @@ public:
 
 private:
     void CreateDatabase(const struct ScriptCommand& cmd);
+    void RunCommands(const std::vector<struct ScriptCommand>& commands);
     void Execute(const std::string& sql);
     void ForgetStatements();
 

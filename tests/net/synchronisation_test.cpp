@@ -270,6 +270,41 @@ TEST_F(Sync, AFailingScriptUndoesOnlyItsOwnProgramme) {
     EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"), (std::vector<std::string>{"a"}));
 }
 
+TEST_F(Sync, AServerCommitInsideAnItemScriptKeepsNothingOfThatProgramme) {
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TAB") + Announce(102, "TAB");
+    peer.answers["sokr"] = kThreeRules;
+    peer.answers["getprogram 101"] = Item(101, "a");
+    // Half the items, a commit, then a failure: "downloaded" must still mean "complete".
+    peer.answers["getprogram 102"] =
+        Item(102, "a") + "COMMIT WORK;\r\n" + Item(102, "b") + "insert into NO_SUCH_TABLE values (1);\r\n";
+    Aim(peer.Host());
+    EXPECT_THROW(sync->UpdateData(), store::StoreError);
+    tx->Rollback(); // a crash now
+    tx->Start();
+    EXPECT_EQ(Column("select coalesce(STATUS, '<null>') from PROGRAM order by DATEKEY"),
+              (std::vector<std::string>{std::string(kStatusNewDownload), "<null>"}));
+    EXPECT_EQ(Column("select DATEKEY from P order by ID"), (std::vector<std::string>{"101"}));
+    EXPECT_EQ(recorder.lines.back(), "\xCE\xF2\xE2\xE5\xF2 \xF1\xE5\xF0\xE2\xE5\xF0\xE0 \xED\xE0 "
+                                     "\xE7\xE0\xEF\xF0\xEE\xF1 \"getprogram 102\" \xEE\xF2\xEA\xEB\xEE\xED\xB8\xED: "
+                                     "COMMIT WORK"); // "Ответ сервера на запрос "getprogram 102" отклонён: COMMIT WORK"
+}
+
+TEST_F(Sync, LoginAndRulesScriptsAreAllOrNothing) {
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TXT") + Announce(102, "TXT") + "insert into NO_SUCH_TABLE values (1);\r\n";
+    Aim(peer.Host());
+    EXPECT_THROW(sync->UpdateData(), store::StoreError);
+    EXPECT_EQ(Count("select count(*) from PROGRAM"), 0) << "half an announcement was kept";
+
+    peer.answers["login"] = Announce(101, "TXT");
+    peer.answers["sokr"] = kThreeRules + "DROP TABLE REPL;\r\n";
+    peer.answers["getprogram 101"] = "text";
+    EXPECT_THROW(sync->UpdateData(), store::StoreError);
+    EXPECT_EQ(Count("select count(*) from SOKR"), 0) << "half a rule set was kept";
+    EXPECT_EQ(Count("select count(*) from PROGRAM"), 1) << "the announcement before it was committed";
+}
+
 TEST_F(Sync, ASynchronisationNeverStartsInsideARunningOne) {
     ScriptedService peer;
     peer.answers["login"] = Announce(101, "TXT") + Announce(102, "TXT");

@@ -127,7 +127,11 @@ RestoreResult RestoreStandardRules(net::TConnectHTTP& http, store::Database& db,
     if (result == net::kResultHttpFailure) return RestoreResult::Failed;
     if (http.Reply.empty()) return RestoreResult::NothingReceived;
     store::ScriptRunner runner(db, tx);
-    runner.Run(http.Reply);
+    {
+        store::Savepoint point(tx); // all of the rule set or nothing of it
+        runner.RunServerScript(http.Reply);
+        point.Release();
+    }
     tx.Commit();
     tx.Start();
     return RestoreResult::Restored;

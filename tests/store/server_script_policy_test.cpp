@@ -1,0 +1,81 @@
+// Scripts from the server against a real store: what the policy refuses before anything runs, and what it lets
+// through to run as it comes.
+#include "store/script_runner.h"
+#include "store/server_script_policy.h"
+#include "store_fixture.h"
+
+namespace orlamo::store::testing {
+namespace {
+
+using ServerScript = StoreTest;
+
+const std::string kProgramme = "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) "
+                               "VALUES (7, '21.12.2015', 'One', 'R');\r\n";
+
+TEST_F(ServerScript, RefusedKindsRunNothingOfTheScript) {
+    const struct {
+        const char* statement;
+        const char* named; // the first words the message names
+    } cases[] = {
+        {"DELETE FROM RDB$RELATIONS WHERE 1 = 0", "DELETE FROM RDB$RELATIONS"},
+        {"UPDATE SOKR SET FIND_TYPE = (SELECT FIRST 1 MON$USER FROM MON$ATTACHMENTS)", "UPDATE SOKR SET"},
+        {"DROP TABLE SOKR", "DROP TABLE SOKR"},
+        {"create trigger T for PROGRAM before delete as begin end", "create trigger T"},
+        {"ALTER TABLE REPL ADD X INTEGER", "ALTER TABLE REPL"},
+        {"RECREATE TABLE REPL (A INTEGER)", "RECREATE TABLE REPL"},
+        {"DECLARE EXTERNAL FUNCTION F ENTRY_POINT 'f' MODULE_NAME 'm'", "DECLARE EXTERNAL FUNCTION"},
+        {"GRANT ALL ON PROGRAM TO PUBLIC", "GRANT ALL ON"},
+        {"REVOKE ALL ON PROGRAM FROM PUBLIC", "REVOKE ALL ON"},
+        {"EXECUTE BLOCK AS BEGIN END", "EXECUTE BLOCK AS"},
+        {"EXECUTE PROCEDURE P1", "EXECUTE PROCEDURE P1"},
+        {"COMMIT WORK", "COMMIT WORK"},
+        {"ROLLBACK", "ROLLBACK"},
+        {"SET TRANSACTION READ ONLY", "SET TRANSACTION READ"},
+        {"SET TERM ^", "SET TERM"},
+        {"CREATE DATABASE '/tmp/elsewhere.gdb' USER 'SYSDBA' PASSWORD 'x'", "CREATE DATABASE USER"},
+        {"CONNECT '/tmp/elsewhere.gdb'", "CONNECT"},
+        {"SET GENERATOR RDB$BACKUP_HISTORY TO 5", "SET GENERATOR RDB$BACKUP_HISTORY"},
+        {"SET GENERATOR GEN_OTHER TO 5", "SET GENERATOR GEN_OTHER"},
+        {"INSERT INTO OTHER (A) VALUES (1)", "INSERT INTO OTHER"},
+        {"MERGE INTO P USING PROGRAM ON 1 = 0 WHEN MATCHED THEN DELETE", "MERGE INTO P"},
+        {"SELECT * FROM PROGRAM", "SELECT FROM PROGRAM"},
+        {"INSERT INTO \"RDB$ROLES\" (RDB$ROLE_NAME) VALUES ('X')", "INSERT INTO \"RDB$ROLES\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ScriptRunner runner(db, *tx);
+        // Allowed work before and after the refused statement: none of it may run.
+        const std::string script = kProgramme + c.statement + ";\r\nDELETE FROM SOKR;\r\n";
+        try {
+            runner.RunServerScript(script);
+            ADD_FAILURE() << "ran";
+        } catch (const ServerScriptRefused& e) {
+            EXPECT_EQ(e.FirstWords(), c.named);
+            EXPECT_EQ(e.Line(), 2);
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Column("SELECT COUNT(*) FROM PROGRAM"), std::vector<std::string>{"0"});
+    }
+    // The store is as it was made.
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('PROGRAM','P','SOKR','REPL')"),
+              std::vector<std::string>{"4"});
+}
+
+TEST_F(ServerScript, DataOfTheOwnTablesAndTheGeneratorsRunsAsItComes) {
+    ScriptRunner runner(db, *tx);
+    runner.RunServerScript("-- state: 3 new\r\n" + kProgramme +
+                           "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values "
+                           "(7, '21.12.2015', '6.00', 'Drop table; RDB$RELATIONS -- not a word', 'T', 'N', '');\r\n"
+                           "/* a comment naming RDB$PAGES */ update PROGRAM set STATUS = NULL where DATEKEY = 7;\r\n"
+                           "UPDATE P SET NAME = 'x' WHERE DATEKEY IN (SELECT DATEKEY FROM PROGRAM);\r\n"
+                           "Delete From REPL;\r\n"
+                           "INSERT INTO SOKR (FIND_TYPE, PRIOR) VALUES ('a', 1);\r\n"
+                           "SET GENERATOR GEN_SOKR_ID TO 10;\r\n"
+                           "set generator GEN_P_ID to 100;\r\n"
+                           "INSERT INTO \"SOKR\" (FIND_TYPE, PRIOR) VALUES ('b', 2);\r\n");
+    EXPECT_EQ(Column("SELECT TEXT FROM P"), std::vector<std::string>{"Drop table; RDB$RELATIONS -- not a word"});
+    EXPECT_EQ(Column("SELECT ID FROM SOKR ORDER BY ID"), (std::vector<std::string>{"1", "11"}));
+}
+
+} // namespace
+} // namespace orlamo::store::testing
