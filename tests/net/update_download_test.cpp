@@ -11,6 +11,8 @@
 #include <thread>
 
 using orlamo::testing::CannedAnswer;
+using orlamo::testing::FileFingerprint;
+using orlamo::testing::Fingerprint;
 using orlamo::testing::LoopbackServer;
 using orlamo::testing::ReadFile;
 using orlamo::testing::WriteFile;
@@ -60,7 +62,7 @@ TEST_F(Update, ASignedVersionIsStartedInTheProgramFolderAndTheProgramEnds) {
     EXPECT_EQ(r.update->outcome, UpdateOutcome::Started);
     const std::string bytes = ReadFile(signedFile);
     EXPECT_EQ(r.update->size, static_cast<std::int64_t>(bytes.size()));
-    EXPECT_EQ(ReadFile(exeDir / "new.exe"), bytes); // the old file replaced, the new one whole
+    EXPECT_EQ(FileFingerprint(exeDir / "new.exe"), Fingerprint(bytes)); // the old file replaced, the new one whole
     ASSERT_TRUE(WaitForFile(exeDir / "started.txt"));
     EXPECT_EQ(ReadFile(exeDir / "started.txt"), fs::canonical(exeDir).string() + "\n");
     EXPECT_EQ(recorder.calls.back(), "end");
