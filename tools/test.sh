@@ -41,6 +41,4 @@ export LSAN_OPTIONS="use_tls=0:suppressions=$PWD/tools/lsan.supp:print_suppressi
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tools/ubsan.supp"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLAMO_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
-# A test that fails here is run once more, for a crash of the leak check's tracer that may still come from
-# elsewhere on a loaded machine. A fault of ours fails both runs.
-(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2)
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)

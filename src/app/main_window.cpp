@@ -372,13 +372,20 @@ void TForm1::UpdateDataClick() {
 void TForm1::N6Click() {
     const int recNo = RecNo();
     if (recNo == 0) return;
-    const int row = recNo - 1;
-    const list::ProgramRow& current = IBDataSet1->Row(row);
-    const std::optional<std::string> status = sync_->Reread(std::to_string(current.dateKey), current.types);
-    if (!status) return;
-    // The content is stored; the status shows on the row only, the stored one comes back at the next rebuild.
-    IBDataSet1->RefreshRow(row);
-    IBDataSet1->SetRowStatus(row, *status);
+    // Copies of the row's values: the list may be rebuilt while the exchange waits (a server message runs an event
+    // loop), so neither a reference into it nor the row number outlives the exchange.
+    const std::int64_t dateKey = IBDataSet1->Row(recNo - 1).dateKey;
+    const std::string types = IBDataSet1->Row(recNo - 1).types;
+    const net::RereadResult result = sync_->Reread(std::to_string(dateKey), types);
+    if (!result.rowStatus) return;
+    // The content is stored; the status shows on the programme's row only (if the list still holds it), the stored
+    // one comes back at the next rebuild.
+    for (int row = 0; row < IBDataSet1->RowCount(); ++row) {
+        if (IBDataSet1->Row(row).dateKey != dateKey) continue;
+        IBDataSet1->RefreshRow(row);
+        IBDataSet1->SetRowStatus(row, *result.rowStatus);
+        break;
+    }
 }
 
 void TForm1::N5Click() {

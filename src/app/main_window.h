@@ -83,10 +83,11 @@ public:
     // The caption while a synchronisation runs: it names Http's Host (and always "порт 80.").
     void SetSyncCaption();
 
-    // Synchronisation with the service; run by UpdateData and both timers. Ignored inside a running one.
-    // Virtual so that a test can stand in for a synchronisation.
+    // Synchronisation with the service; run by UpdateData and both timers. Ignored while a synchronisation, a
+    // re-read or a new-version download runs. Virtual so that a test can stand in for a synchronisation.
     virtual void UpdateDataClick();
-    // Re-reads the list's current programme from the server (the list's context menu).
+    // Re-reads the list's current programme from the server (the list's context menu); ignored while one of the
+    // above runs. Afterwards the programme's row, found by its DATEKEY in the list as it is then, shows the status.
     void N6Click();
     // Writes the marked programmes to files in the format of FileFormat; the list keeps its current row.
     void N5Click();

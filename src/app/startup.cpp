@@ -74,7 +74,9 @@ int RunStartUp(int argc, char** argv) {
         const std::string exePath = platform::ExePath();
         const std::string exeDir = platform::ExeDir();
         const std::string own = cp1251::Lower(FileNameOf(exePath));
-        if (platform::CountProcesses(own) >= 2) {
+        // Only this user's copies of this very file count: another installation, or another user's copy of this
+        // one, runs on its own store and settings and blocks nothing.
+        if (platform::CountCopies(own, exePath) >= 2) {
             ui::Messages::ShowQ(QStringLiteral("Программа уже ОТКРЫТА!\nНе допускается запускать несколько копий "
                                                "программ."),
                                 QStringLiteral("Ошибка загрузки"), ui::Buttons::Ok, ui::Icon::Error);

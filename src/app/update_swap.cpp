@@ -21,21 +21,23 @@ constexpr std::int64_t kWaitMs = 10000;
 } // namespace
 
 SwapOutcome RunUpdateSwap(const std::string& exeDir, const SwapOps& ops) {
+    // The old program is this installation's "Orlamo.exe" run by this user; programs of other folders or users
+    // are no reason to wait.
     const std::string running = "orlamo.exe";
+    const std::string update = exeDir + kUpdateFileName;
+    const std::string installed = exeDir + kExeFileName;
     const std::int64_t t0 = ops.tickMs();
-    while (ops.countProcesses(running) > 0 && ops.tickMs() - t0 < kWaitMs) {
+    while (ops.countCopies(running, installed) > 0 && ops.tickMs() - t0 < kWaitMs) {
         ops.sleepMs(10);
         ops.pumpMessages();
     }
-    if (ops.countProcesses(running) > 0) {
+    if (ops.countCopies(running, installed) > 0) {
         ops.tell(QStringLiteral("Для обновления программы необходимо закрыть текущую программу и запустить файл "
                                 "new.exe."),
                  kCaption);
         return SwapOutcome::OldStillRunning;
     }
 
-    const std::string update = exeDir + kUpdateFileName;
-    const std::string installed = exeDir + kExeFileName;
     if (!ops.isAuthentic(update)) {
         ops.tell(QStringLiteral("Новая версия программы не прошла проверку подлинности и не установлена."), kCaption);
         return SwapOutcome::NotAuthentic;
@@ -55,7 +57,9 @@ SwapOutcome RunUpdateSwap(const std::string& exeDir, const SwapOps& ops) {
 
 SwapOps SystemSwapOps() {
     SwapOps ops;
-    ops.countProcesses = [](const std::string& name) { return platform::CountProcesses(name); };
+    ops.countCopies = [](const std::string& name, const std::string& exePath) {
+        return platform::CountCopies(name, exePath);
+    };
     ops.tickMs = [] { return static_cast<std::int64_t>(platform::TickCountMs()); };
     ops.sleepMs = [](int ms) { platform::SleepMs(ms); };
     ops.pumpMessages = [] { QCoreApplication::processEvents(); };

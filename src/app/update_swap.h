@@ -14,7 +14,8 @@ inline constexpr const char* kUpdateFileName = "new.exe";
 
 // What the swap needs of the system; the program passes the real operations, tests their own.
 struct SwapOps {
-    std::function<int(const std::string& name)> countProcesses;
+    // The caller's own running processes of the file `exePath` whose name contains `name` (platform::CountCopies).
+    std::function<int(const std::string& name, const std::string& exePath)> countCopies;
     std::function<std::int64_t()> tickMs;
     std::function<void(int ms)> sleepMs;
     std::function<void()> pumpMessages;

@@ -206,8 +206,9 @@ SyncResult Synchronisation::UpdateData() {
             return result;
         }
         if (r == kResultHttpFailure) return result;
-        if (!http_.Reply.empty()) {
-            RunWhole(tx_, runner, http_.Reply, host_, "sokr");
+        const std::string rules = http_.Reply;
+        if (!rules.empty()) {
+            RunWhole(tx_, runner, rules, host_, "sokr");
             tx_.Commit();
             tx_.Start();
         }
@@ -230,18 +231,19 @@ SyncResult Synchronisation::UpdateData() {
             result.end = SyncEnd::Interrupted;
             break;
         }
-        if (http_.Reply.empty()) continue; // stays announced, tried again next time
+        const std::string content = http_.Reply;
+        if (content.empty()) continue; // stays announced, tried again next time
 
         // Status and content in one commit: a programme shown as downloaded is always complete.
         Durably(tx_, [&] {
             store::Exec(tx_,
                         "update PROGRAM set STATUS = '" + std::string(kStatusNewDownload) + "' where DATEKEY = " + key);
-            StoreContent(tx_, runner, key, Text(row["TYPES"]) == "TAB", http_.Reply, host_);
+            StoreContent(tx_, runner, key, Text(row["TYPES"]) == "TAB", content, host_);
         });
         ++result.downloaded;
         host_.StatusLine(std::to_string(result.downloaded) + std::string(kDownloadedPart) + Text(row["DATEPROG"]) +
                          std::string(kProgrammePart) + Text(row["CHENELID"]) + std::string(kVariantPart) +
-                         Text(row["VARIANT"]) + std::string(kSizePart) + std::to_string(http_.Reply.size()));
+                         Text(row["VARIANT"]) + std::string(kSizePart) + std::to_string(content.size()));
         host_.PumpMessages();
     }
 
@@ -250,23 +252,33 @@ SyncResult Synchronisation::UpdateData() {
     return result;
 }
 
-std::optional<std::string> Synchronisation::Reread(const std::string& dateKeyText, const std::string& types) {
+RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types) {
+    RereadResult result;
+    if (running_) {
+        result.end = RereadEnd::AlreadyRunning;
+        return result;
+    }
     const auto key = KeyOf(dateKeyText);
-    if (!key) return std::nullopt;
+    if (!key) return result;
+    RunningFlag running(running_);
     const std::string keyText = std::to_string(*key);
 
     tx_.Start();
     http_.Request = "getprogram";
     http_.DKey = keyText;
     const int r = http_.Execute();
+    // Taken at once: whatever runs while a message is shown must not change what this re-read stores.
+    const std::string content = http_.Reply;
     if (r == kResultNetworkFailure) {
         host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
-        return std::nullopt;
+        return result;
     }
-    if (r == kResultHttpFailure) return std::nullopt;
-    if (http_.Reply.empty()) {
+    if (r == kResultHttpFailure) return result;
+    if (content.empty()) {
         tx_.CommitRetaining();
-        return std::string(kStatusRereadFailed);
+        result.end = RereadEnd::NothingCame;
+        result.rowStatus = std::string(kStatusRereadFailed);
+        return result;
     }
 
     std::string chenelId, variant;
@@ -276,11 +288,13 @@ std::optional<std::string> Synchronisation::Reread(const std::string& dateKeyTex
         variant = Text(rows[0]["VARIANT"]);
     }
     host_.StatusLine(std::string(kRereadStart) + chenelId + std::string(kVariantPart) + variant +
-                     std::string(kSizePart) + std::to_string(http_.Reply.size()));
+                     std::string(kSizePart) + std::to_string(content.size()));
     store::ScriptRunner runner(db_, tx_);
     // The old items stay when the new script fails.
-    Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == "TAB", http_.Reply, host_); });
-    return std::string(kStatusReread);
+    Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == "TAB", content, host_); });
+    result.end = RereadEnd::Reread;
+    result.rowStatus = std::string(kStatusReread);
+    return result;
 }
 
 } // namespace orlamo::net

@@ -1,6 +1,9 @@
 // Synchronisation of the store with the service (the "Обновить" button, both timers, orlamo-cli sync) and the
 // re-read of one programme (the list's "Перечитать эту программу"). Window-free: the window, a test or the CLI
-// supplies the store, the exchange object and a SyncHost. A synchronisation never starts inside a running one.
+// supplies the store, the exchange object and a SyncHost. Synchronisation, re-read and the new-version download
+// (reached only from a synchronisation) share one guard: none starts while one of them runs, since each leaves
+// window events, and with them clicks and timer ticks, to run while it waits (PumpMessages, and every message
+// box of the window runs its own event loop).
 // Each downloaded programme (its status, items or text) is made durable by one commit-retaining, so a programme
 // shown as downloaded is always complete; a server script that fails raises its store::StoreError, and the
 // failing programme's own work is rolled back (it stays announced), while everything stored before it stays.
@@ -63,7 +66,21 @@ enum class SyncEnd {
     Interrupted,    // the downloads were left on a network or HTTP failure; summary and list refresh still done
     EndedEarly,     // the login or rules request failed (-1, -2) or brought no payload (3); nothing refreshed
     NewVersion,     // the server announced a new version (downloaded and handled when the options allow)
-    AlreadyRunning, // asked for inside a running synchronisation: ignored, nothing done
+    AlreadyRunning, // asked for while a synchronisation, a re-read or a download runs: ignored, nothing done
+};
+
+enum class RereadEnd {
+    Reread,         // content came and is stored
+    NothingCame,    // an empty payload: nothing stored
+    NotDone,        // no key, or the request failed (-1 with its message, -2): nothing stored
+    AlreadyRunning, // asked for while a synchronisation, a re-read or a download runs: ignored, nothing done
+};
+
+struct RereadResult {
+    RereadEnd end = RereadEnd::NotDone;
+    // The status the list row shows afterwards (kStatusReread or kStatusRereadFailed; it is not written to the
+    // store); nullopt: the row stays as it is.
+    std::optional<std::string> rowStatus;
 };
 
 struct SyncResult {
@@ -82,11 +99,11 @@ public:
     // default rules when fewer than 3, download every announced programme, summary line, list refresh.
     SyncResult UpdateData();
 
-    // N6Click for the list's current programme (its DATEKEY as text, its TYPES). Empty key: nothing happens.
-    // Returns the status the list row shows afterwards (kStatusReread or kStatusRereadFailed; it is not written
-    // to the store), or nullopt when nothing was re-read (empty key, -1 with its message, -2).
-    std::optional<std::string> Reread(const std::string& dateKeyText, const std::string& types);
+    // N6Click for the list's current programme (its DATEKEY as text, its TYPES), taken by value: the list may be
+    // rebuilt while the exchange waits. Empty key: nothing happens.
+    RereadResult Reread(std::string dateKeyText, std::string types);
 
+    // A synchronisation, a re-read or a download is running.
     bool Running() const { return running_; }
 
 private:

@@ -52,14 +52,15 @@ UpdateResult Download(store::Database& db, store::Transaction& tx, TConnectHTTP&
             std::fclose(file);
             throw;
         }
+        const std::string section = http.Reply; // taken before a message box can let anything else run
         if (r == kResultNetworkFailure) host.Tell(UnreachableMessage(http.Host), kUnreachableCaption);
-        if (r == kResultNetworkFailure || r == kResultHttpFailure || http.Reply.empty()) break;
+        if (r == kResultNetworkFailure || r == kResultHttpFailure || section.empty()) break;
         // A section that cannot be written whole ends the loop; the cut file then fails the check.
-        written = std::fwrite(http.Reply.data(), 1, http.Reply.size(), file) == http.Reply.size();
+        written = std::fwrite(section.data(), 1, section.size(), file) == section.size();
         if (!written) break;
-        result.size += static_cast<std::int64_t>(http.Reply.size());
+        result.size += static_cast<std::int64_t>(section.size());
         result.sections = k;
-        host.StatusLine(std::to_string(k) + std::string(kSectionPart) + std::to_string(http.Reply.size()));
+        host.StatusLine(std::to_string(k) + std::string(kSectionPart) + std::to_string(section.size()));
         host.PumpMessages();
     }
     const bool closed = std::fclose(file) == 0;

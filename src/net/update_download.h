@@ -56,7 +56,8 @@ struct UpdateResult {
 };
 
 // Sets Http's Request to "newversion" and DKey to the bytes written so far before each section; an empty payload,
-// -1 (with the unreachable message) or -2 ends the loop. One status line and PumpMessages per section.
+// -1 (with the unreachable message) or -2 ends the loop. One status line and PumpMessages per section. Called
+// by a synchronisation only, under its running guard: no re-read or synchronisation starts meanwhile.
 UpdateResult DownloadNewVersion(store::Database& db, store::Transaction& tx, TConnectHTTP& http, UpdateHost& host,
                                 const std::string& exeDir);
 

@@ -9,6 +9,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orlamo::platform {
@@ -81,31 +84,63 @@ bool IsPid(const char* name) {
     return true;
 }
 
+// One listed process: its name by the rules of ProcessFileName, the file its "exe" link names (nullopt when the
+// link cannot be read) and the owner of its directory (the process's effective user).
+struct ListedProcess {
+    std::string name;
+    std::optional<std::string> exe;
+    uid_t owner = 0;
+};
+
+// Calls `visit` for every process under procRoot that has a name; false when the listing cannot be taken.
+bool ForEachProcess(const std::string& procRoot, const std::function<void(const ListedProcess&)>& visit) {
+    DIR* d = opendir(procRoot.c_str());
+    if (!d) return false;
+    while (dirent* e = readdir(d)) {
+        if (!IsPid(e->d_name)) continue;
+        const std::string dir = procRoot + "/" + e->d_name;
+        std::optional<std::string> name = ProcessFileName(dir);
+        if (!name) continue;
+        struct stat st {};
+        if (stat(dir.c_str(), &st) != 0) continue; // gone meanwhile
+        visit(ListedProcess{FileNameText(*name), ReadLink(dir + "/exe"), st.st_uid});
+    }
+    closedir(d);
+    return true;
+}
+
+bool NameMatches(const std::string& processName, const std::string& lowerWanted) {
+    return cp1251::Lower(processName).find(lowerWanted) != std::string::npos;
+}
+
 } // namespace
 
 std::optional<std::vector<std::string>> ProcessFileNames(const std::string& procRoot) {
-    DIR* d = opendir(procRoot.c_str());
-    if (!d) return std::nullopt;
     std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        if (!IsPid(e->d_name)) continue;
-        if (std::optional<std::string> name = ProcessFileName(procRoot + "/" + e->d_name)) {
-            names.push_back(FileNameText(*name));
-        }
-    }
-    closedir(d);
+    if (!ForEachProcess(procRoot, [&](const ListedProcess& p) { names.push_back(p.name); })) return std::nullopt;
     return names;
 }
 
 int CountProcesses(std::string_view name, const std::string& procRoot) {
-    std::optional<std::vector<std::string>> names = ProcessFileNames(procRoot);
-    if (!names) return 0;
-    std::string wanted = cp1251::Lower(name);
+    const std::string wanted = cp1251::Lower(name);
     int count = 0;
-    for (const std::string& n : *names) {
-        if (cp1251::Lower(n).find(wanted) != std::string::npos) ++count;
-    }
+    if (!ForEachProcess(procRoot, [&](const ListedProcess& p) { count += NameMatches(p.name, wanted) ? 1 : 0; }))
+        return 0;
     return count;
+}
+
+int CountCopies(std::string_view name, const std::string& exePath, const std::string& procRoot) {
+    // The kernel names a running file by its resolved path; the caller's path may go through links.
+    std::error_code ec;
+    std::string file = std::filesystem::weakly_canonical(exePath, ec).string();
+    if (ec) file = exePath;
+    const std::string wanted = cp1251::Lower(name);
+    const uid_t user = geteuid();
+    int count = 0;
+    const bool listed = ForEachProcess(procRoot, [&](const ListedProcess& p) {
+        if (p.owner == user && p.exe == file && NameMatches(p.name, wanted)) ++count;
+    });
+    return listed ? count : 0;
 }
 
 } // namespace orlamo::platform

@@ -20,6 +20,8 @@ struct HookState {
     QString logPath;
     std::deque<Answer> answers;
     std::vector<ShownMessage> shown;
+    std::function<void(const ShownMessage&)> whileShown;
+    bool inWhileShown = false;
     std::deque<std::optional<QString>> fileNames;
     std::vector<QString> askedDefaults;
 
@@ -85,6 +87,15 @@ Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons butt
                 f.write(
                     (caption + "|" + QString(text).replace('\n', "\\n") + "|" + AnswerName(m.answer) + "\n").toUtf8());
             }
+        }
+        if (st.whileShown && !st.inWhileShown) {
+            st.inWhileShown = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{st.inWhileShown};
+            const auto meanwhile = st.whileShown; // it may replace itself
+            meanwhile(m);
         }
         return m.answer;
     }
@@ -156,6 +167,7 @@ bool Messages::RunGuarded(const std::function<void()>& handler, QWidget* parent)
 void Messages::SetHookMode(bool on) {
     HookState& st = State();
     st.on = on || st.fromEnv;
+    st.whileShown = nullptr;
     st.answers.clear();
     st.fileNames.clear();
 }
@@ -165,6 +177,9 @@ bool Messages::HookMode() {
 }
 void Messages::SetNextAnswer(Answer a) {
     State().answers.push_back(a);
+}
+void Messages::SetWhileShown(std::function<void(const ShownMessage&)> meanwhile) {
+    State().whileShown = std::move(meanwhile);
 }
 const std::vector<ShownMessage>& Messages::Shown() {
     return State().shown;

@@ -46,6 +46,10 @@ public:
     static void SetHookMode(bool on);
     static bool HookMode();
     static void SetNextAnswer(Answer a);
+    // Hook mode: `meanwhile` runs each time a box is shown, before its answer is returned, as the event loop of a
+    // real modal box runs what comes while it is open (timer ticks, clicks). Boxes shown from inside it do not run
+    // it again. Cleared by SetHookMode; empty to stop.
+    static void SetWhileShown(std::function<void(const ShownMessage&)> meanwhile);
     static const std::vector<ShownMessage>& Shown();
     static void ClearShown();
 };

@@ -1,5 +1,6 @@
-// The real Orlamo.exe started in a folder of its own: a damaged store, a second copy, and the update swap with
-// signed, altered and cut-short files. Message boxes are answered and logged through ORLAMO_MESSAGE_LOG.
+// The real Orlamo.exe started in a folder of its own: a damaged store, a second copy, a copy in another folder,
+// and the update swap with signed, altered and cut-short files. Message boxes are answered and logged through
+// ORLAMO_MESSAGE_LOG, a log file per run. Executables are compared by size and digest.
 #include "platform/code_signature.h"
 #include "test_support.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,7 +18,8 @@ using namespace orlamo::testing;
 
 namespace {
 
-// A program folder with a copy of Orlamo.exe, its own settings folder and a message log.
+// A program folder with a copy of Orlamo.exe and its own settings folder. Each run gets the folder's settings and
+// a message log of its own through its environment, so that runs of several folders never mix.
 class ProgramFolder {
 public:
     explicit ProgramFolder(bool settingsKey = true) {
@@ -25,18 +28,41 @@ public:
             fs::create_directories(config_.path() / "Brevix");
             WriteFile(config_.path() / "Brevix" / "Orlamo.conf", "");
         }
-        setenv("ORLAMO_MESSAGE_LOG", (dir_ / "messages.log").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     ~ProgramFolder() {
         for (pid_t pid : RunningFrom(dir_.path()))
             ::kill(pid, SIGKILL);
-        unsetenv("ORLAMO_MESSAGE_LOG");
     }
 
     fs::path operator/(const std::string& name) const { return dir_ / name; }
     const fs::path& path() const { return dir_.path(); }
-    std::string Messages() const { return fs::exists(dir_ / "messages.log") ? ReadFile(dir_ / "messages.log") : ""; }
+    // What the run that logged into `log` (a file of the folder) was shown, one "caption|text|answer" a line.
+    std::string Messages(const std::string& log = "messages.log") const {
+        return fs::exists(dir_ / log) ? ReadFile(dir_ / log) : "";
+    }
+
+    // Runs `file` of the folder to its end.
+    RunResult Run(const std::string& file = "Orlamo.exe", const std::string& log = "messages.log") const {
+        std::vector<std::string> args = Environment(log);
+        args.push_back((dir_ / file).string());
+        return RunProgram("/usr/bin/env", args);
+    }
+    // Starts Orlamo.exe of the folder without waiting for it.
+    pid_t Start(const std::string& log) const {
+        std::vector<std::string> args = Environment(log);
+        args.insert(args.begin(), "env");
+        args.push_back((dir_ / "Orlamo.exe").string());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            execv("/usr/bin/env", argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
 
     // Processes whose executable is a file of `folder`.
     static std::vector<pid_t> RunningFrom(const fs::path& folder) {
@@ -60,10 +86,27 @@ public:
         return done();
     }
 
+    // Ends a started copy through its normal close (SIGTERM); true when it exited with code 0.
+    static bool Terminate(pid_t pid) {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        pid_t ended = 0;
+        if (!WaitFor([&] { return (ended = waitpid(pid, &status, WNOHANG)) != 0; })) return false;
+        return ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0; // -1: it had ended before
+    }
+
 private:
+    std::vector<std::string> Environment(const std::string& log) const {
+        return {"ORLAMO_MESSAGE_LOG=" + (dir_ / log).string(), "XDG_CONFIG_HOME=" + config_.path().string(),
+                "QT_QPA_PLATFORM=offscreen"};
+    }
+
     TempDir dir_;
-    IsolatedUserConfig config_;
+    TempDir config_;
 };
+
+const std::string kRefusal = "Ошибка загрузки|Программа уже ОТКРЫТА!\\nНе допускается запускать несколько копий "
+                             "программ.|Ok\n";
 
 } // namespace
 
@@ -74,34 +117,49 @@ TEST(StartUp, DamagedStoreIsReportedByNameAndLeftUntouched) {
         garbage[i] = static_cast<char>((i * 7919) >> 3);
     WriteFile(folder / "ORB.gdb", garbage);
 
-    auto r = RunProgram(folder / "Orlamo.exe", {});
+    auto r = folder.Run();
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(folder.Messages().find((folder / "ORB.gdb").string()), std::string::npos) << folder.Messages();
-    EXPECT_EQ(ReadFile(folder / "ORB.gdb"), garbage);
+    EXPECT_EQ(FileFingerprint(folder / "ORB.gdb"), Fingerprint(garbage));
 }
 
 TEST(StartUp, SecondCopyIsRefusedAndTerminationClosesTheFirst) {
-    ProgramFolder first, second;
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl((first / "Orlamo.exe").c_str(), "Orlamo.exe", nullptr);
-        _exit(127);
-    }
+    ProgramFolder folder;
+    const pid_t first = folder.Start("first.log");
+    ASSERT_GT(first, 0);
     // The first copy creates its store and runs its window.
-    ASSERT_TRUE(ProgramFolder::WaitFor([&] { return fs::exists(first / "ORB.gdb"); }));
+    ASSERT_TRUE(ProgramFolder::WaitFor([&] { return fs::exists(folder / "ORB.gdb"); }));
 
-    auto r = RunProgram(second / "Orlamo.exe", {});
+    auto r = folder.Run("Orlamo.exe", "second.log");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(second.Messages(), "Ошибка загрузки|Программа уже ОТКРЫТА!\\nНе допускается запускать несколько копий "
-                                 "программ.|Ok\n");
-    EXPECT_FALSE(fs::exists(second / "ORB.gdb"));
+    EXPECT_EQ(folder.Messages("second.log"), kRefusal);
 
     // SIGTERM ends the first copy through its normal close.
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_TRUE(ProgramFolder::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ProgramFolder::Terminate(first));
+    EXPECT_EQ(folder.Messages("first.log").find("Ошибка загрузки"), std::string::npos) << folder.Messages("first.log");
+}
+
+TEST(StartUp, ACopyInAnotherFolderBlocksNothing) {
+    ProgramFolder folder, other;
+    const pid_t first = folder.Start("first.log");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(ProgramFolder::WaitFor([&] { return fs::exists(folder / "ORB.gdb"); }));
+
+    // Another installation of the same program runs beside it, on its own store.
+    const pid_t beside = other.Start("beside.log");
+    ASSERT_GT(beside, 0);
+    const bool started = ProgramFolder::WaitFor(
+        [&] { return fs::exists(other / "ORB.gdb") || waitpid(beside, nullptr, WNOHANG) == beside; });
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(fs::exists(other / "ORB.gdb")) << other.Messages("beside.log");
+    EXPECT_EQ(other.Messages("beside.log").find("Ошибка загрузки"), std::string::npos) << other.Messages("beside.log");
+
+    // Each folder still refuses a second copy of its own.
+    EXPECT_EQ(other.Run("Orlamo.exe", "third.log").exitCode, 0);
+    EXPECT_EQ(other.Messages("third.log"), kRefusal);
+
+    EXPECT_TRUE(ProgramFolder::Terminate(beside));
+    EXPECT_TRUE(ProgramFolder::Terminate(first));
 }
 
 TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
@@ -131,20 +189,24 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
         WriteFile(folder / "new.exe", c.update);
         fs::permissions(folder / "new.exe", fs::perms::owner_all);
 
-        auto r = RunProgram(folder / "new.exe", {});
+        auto r = folder.Run("new.exe");
         EXPECT_EQ(r.exitCode, 0);
         if (c.installs) {
-            EXPECT_EQ(folder.Messages(), "Обновление|Программа обновлена.|Ok\n");
+            // The started program inherits the log and may add its own start-up offer after the swap's line.
+            const std::string swapLine = "Обновление|Программа обновлена.|Ok\n";
+            EXPECT_EQ(folder.Messages().substr(0, swapLine.size()), swapLine);
             EXPECT_FALSE(fs::exists(folder / "new.exe"));
-            EXPECT_EQ(ReadFile(folder / "Orlamo.exe"), signedBytes);
-            // The installed name is started from the program folder and runs normally.
+            EXPECT_EQ(FileFingerprint(folder / "Orlamo.exe"), Fingerprint(signedBytes));
+            // The installed name is started from the program folder and runs normally: the ending swap, whose
+            // file it now is, does not count as a running copy.
             EXPECT_TRUE(ProgramFolder::WaitFor([&] { return fs::exists(folder / "ORB.gdb"); })) << folder.Messages();
             EXPECT_FALSE(ProgramFolder::RunningFrom(folder.path()).empty());
+            EXPECT_EQ(folder.Messages().find("Ошибка загрузки"), std::string::npos) << folder.Messages();
         } else {
             EXPECT_EQ(folder.Messages(),
                       "Обновление|Новая версия программы не прошла проверку подлинности и не установлена.|Ok\n");
             EXPECT_EQ(ReadFile(folder / "Orlamo.exe"), "old version");
-            EXPECT_EQ(ReadFile(folder / "new.exe"), c.update);
+            EXPECT_EQ(FileFingerprint(folder / "new.exe"), Fingerprint(c.update));
         }
     }
 }

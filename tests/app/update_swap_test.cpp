@@ -20,8 +20,9 @@ struct FakeSystem {
 
     SwapOps Ops() {
         SwapOps ops;
-        ops.countProcesses = [this](const std::string& name) {
+        ops.countCopies = [this](const std::string& name, const std::string& exePath) {
             EXPECT_EQ(name, "orlamo.exe");
+            EXPECT_EQ(exePath, "/opt/tv/Orlamo.exe"); // only this installation's program is waited for
             return now < oldEndsAtMs ? 1 : 0;
         };
         ops.tickMs = [this] { return now; };

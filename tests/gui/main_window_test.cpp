@@ -1,17 +1,24 @@
 // TForm1: its controls, the settings it reads and writes back, the first start, the format menu, the two timers,
-// the status log and the registration menu item. Every test has its own settings folder and program folder.
+// the status log, the registration menu item, and a re-read that meets a synchronisation and a list rebuild while
+// its server message is open. Every test has its own settings folder and program folder.
 #include "app/main_window.h"
 #include "app/user_settings.h"
 #include "app/window_ui.h"
 #include "gui_fixture.h"
+#include "list/core/list_query.h"
+#include "list/program_list.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
+#include "net/http_message.h"
+#include "net/synchronisation.h"
 #include "platform/clock.h"
 #include "platform/data_protection.h"
 #include "platform/installation_settings.h"
 #include "platform/settings_store.h"
 #include "rules/install_dialog.h"
 #include "store/database.h"
+#include "support/loopback_server.h"
+#include "ui/text_codec.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -449,4 +456,89 @@ TEST_F(MainWindowTest, RegistrationShowsTheStoredAccountAndSavingEndsTheProgram)
               net::CredentialString(4321, "new pass"));
     for (const QString& shown : ShownTexts())
         EXPECT_FALSE(shown.contains(QStringLiteral("proxy-secret"))) << shown.toStdString();
+}
+
+TEST_F(MainWindowTest, ARereadKeepsToItsProgrammeWhileItsServerMessageIsOpen) {
+    // Programme 2 is re-read; its reply carries a server message, and while that box is open the 5-minute tick
+    // comes (programme 3 is still announced, so a synchronisation would fetch it) and the list is rebuilt.
+    struct Case {
+        const char* name;
+        const char* changeMeanwhile; // run in the store before the rebuild
+        bool rowRemains;
+    } cases[] = {
+        {"a programme added before it in the list",
+         "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, "
+         "TYPES, STATUS) values (4, '05.01.2024', 'C4', 'R', 'TXT', 'x')",
+         true},
+        {"the programme deleted", "delete from PROGRAM where DATEKEY = 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir programDir;
+        const std::string exeDir = programDir.path().string() + "/";
+        orlamo::testing::LoopbackServer server([](const std::string& request) {
+            const std::string ok = "HTTP/1.0 200 OK\r\n\r\n";
+            const std::string open(net::kPayloadOpen), close(net::kPayloadClose);
+            if (request.find("/getprogram.php") == std::string::npos)
+                return orlamo::testing::CannedAnswer{ok + open + close};
+            const bool second = request.find("name=\"dkey\"\r\n\r\n2\r\n") != std::string::npos;
+            return orlamo::testing::CannedAnswer{second ? ok + "MsG>Note<MsG" + open + "text of 2" + close
+                                                        : ok + open + "text of 3" + close};
+        });
+        const std::string host = "127.0.0.1:" + std::to_string(server.port());
+        platform::InstallationSettings installation = platform::ReadInstallationSettings(exeDir);
+        installation.primaryHost = installation.backupHost = host;
+        platform::WriteInstallationSettings(exeDir, installation);
+        Settings::WriteInt("FindNewTv", 0);
+
+        auto form = std::make_unique<TForm1>(exeDir);
+        form->Timer1->stop();
+        form->show();
+        store::Transaction& tx = form->IBTransaction1();
+        for (const char* sql : {"insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS, TEXT) "
+                                "values (1, '05.01.2024', 'C1', 'R', 'TXT', 'x', 'text of 1')",
+                                "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS, TEXT) "
+                                "values (2, '05.01.2024', 'C2', 'R', 'TXT', 'x', 'old text of 2')",
+                                "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) "
+                                "values (3, '05.01.2024', 'C3', 'R', 'TXT')",
+                                "insert into SOKR (FIND_TYPE, PRIOR) values ('a', 1)",
+                                "insert into SOKR (FIND_TYPE, PRIOR) values ('b', 2)",
+                                "insert into SOKR (FIND_TYPE, PRIOR) values ('c', 3)"})
+            store::Exec(tx, sql);
+        form->RadioGroup1Click();
+        ASSERT_EQ(form->IBDataSet1->RowCount(), 3);
+        form->DBGrid1->setCurrentIndex(form->IBDataSet1->index(1, 0)); // keys descending: 3, 2, 1
+        ASSERT_EQ(form->IBDataSet1->Row(1).dateKey, 2);
+
+        int shownMeanwhile = 0;
+        ui::Messages::SetWhileShown([&](const ui::ShownMessage&) {
+            ++shownMeanwhile;
+            form->FindNewTvTimer1Timer();
+            store::Exec(tx, c.changeMeanwhile);
+            form->RadioGroup1Click();
+        });
+        form->N6->trigger();
+        ui::Messages::SetWhileShown(nullptr);
+
+        EXPECT_EQ(shownMeanwhile, 1);
+        EXPECT_EQ(ShownTexts(), std::vector<QString>{"Сообщение|Note"}) << "no other message, no error";
+        EXPECT_EQ(server.Requests().size(), 1u) << "the tick's synchronisation asked nothing";
+        // The re-read stored its own programme's content; programme 3 is still announced.
+        const auto stored = list::ReadRow(tx, 2);
+        ASSERT_EQ(stored.has_value(), c.rowRemains);
+        if (stored) EXPECT_EQ(stored->text, std::string("text of 2"));
+        EXPECT_EQ(list::ReadRow(tx, 3)->status, std::nullopt);
+        EXPECT_EQ(list::ReadRow(tx, 3)->text, std::nullopt);
+        // Only the programme's own row, wherever it is now, shows the re-read.
+        for (int row = 0; row < form->IBDataSet1->RowCount(); ++row) {
+            const list::ProgramRow& r = form->IBDataSet1->Row(row);
+            const std::string shown = form->IBDataSet1->index(row, list::kColStatus).data().toString().toStdString();
+            if (r.dateKey == 2)
+                EXPECT_EQ(shown, "Повторно загружено!");
+            else
+                EXPECT_NE(shown, "Повторно загружено!") << r.dateKey;
+        }
+        form->close();
+        ui::Messages::ClearShown();
+    }
 }

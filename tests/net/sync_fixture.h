@@ -35,12 +35,14 @@ private:
 };
 
 // Records every call in `calls` ("tell", "caption", "remember", "refresh", "end", "pump"), the messages and the
-// status lines; PumpMessages runs `onPump` when one is set (a click arriving while the core waits).
+// status lines; PumpMessages runs `onPump` when one is set (a click arriving while the core waits), Tell runs
+// `onTell` (what the event loop of an open message box lets run).
 class RecordingHost : public SyncHost {
 public:
     void Tell(std::string_view text, std::string_view caption) override {
         calls.push_back("tell");
         told.push_back({std::string(text), std::string(caption)});
+        if (onTell) onTell();
     }
     bool AskYesNo(std::string_view, std::string_view) override { return false; }
     void StatusLine(std::string_view line) override { lines.emplace_back(line); }
@@ -64,6 +66,7 @@ public:
     std::vector<Notice> told;
     std::vector<std::string> lines;
     std::function<void()> onPump;
+    std::function<void()> onTell;
 };
 
 // A fresh store, an exchange object on the demo account and a synchronisation over both, aimed at `host`.

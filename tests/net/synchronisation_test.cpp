@@ -38,15 +38,21 @@ std::string DKeyOf(const std::string& request) {
 }
 
 // A peer that answers each kind (and each getprogram key) with a payload; nullopt: a body without delimiters.
+// A kind in `messages` also carries that server message.
 class ScriptedService {
 public:
     std::map<std::string, std::optional<std::string>> answers; // "login", "sokr", "getprogram 101" ...
+    std::map<std::string, std::string> messages;
     LoopbackServer server{[this](const std::string& request) {
         std::string kind = KindOf(request);
         if (kind == "getprogram") kind += " " + DKeyOf(request);
+        const auto message = messages.find(kind);
+        const std::string head =
+            kOk +
+            (message == messages.end() ? "" : std::string(kMessageStart) + message->second + std::string(kMessageEnd));
         const auto it = answers.find(kind);
-        if (it == answers.end() || !it->second) return CannedAnswer{kOk + "no payload"};
-        return CannedAnswer{kOk + std::string(kPayloadOpen) + *it->second + std::string(kPayloadClose)};
+        if (it == answers.end() || !it->second) return CannedAnswer{head + "no payload"};
+        return CannedAnswer{head + std::string(kPayloadOpen) + *it->second + std::string(kPayloadClose)};
     }};
     std::string Host() const { return "127.0.0.1:" + std::to_string(server.port()); }
     std::vector<std::string> Requests() const {
@@ -198,7 +204,7 @@ TEST_F(Sync, RereadReplacesTheItemsOfATableProgramme) {
     ASSERT_EQ(sync->UpdateData().downloaded, 2);
 
     peer.answers["getprogram 101"] = Item(101, "x") + Item(101, "y") + Item(101, "z");
-    EXPECT_EQ(sync->Reread("101", "TAB"), std::string(kStatusReread));
+    EXPECT_EQ(sync->Reread("101", "TAB").rowStatus, std::string(kStatusReread));
     EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"),
               (std::vector<std::string>{"x", "y", "z"})); // replaced, not doubled
     EXPECT_EQ(recorder.lines.back(),
@@ -208,17 +214,21 @@ TEST_F(Sync, RereadReplacesTheItemsOfATableProgramme) {
     // "Повторно загружено: Channel 101 вариант - R Размер: N"
 
     peer.answers["getprogram 102"] = "new text";
-    EXPECT_EQ(sync->Reread("102", "TXT"), std::string(kStatusReread));
+    EXPECT_EQ(sync->Reread("102", "TXT").rowStatus, std::string(kStatusReread));
     EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 102"), (std::vector<std::string>{"new text"}));
     // The stored status is the download's; the re-read status shows on the list row only.
     EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 102"),
               (std::vector<std::string>{std::string(kStatusNewDownload)}));
 
     peer.answers["getprogram 102"] = std::nullopt; // nothing comes back: the row shows the failure
-    EXPECT_EQ(sync->Reread("102", "TXT"), std::string(kStatusRereadFailed));
+    const RereadResult failed = sync->Reread("102", "TXT");
+    EXPECT_EQ(failed.end, RereadEnd::NothingCame);
+    EXPECT_EQ(failed.rowStatus, std::string(kStatusRereadFailed));
     EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 102"), (std::vector<std::string>{"new text"}));
 
-    EXPECT_EQ(sync->Reread("", "TAB"), std::nullopt); // no current row: nothing asked
+    const RereadResult none = sync->Reread("", "TAB"); // no current row: nothing asked
+    EXPECT_EQ(none.end, RereadEnd::NotDone);
+    EXPECT_EQ(none.rowStatus, std::nullopt);
     EXPECT_EQ(peer.Requests().size(), 7u);
 }
 
@@ -313,15 +323,64 @@ TEST_F(Sync, ASynchronisationNeverStartsInsideARunningOne) {
     peer.answers["getprogram 102"] = "two";
     Aim(peer.Host());
     std::vector<SyncEnd> inner;
-    recorder.onPump = [&] { inner.push_back(sync->UpdateData().end); }; // a click or a timer tick while waiting
+    std::vector<RereadEnd> innerRereads;
+    recorder.onPump = [&] { // a click or a timer tick while waiting
+        inner.push_back(sync->UpdateData().end);
+        innerRereads.push_back(sync->Reread("101", "TXT").end);
+    };
 
     EXPECT_EQ(sync->UpdateData().end, SyncEnd::Completed);
     EXPECT_EQ(inner, std::vector<SyncEnd>(4, SyncEnd::AlreadyRunning)); // before login, rules, after each programme
+    EXPECT_EQ(innerRereads, std::vector<RereadEnd>(4, RereadEnd::AlreadyRunning));
     EXPECT_EQ(peer.Requests().size(), 4u);
     EXPECT_FALSE(sync->Running());
     recorder.onPump = nullptr;
     peer.answers["login"] = std::string();
     EXPECT_EQ(sync->UpdateData().end, SyncEnd::Completed); // and the next one runs again
+}
+
+TEST_F(Sync, ARereadStoresItsOwnProgrammeWhateverRunsWhileItsMessageShows) {
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TXT") + Announce(102, "TXT") + Announce(103, "TXT");
+    peer.answers["sokr"] = kThreeRules;
+    peer.answers["getprogram 101"] = "text of 1";
+    peer.answers["getprogram 102"] = "text of 2";
+    Aim(peer.Host());
+    ASSERT_EQ(sync->UpdateData().downloaded, 2); // 103 brought nothing: still announced
+
+    peer.answers["login"] = std::string(); // nothing new to announce
+    peer.answers["getprogram 102"] = "new text of 2";
+    peer.answers["getprogram 103"] = "text of 3";
+    peer.messages["getprogram 102"] = "Note";
+    const std::size_t requestsBefore = peer.Requests().size();
+    std::vector<SyncEnd> inner;
+    std::vector<RereadEnd> innerRereads;
+    recorder.onTell = [&] { // the message box is open: the 5-minute tick and another re-read come meanwhile
+        inner.push_back(sync->UpdateData().end);
+        innerRereads.push_back(sync->Reread("103", "TXT").end);
+    };
+
+    const RereadResult r = sync->Reread("102", "TXT");
+    EXPECT_EQ(r.end, RereadEnd::Reread);
+    EXPECT_EQ(r.rowStatus, std::string(kStatusReread));
+    EXPECT_EQ(inner, std::vector<SyncEnd>{SyncEnd::AlreadyRunning});
+    EXPECT_EQ(innerRereads, std::vector<RereadEnd>{RereadEnd::AlreadyRunning});
+    ASSERT_FALSE(recorder.told.empty());
+    EXPECT_EQ(recorder.told.back().text, "Note");
+    EXPECT_EQ(Column("select coalesce(TEXT, '<null>') from PROGRAM order by DATEKEY"),
+              (std::vector<std::string>{"text of 1", "new text of 2", "<null>"}));
+    EXPECT_EQ(Column("select coalesce(STATUS, '<null>') from PROGRAM where DATEKEY = 103"),
+              std::vector<std::string>{"<null>"});
+    const std::vector<std::string> requests = peer.Requests();
+    EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), requests.end()),
+              std::vector<std::string>{"getprogram 102"});
+    EXPECT_FALSE(sync->Running());
+
+    // Once it has ended, the next synchronisation runs.
+    recorder.onTell = nullptr;
+    peer.messages.clear();
+    EXPECT_EQ(sync->UpdateData().downloaded, 1);
+    EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 103"), std::vector<std::string>{"text of 3"});
 }
 
 TEST_F(Sync, FailedRequestsEndTheRunWithTheirMessage) {

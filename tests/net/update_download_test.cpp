@@ -11,6 +11,8 @@
 #include <thread>
 
 using orlamo::testing::CannedAnswer;
+using orlamo::testing::FileFingerprint;
+using orlamo::testing::Fingerprint;
 using orlamo::testing::LoopbackServer;
 using orlamo::testing::ReadFile;
 using orlamo::testing::WriteFile;
@@ -60,7 +62,7 @@ TEST_F(Update, ASignedVersionIsStartedInTheProgramFolderAndTheProgramEnds) {
     EXPECT_EQ(r.update->outcome, UpdateOutcome::Started);
     const std::string bytes = ReadFile(signedFile);
     EXPECT_EQ(r.update->size, static_cast<std::int64_t>(bytes.size()));
-    EXPECT_EQ(ReadFile(exeDir / "new.exe"), bytes); // the old file replaced, the new one whole
+    EXPECT_EQ(FileFingerprint(exeDir / "new.exe"), Fingerprint(bytes)); // the old file replaced, the new one whole
     ASSERT_TRUE(WaitForFile(exeDir / "started.txt"));
     EXPECT_EQ(ReadFile(exeDir / "started.txt"), fs::canonical(exeDir).string() + "\n");
     EXPECT_EQ(recorder.calls.back(), "end");
@@ -121,13 +123,25 @@ TEST_F(Update, SectionsAskForTheBytesWrittenSoFar) {
     Aim("127.0.0.1:" + std::to_string(peer.port()));
     options.exeDir = (exeDir / "").string();
     sync.emplace(db, *tx, http, recorder, options);
+    // The list's re-read and another synchronisation, asked for between sections, are ignored: the store is
+    // closed and Http busy with the download.
+    std::vector<RereadEnd> rereads;
+    std::vector<SyncEnd> syncs;
+    recorder.onPump = [&] {
+        if (recorder.lines.size() < 2) return; // the synchronisation's own pump before its login
+        rereads.push_back(sync->Reread("101", "TXT").end);
+        syncs.push_back(sync->UpdateData().end);
+    };
     const SyncResult r = sync->UpdateData();
     ASSERT_TRUE(r.update.has_value());
     EXPECT_EQ(r.update->sections, 3);
     EXPECT_EQ(r.update->size, 607);
+    EXPECT_EQ(rereads, std::vector<RereadEnd>(3, RereadEnd::AlreadyRunning));
+    EXPECT_EQ(syncs, std::vector<SyncEnd>(3, SyncEnd::AlreadyRunning));
     std::vector<std::string> dkeys;
     for (const std::string& request : peer.Requests()) {
-        if (request.find("/newversion.php") == std::string::npos) continue;
+        if (request.find("/login.php") != std::string::npos) continue;
+        EXPECT_NE(request.find("/newversion.php"), std::string::npos) << request.substr(0, request.find('\r'));
         const auto at = request.find("name=\"dkey\"\r\n\r\n") + 15;
         dkeys.push_back(request.substr(at, request.find("\r\n", at) - at));
     }

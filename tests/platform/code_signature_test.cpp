@@ -11,6 +11,8 @@
 
 using namespace orlamo::platform;
 using orlamo::testing::BinDir;
+using orlamo::testing::FileFingerprint;
+using orlamo::testing::Fingerprint;
 using orlamo::testing::ReadFile;
 using orlamo::testing::RunProgram;
 using orlamo::testing::TempDir;
@@ -132,7 +134,7 @@ TEST_F(CodeSignature, SigningRefusesWhatIsNotAnEd25519PrivateKey) {
         error.clear();
         EXPECT_FALSE(SignFile(Path(), key.string(), &error)) << key;
         EXPECT_FALSE(error.empty());
-        EXPECT_EQ(ReadFile(exe_), original_) << "the file must stay as it was";
+        EXPECT_EQ(FileFingerprint(exe_), Fingerprint(original_)) << "the file must stay as it was";
     }
     EXPECT_FALSE(SignFile((dir_ / "missing.exe").string(), TestPrivateKey().string(), &error));
 }
@@ -145,7 +147,7 @@ TEST_F(CodeSignature, SigningTool) {
     orlamo::testing::RunResult bad = RunProgram(tool, {(dir_ / "missing.pem").string(), Path()});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("missing.pem"), std::string::npos) << bad.err;
-    EXPECT_EQ(ReadFile(exe_), original_);
+    EXPECT_EQ(FileFingerprint(exe_), Fingerprint(original_));
 
     orlamo::testing::RunResult ok = RunProgram(tool, {TestPrivateKey().string(), Path()});
     EXPECT_EQ(ok.exitCode, 0) << ok.err;

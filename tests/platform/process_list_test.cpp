@@ -186,3 +186,92 @@ TEST(ProcessList, CountsRealProcessesIncludingTheCaller) {
     EXPECT_EQ(CountProcesses("l" + stem), 1);
     EXPECT_EQ(CountProcesses("renamed-" + stem), 0);
 }
+
+TEST(ProcessList, CopiesAreTheCallersRunsOfOneFile) {
+    TempDir tree, files;
+    const fs::path inst = fs::canonical(files.path()) / "inst";
+    const fs::path elsewhere = fs::canonical(files.path()) / "elsewhere";
+    fs::create_directories(inst);
+    fs::create_directories(elsewhere);
+    WriteFile(inst / "Orlamo.exe", "");
+    fs::create_directory_symlink(inst, files / "alias");
+    const std::string installed = (inst / "Orlamo.exe").string();
+    const std::string other = (elsewhere / "Orlamo.exe").string();
+    const std::string deleted = installed + " (deleted)";
+    const std::string argv0 = installed + '\0';
+    MakeFakeProc(tree.path(),
+                 {
+                     {"201", installed.c_str(), argv0, "Orlamo.exe"},
+                     // replaced on disk while running: still a copy of this installation
+                     {"202", deleted.c_str(), argv0, "Orlamo.exe"},
+                     // the same program installed in another folder
+                     {"203", other.c_str(), other + '\0', "Orlamo.exe"},
+                     // the update swap after renaming new.exe to Orlamo.exe: its link follows the rename, its name not
+                     {"204", installed.c_str(), (inst / "new.exe").string() + '\0', "new.exe"},
+                     // a process whose link we may not read (another user's)
+                     {"205", nullptr, argv0, "Orlamo.exe"},
+                     // started through a longer link name: a copy, as CountProcesses counts it
+                     {"206", installed.c_str(), (inst / "xOrlamo.exe").string() + '\0', "xOrlamo.exe"},
+                 });
+
+    struct Case {
+        const char* name;
+        std::string exePath;
+        int count;
+    } cases[] = {
+        {"orlamo.exe", installed, 3},                                 // 201, 202, 206
+        {"ORLAMO.EXE", (files / "alias" / "Orlamo.exe").string(), 3}, // the path is resolved
+        {"orlamo.exe", other, 1},
+        {"new.exe", installed, 1}, // the swap is known by its own name only
+        {"new.exe", (inst / "new.exe").string(), 0},
+        {"orlamo.exe", (inst / "missing.exe").string(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CountCopies(c.name, c.exePath, tree.path().string()), c.count) << c.name << " " << c.exePath;
+    EXPECT_EQ(CountCopies("orlamo.exe", installed, (tree / "missing").string()), 0);
+
+    // A process directory of another user (the owner of /proc/PID is the process's user) never counts, even where
+    // its link can be read.
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown((tree / "201").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(CountCopies("orlamo.exe", installed, tree.path().string()), 2);
+    }
+}
+
+TEST(ProcessList, CopiesInAnotherFolderOrOfAnotherUserAreNotCounted) {
+    TempDir dir;
+    const std::string stem = UniqueStem();
+    const fs::path here = dir / "here", there = dir / "there";
+    for (const fs::path& folder : {here, there}) {
+        fs::create_directory(folder);
+        fs::copy_file("/bin/sleep", folder / (stem + ".x"));
+        fs::permissions(folder / (stem + ".x"), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    }
+    const std::string mine = (here / (stem + ".x")).string();
+    EXPECT_GE(CountCopies(ExeFileName(), ExePath()), 1); // the caller is one of its own copies
+    {
+        RunningCopy first(here / (stem + ".x")), second(here / (stem + ".x")), elsewhere(there / (stem + ".x"));
+        for (const RunningCopy* c : {&first, &second, &elsewhere}) {
+            ASSERT_GT(c->pid(), 0);
+            AwaitExec(c->pid(), stem);
+        }
+        EXPECT_EQ(CountProcesses(stem), 3);
+        EXPECT_EQ(CountCopies(stem, mine), 2);
+        EXPECT_EQ(CountCopies(stem, (there / (stem + ".x")).string()), 1);
+    }
+    EXPECT_EQ(CountCopies(stem, mine), 0);
+
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a copy as another user";
+    // A copy of the same file run by the user nobody.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) == 0 && setuid(65534) == 0) execl(mine.c_str(), mine.c_str(), "60", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    AwaitExec(pid, stem);
+    EXPECT_EQ(CountProcesses(stem), 1);
+    EXPECT_EQ(CountCopies(stem, mine), 0);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}

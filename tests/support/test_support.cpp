@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <random>
 #include <sstream>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,26 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + p.string());
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Fingerprint(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+    static const char kHex[] = "0123456789abcdef";
+    std::string text = std::to_string(bytes.size()) + " bytes, SHA-256 ";
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string FileFingerprint(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::exists(p, ec)) return "missing";
+    return Fingerprint(ReadFile(p));
 }
 
 RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args, const std::string& input) {

@@ -49,6 +49,11 @@ std::filesystem::path FindOnPath(const std::string& name);
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 
+// "<size> bytes, SHA-256 <hex>": how tests compare executables and other large files, so that a failed comparison
+// prints two short lines instead of the files. FileFingerprint of a missing file is "missing".
+std::string Fingerprint(const std::string& bytes);
+std::string FileFingerprint(const std::filesystem::path& p);
+
 struct RunResult {
     int exitCode = -1;
     std::string out;
