@@ -136,6 +136,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     ui_ = std::make_unique<WindowUi>(this, [this](std::string_view line) { AddStatusLine(line); });
     Http = std::make_unique<net::TConnectHTTP>(*ui_);
     Http->Prog = kProgVersion;
+    Http->ExchangeTimeoutMs = installation_.exchangeTimeoutSeconds * 1000;
 
     // One draw of a generator seeded with the time: odd picks the main server, even the backup.
     std::mt19937 random(static_cast<std::uint32_t>(platform::NowSeconds()));

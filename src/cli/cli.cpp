@@ -4,6 +4,7 @@
 // clean-up streams the input in pieces cut after a line feed, so a schedule of any size runs in constant memory.
 #include "cli/cli.h"
 
+#include "cli/account_options.h"
 #include "cli/args.h"
 #include "cli/sync_command.h"
 #include "editor/core/day_gluing.h"
@@ -69,7 +70,11 @@ constexpr const char* kUsage =
     "  exchange --host H --request KIND [--dkey TEXT] [--login-name tvNNNN --password P]\n"
     "           [--proxy-host H --proxy-port P --proxy-user U --proxy-password W]\n"
     "                                           one request to the server: the payload on stdout, \"result: N\"\n"
-    "                                           and the server's message on stderr (exit 1 for -1 and -2)\n"
+    "                                           and the server's message on stderr (exit 1 for -1 and -2);\n"
+    "                                           a password given as - is a line of stdin (the login's first),\n"
+    "                                           one not given comes from ORLAMO_PASSWORD or\n"
+    "                                           ORLAMO_PROXY_PASSWORD, out of sight of other users' ps;\n"
+    "                                           Orlamo.ini's ExchangeTimeout (seconds, 300) ends a slow one\n"
     "  export --date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR\n"
     "         [--db PATH]                       the programmes of a date (or those keys) written to files in DIR\n"
     "                                           as the main window's export does; each file's path on stdout;\n"
@@ -81,7 +86,8 @@ constexpr const char* kUsage =
     "                                           one synchronisation of the store with the server: status lines\n"
     "                                           on stdout, messages on stderr, exit 0 when it ran to its end;\n"
     "                                           the user's settings and Orlamo.ini give what no option does;\n"
-    "                                           an announced new version is reported, never downloaded (exit 1)\n"
+    "                                           an announced new version is reported, never downloaded (exit 1);\n"
+    "                                           passwords as for exchange\n"
     "  check [--db PATH]                        the store validated page by page by the engine (no program may\n"
     "                                           hold it open): the engine's report on stdout, exit 0 when it\n"
     "                                           found nothing wrong, 1 when the store is damaged\n";
@@ -362,18 +368,14 @@ std::string CmdExchange(Context& ctx) {
     http.Host = args.Required("host");
     http.Request = args.Required("request");
     http.DKey = args.Value("dkey").value_or("");
-    const auto loginName = args.Value("login-name");
-    if (loginName.has_value() != args.Value("password").has_value())
-        throw UsageError("--login-name and --password go together");
-    if (loginName) {
-        const auto number = net::LoginNumber(*loginName);
-        if (!number) throw UsageError("--login-name must be \"tv\" and four digits of a valid login");
-        http.Login = net::CredentialString(*number, args.Required("password"));
-    }
+    const AccountOptions account = ReadAccountOptions(args, ctx.utf8);
+    http.Login = account.credential.value_or("");
     http.ProxyHost = args.Value("proxy-host").value_or("");
     http.ProxyPort = args.Value("proxy-port").value_or("");
     http.ProxyUser = args.Value("proxy-user").value_or("");
-    http.ProxyPassword = args.Value("proxy-password").value_or("");
+    http.ProxyPassword = account.proxyPassword.value_or("");
+    http.ExchangeTimeoutMs =
+        platform::ReadInstallationSettings(platform::ExeDir()).exchangeTimeoutSeconds * 1000;
 
     int result = 0;
     try {

@@ -2,9 +2,11 @@
 // installation settings give the store; the window-free synchronisation does the rest.
 #include "cli/sync_command.h"
 
+#include "cli/account_options.h"
 #include "cli/args.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
+#include "net/http_message.h"
 #include "net/synchronisation.h"
 #include "platform/cp1251.h"
 #include "platform/data_protection.h"
@@ -63,9 +65,7 @@ int RunSync(const std::vector<std::string>& words, bool utf8) {
     Args args(words,
               {"db", "host", "login-name", "password", "proxy-host", "proxy-port", "proxy-user", "proxy-password"}, {});
     args.ExpectPositional(0, kSyncUsage);
-    const auto loginName = args.Value("login-name");
-    if (loginName.has_value() != args.Value("password").has_value())
-        throw UsageError("--login-name and --password go together");
+    const AccountOptions account = ReadAccountOptions(args, utf8);
 
     const std::string exeDir = platform::ExeDir();
     const platform::InstallationSettings installation = platform::ReadInstallationSettings(exeDir);
@@ -73,17 +73,14 @@ int RunSync(const std::vector<std::string>& words, bool utf8) {
     ConsoleSyncHost host(utf8);
     net::TConnectHTTP http(host);
     http.Prog = "20";
-    if (loginName) {
-        const auto number = net::LoginNumber(*loginName);
-        if (!number) throw UsageError("--login-name must be \"tv\" and four digits of a valid login");
-        http.Login = net::CredentialString(*number, args.Required("password"));
-    } else {
-        http.Login = net::DecodeUserId(platform::Unprotect(Setting("UserID")));
-    }
+    http.Login = account.credential ? *account.credential
+                                    : net::DecodeUserId(platform::Unprotect(Setting("UserID")));
     http.ProxyHost = args.Value("proxy-host").value_or(Setting("ProksyHost"));
     http.ProxyPort = args.Value("proxy-port").value_or(Setting("ProksyPort"));
     http.ProxyUser = args.Value("proxy-user").value_or(Setting("ProksyUser"));
-    http.ProxyPassword = args.Value("proxy-password").value_or(platform::Unprotect(Setting("ProksyPassword")));
+    http.ProxyPassword = account.proxyPassword ? *account.proxyPassword
+                                               : platform::Unprotect(Setting("ProksyPassword"));
+    http.ExchangeTimeoutMs = installation.exchangeTimeoutSeconds * 1000;
 
     net::SyncOptions options;
     options.primaryHost = args.Value("host").value_or(installation.primaryHost);
@@ -113,6 +110,10 @@ int RunSync(const std::vector<std::string>& words, bool utf8) {
         return 1;
     case net::SyncEnd::Interrupted:
         host.Print(stderr, "the downloads were interrupted");
+        return 1;    case net::SyncEnd::EndedEarly:
+        // A failed exchange has said why on stderr already; a reply without data has said nothing.
+        if (result.endingResult == net::kResultNoPayload)
+            host.Print(stderr, "the server's reply to the login carried no data: nothing was synchronised");
         return 1;
     default:
         return 1;

@@ -5,9 +5,11 @@
 #include "net/http_message.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -93,6 +95,21 @@ bool WaitFor(int fd, short events, int timeoutMs) {
     }
 }
 
+// The wait allowed for one step: its own time-out, cut to what is left of the exchange's deadline.
+class Deadline {
+public:
+    explicit Deadline(int totalMs)
+        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(totalMs, 0))) {}
+    int Cap(int stepMs) const {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, stepMs));
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
 bool ConnectWithin(int fd, const sockaddr_in& address, int timeoutMs) {
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
     if (errno != EINPROGRESS && errno != EINTR) return false;
@@ -102,13 +119,13 @@ bool ConnectWithin(int fd, const sockaddr_in& address, int timeoutMs) {
     return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
 }
 
-bool SendAll(int fd, std::string_view bytes, int timeoutMs) {
+bool SendAll(int fd, std::string_view bytes, const Deadline& deadline, int timeoutMs) {
     while (!bytes.empty()) {
         const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitFor(fd, POLLOUT, timeoutMs)) return false;
+            if (!WaitFor(fd, POLLOUT, deadline.Cap(timeoutMs))) return false;
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
@@ -154,12 +171,13 @@ std::size_t TConnectHTTP::Transfer(const std::string& targetName, int targetPort
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<std::uint16_t>(targetPort));
     peer.sin_addr = *address;
-    if (!ConnectWithin(socket_, peer, ConnectTimeoutMs)) return 0;
-    if (!SendAll(socket_, RequestText, ReceiveTimeoutMs)) return 0;
+    const Deadline deadline(ExchangeTimeoutMs);
+    if (!ConnectWithin(socket_, peer, deadline.Cap(ConnectTimeoutMs))) return 0;
+    if (!SendAll(socket_, RequestText, deadline, ReceiveTimeoutMs)) return 0;
 
     // Read until the server closes, a receive fails (a proxy that refused a POST resets the connection after its
     // answer: what came before the reset is the reply) or the buffer is full. Waiting too long for the next byte
-    // is a network failure, whatever came before.
+    // or past the exchange's deadline is a network failure, whatever came before.
     std::size_t received = 0;
     while (received < kReceiveBufferSize) {
         const ssize_t n = recv(socket_, buffer_.get() + received, kReceiveBufferSize - received, 0);
@@ -168,7 +186,7 @@ std::size_t TConnectHTTP::Transfer(const std::string& targetName, int targetPort
         } else if (n == 0) {
             break;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!WaitFor(socket_, POLLIN, ReceiveTimeoutMs)) {
+            if (!WaitFor(socket_, POLLIN, deadline.Cap(ReceiveTimeoutMs))) {
                 Received = static_cast<std::int64_t>(received);
                 return 0;
             }

@@ -39,9 +39,12 @@ public:
     std::string Reply;
     std::int64_t Received = 0;
 
-    // Time-outs in milliseconds: connecting (15 s) and waiting for the next byte (60 s). Tests shorten them.
+    // Time-outs in milliseconds: connecting (15 s), waiting for the next byte (60 s), and the whole exchange from
+    // connecting to the last byte (5 minutes), so a server that drips its reply cannot hold the exchange for
+    // longer. Each ends the exchange as a network failure (-1). Tests shorten them.
     int ConnectTimeoutMs = 15'000;
     int ReceiveTimeoutMs = 60'000;
+    int ExchangeTimeoutMs = 300'000;
 
 private:
     std::size_t Transfer(const std::string& targetName, int targetPort);

@@ -169,7 +169,8 @@ SyncResult Synchronisation::UpdateData() {
     tx_.Start();
     http_.Request = "login";
     http_.DKey = StoredKeyList(tx_);
-    switch (http_.Execute()) {
+    result.endingResult = http_.Execute();
+    switch (result.endingResult) {
     case kResultNewVersion:
         result.end = SyncEnd::NewVersion;
         if (options_.downloadNewVersion) {
@@ -201,11 +202,13 @@ SyncResult Synchronisation::UpdateData() {
         http_.Request = "sokr";
         http_.DKey.clear();
         const int r = http_.Execute();
+        result.endingResult = r;
         if (r == kResultNetworkFailure) {
             host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
             return result;
         }
         if (r == kResultHttpFailure) return result;
+        result.endingResult = 0;
         const std::string rules = http_.Reply;
         if (!rules.empty()) {
             RunWhole(tx_, runner, rules, host_, "sokr");

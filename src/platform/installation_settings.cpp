@@ -28,6 +28,12 @@ std::string Read(QSettings& s, const char* name, const std::string& fallback) {
     return B(v.toString());
 }
 
+int ReadSeconds(QSettings& s, const char* name, int fallback) {
+    bool ok = false;
+    const int n = s.value(QString::fromLatin1(name)).toString().trimmed().toInt(&ok);
+    return ok && n > 0 && n <= 24 * 3600 ? n : fallback;
+}
+
 QString FilePath(const std::string& exeDir) {
     return Q(exeDir + kInstallationFileName);
 }
@@ -41,6 +47,7 @@ InstallationSettings ReadInstallationSettings(const std::string& exeDir) {
     r.backupHost = Read(s, "BackupHost", ORLAMO_DEFAULT_BACKUP_HOST);
     r.databaseLocation = Read(s, "DatabaseLocation", exeDir + "ORB.gdb");
     r.databasePassword = Read(s, "DatabasePassword", "qobzerind");
+    r.exchangeTimeoutSeconds = ReadSeconds(s, "ExchangeTimeout", kDefaultExchangeTimeoutSeconds);
     return r;
 }
 
@@ -50,6 +57,7 @@ void WriteInstallationSettings(const std::string& exeDir, const InstallationSett
     s.setValue(QStringLiteral("BackupHost"), Q(settings.backupHost));
     s.setValue(QStringLiteral("DatabaseLocation"), Q(settings.databaseLocation));
     s.setValue(QStringLiteral("DatabasePassword"), Q(settings.databasePassword));
+    s.setValue(QStringLiteral("ExchangeTimeout"), settings.exchangeTimeoutSeconds);
     s.sync();
     if (s.status() != QSettings::NoError) throw std::runtime_error("cannot write " + exeDir + kInstallationFileName);
 }

@@ -1,5 +1,5 @@
 // Settings of the installation, shared by every user of one program folder: the two server hosts and the
-// store's location and password. They live in ExeDir + "Orlamo.ini"; a value that is absent takes its default.
+// store's location and password, and how long one exchange with a server may take. They live in ExeDir + "Orlamo.ini"; a value that is absent takes its default.
 #pragma once
 
 #include <string>
@@ -7,12 +7,16 @@
 namespace orlamo::platform {
 
 inline constexpr const char* kInstallationFileName = "Orlamo.ini";
+inline constexpr int kDefaultExchangeTimeoutSeconds = 300;
 
 struct InstallationSettings {
     std::string primaryHost;      // "PrimaryHost": host or host:port of the main server
     std::string backupHost;       // "BackupHost"
     std::string databaseLocation; // "DatabaseLocation": a file or host:/path; default ExeDir + "ORB.gdb"
     std::string databasePassword; // "DatabasePassword": default "qobzerind"
+    int exchangeTimeoutSeconds = kDefaultExchangeTimeoutSeconds; // "ExchangeTimeout": the longest one exchange
+                                                                 // with a server may take; a value that is not a
+                                                                 // whole number of seconds from 1 up reads as 300
 };
 
 // Reads ExeDir + "Orlamo.ini" (a missing file gives every default).

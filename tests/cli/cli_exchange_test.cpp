@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace orlamo;
 using orlamo::testing::CannedAnswer;
 using orlamo::testing::LoopbackServer;
@@ -68,6 +70,69 @@ TEST(CliExchange, ExitCodesFollowTheResult) {
         EXPECT_EQ(r.exitCode, c.exitCode) << c.resultLine << r.err;
         EXPECT_TRUE(r.err.ends_with(c.resultLine)) << r.err;
     }
+}
+
+// The passwords need not stand on the command line, where every local user sees them: "-" reads a line of
+// standard input (the login's first, then the proxy's), one not given comes from the environment, and a word on
+// the command line wins over the environment.
+TEST(CliExchange, PasswordsFromStandardInputOrTheEnvironment) {
+    const std::string login = "\xEF\xE0\xF0\xEE\xEB\xFC";  // "пароль"
+    const std::string proxy = "\xEF\xF0\xEE\xEA\xF1\xE8"; // "прокси"
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string input;
+        const char* loginEnv;
+        const char* proxyEnv;
+        std::string loginPassword;
+        std::string proxyPassword;
+    } cases[] = {
+        {"both from stdin", {"--password", "-", "--proxy-password", "-"}, login + "\r\n" + proxy + "\n", nullptr,
+         nullptr, login, proxy},
+        {"both from the environment", {}, "", "env-login", "env-proxy", "env-login", "env-proxy"},
+        {"the command line wins", {"--password", "word", "--proxy-password", "pword"}, "", "env-login", "env-proxy",
+         "word", "pword"},
+        {"login from stdin, proxy from the environment", {"--password", "-"}, login, nullptr, "env-proxy", login,
+         "env-proxy"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(CannedAnswer{kOk + kOpen + "p" + kClose});
+        std::vector<std::string> args = {"exchange",      "--host",      "srv.example", "--request",
+                                         "login",         "--login-name", "tv1234",     "--proxy-host",
+                                         "127.0.0.1",     "--proxy-port", std::to_string(server.port()),
+                                         "--proxy-user",  "desk"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (c.loginEnv) setenv("ORLAMO_PASSWORD", c.loginEnv, 1);
+        if (c.proxyEnv) setenv("ORLAMO_PROXY_PASSWORD", c.proxyEnv, 1);
+        auto r = RunProgram(Cli(), args, c.input);
+        unsetenv("ORLAMO_PASSWORD");
+        unsetenv("ORLAMO_PROXY_PASSWORD");
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
+        ASSERT_EQ(server.Requests().size(), 1u) << c.name;
+        const std::string request = server.Requests()[0];
+        const auto idStart = request.find("id=") + 3;
+        const auto idEnd = request.find("&prog=20&time=");
+        ASSERT_NE(idEnd, std::string::npos) << c.name;
+        const std::int64_t time = std::stoll(request.substr(idEnd + 14));
+        EXPECT_EQ(net::DecodeRequestId(request.substr(idStart, idEnd - idStart), time),
+                  net::CredentialString(1234, c.loginPassword))
+            << c.name;
+        EXPECT_NE(request.find("Proxy-Authorization: Basic " + net::Base64("desk:" + c.proxyPassword) + "\r\n"),
+                  std::string::npos)
+            << c.name;
+    }
+
+    // A login name with no password anywhere, or "-" with nothing on standard input: refused before connecting.
+    LoopbackServer server(CannedAnswer{kOk});
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    for (const auto& extra : std::vector<std::vector<std::string>>{{}, {"--password", "-"}}) {
+        std::vector<std::string> args = {"exchange", "--host", host, "--request", "login", "--login-name", "tv1234"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto r = RunProgram(Cli(), args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(extra.empty() ? "ORLAMO_PASSWORD" : "standard input"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST(CliExchange, RefusesBadInputWithoutConnecting) {

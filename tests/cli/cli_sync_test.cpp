@@ -91,19 +91,22 @@ TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.out, kRequestLine + kSummary + "0" + kSummaryEnd);
 
+    // A server whose reply to the login carries no data.
+    orlamo::testing::LoopbackServer empty(orlamo::testing::CannedAnswer{"HTTP/1.0 200 OK\r\n\r\nnothing"});
     struct Case {
         const char* name;
         std::vector<std::string> args;
         int exitCode;
         std::string inErr;
     } cases[] = {
+        {"reply without data", SyncArgs(db, "127.0.0.1:" + std::to_string(empty.port())), 1, "carried no data"},
         {"wrong password",
          {"sync", "--db", db, "--host", service.Host(), "--login-name", "tv1234", "--password", "x"},
          1,
          kWrongLogin},
         {"server unreachable", SyncArgs(db, "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort())), 1,
          "\xCD\xE5\xF2\x20\xF1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xFF"}, // "Нет соединения"
-        {"login without password", {"sync", "--db", db, "--login-name", "tv1234"}, 2, "go together"},
+        {"login without password", {"sync", "--db", db, "--login-name", "tv1234"}, 2, "needs a password"},
         {"stray word", {"sync", "now"}, 2, "usage"},
     };
     for (const auto& c : cases) {

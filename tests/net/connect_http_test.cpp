@@ -194,6 +194,33 @@ TEST(ConnectHttp, NetworkFailuresAreMinusOneWithNothingShown) {
     }
 }
 
+// A server that drips its reply, a byte well inside the wait for the next byte, cannot hold the exchange past
+// its deadline: the exchange ends as a time-out with what came so far thrown away. The drip would go on for
+// minutes; ending early is the proof.
+TEST(ConnectHttp, DrippingServerEndsAtTheExchangeDeadline) {
+    CannedAnswer drip{kOkHead + kOpen + std::string(2'000, 'd') + kClose};
+    drip.dripMs = 50;
+    LoopbackServer server(drip);
+    Client c(server.port());
+    c.http.ReceiveTimeoutMs = 5'000;
+    c.http.ExchangeTimeoutMs = 600;
+    c.http.Reply = "left from before";
+    EXPECT_EQ(c.http.Execute(), -1);
+    EXPECT_EQ(c.http.Reply, "");
+    EXPECT_GT(c.http.Received, 0);
+    EXPECT_LT(c.http.Received, static_cast<std::int64_t>(drip.bytes.size()));
+    EXPECT_TRUE(c.ui.told.empty());
+
+    // Within the deadline the same drip is an ordinary reply.
+    CannedAnswer shortDrip{kOkHead + kOpen + "abc" + kClose};
+    shortDrip.dripMs = 1;
+    LoopbackServer quick(shortDrip);
+    Client q(quick.port());
+    q.http.ExchangeTimeoutMs = 60'000;
+    EXPECT_EQ(q.http.Execute(), 1);
+    EXPECT_EQ(q.http.Reply, "abc");
+}
+
 TEST(ConnectHttp, ResetAfterTheAnswerKeepsWhatCame) {
     LoopbackServer server(CannedAnswer{kOkHead + kOpen + "abc" + kClose, CannedAnswer::End::Reset});
     Client c(server.port());

@@ -105,7 +105,12 @@ void LoopbackServer::Answer(int fd) {
     const CannedAnswer answer = responder_(request);
     std::size_t sent = 0;
     while (sent < answer.bytes.size()) {
-        const ssize_t n = send(fd, answer.bytes.data() + sent, answer.bytes.size() - sent, MSG_NOSIGNAL);
+        if (answer.dripMs > 0 && sent > 0) {
+            pollfd p{stopPipe_[0], POLLIN, 0};
+            if (poll(&p, 1, answer.dripMs) != 0) break; // stopping (or a failed wait): no more bytes
+        }
+        const std::size_t chunk = answer.dripMs > 0 ? 1 : answer.bytes.size() - sent;
+        const ssize_t n = send(fd, answer.bytes.data() + sent, chunk, MSG_NOSIGNAL);
         if (n <= 0) break; // the client stopped reading (a full buffer) and closed
         sent += static_cast<std::size_t>(n);
     }

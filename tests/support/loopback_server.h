@@ -16,6 +16,7 @@ struct CannedAnswer {
     enum class End { Close, Hold, Reset };
     std::string bytes;
     End end = End::Close; // Hold: keep the connection open until the server is destroyed
+    int dripMs = 0;       // above 0: the bytes go out one at a time, this long apart (a server that drips)
 };
 
 class LoopbackServer {

@@ -1,0 +1,27 @@
+// The account and proxy options that the exchange and the synchronisation share. The passwords need not stand on
+// the command line, where every local user sees them: each may come from the environment (ORLAMO_PASSWORD,
+// ORLAMO_PROXY_PASSWORD) or, given as "-", from a line of standard input (the login's first, then the proxy's).
+#pragma once
+
+#include "cli/args.h"
+
+#include <optional>
+#include <string>
+
+namespace orlamo::cli {
+
+inline constexpr const char* kPasswordVariable = "ORLAMO_PASSWORD";
+inline constexpr const char* kProxyPasswordVariable = "ORLAMO_PROXY_PASSWORD";
+
+struct AccountOptions {
+    std::optional<std::string> credential;    // from --login-name and its password; none without --login-name
+    std::optional<std::string> proxyPassword; // from --proxy-password or ORLAMO_PROXY_PASSWORD; none when neither
+};
+
+// Reads --login-name, --password and --proxy-password (as valued options of `args`) with the environment and
+// standard input behind them. Values from the environment or standard input are converted from UTF-8 when `utf8`
+// (the command line's own words are converted already). A UsageError names what is missing or wrong: a login
+// name that is not "tv" and four digits, a password without a login name, a login name without any password.
+AccountOptions ReadAccountOptions(const Args& args, bool utf8);
+
+} // namespace orlamo::cli
