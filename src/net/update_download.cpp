@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace orlamo::net {
 
@@ -33,7 +34,10 @@ UpdateResult Download(store::Database& db, store::Transaction& tx, TConnectHTTP&
                       const std::string& path, const std::string& exeDir) {
     UpdateResult result;
     Remove(path);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    struct CloseFile {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "wb")); // closed on every way out
     if (!file) {
         host.Tell(kUpdateNotCreatableMessage, kUpdateCaption);
         result.outcome = UpdateOutcome::NotCreatable;
@@ -45,25 +49,19 @@ UpdateResult Download(store::Database& db, store::Transaction& tx, TConnectHTTP&
     bool written = true;
     for (int k = 1; k <= kMaxUpdateSections && written; ++k) {
         http.DKey = std::to_string(result.size);
-        int r = 0;
-        try {
-            r = http.Execute();
-        } catch (...) {
-            std::fclose(file);
-            throw;
-        }
+        const int r = http.Execute();
         const std::string section = http.Reply; // taken before a message box can let anything else run
         if (r == kResultNetworkFailure) host.Tell(UnreachableMessage(http.Host), kUnreachableCaption);
         if (r == kResultNetworkFailure || r == kResultHttpFailure || section.empty()) break;
         // A section that cannot be written whole ends the loop; the cut file then fails the check.
-        written = std::fwrite(section.data(), 1, section.size(), file) == section.size();
+        written = std::fwrite(section.data(), 1, section.size(), file.get()) == section.size();
         if (!written) break;
         result.size += static_cast<std::int64_t>(section.size());
         result.sections = k;
         host.StatusLine(std::to_string(k) + std::string(kSectionPart) + std::to_string(section.size()));
         host.PumpMessages();
     }
-    const bool closed = std::fclose(file) == 0;
+    const bool closed = std::fclose(file.release()) == 0; // a failed close (a full disk) fails the check
 
     if (!closed || !platform::IsAuthentic(path)) {
         Remove(path);

@@ -28,23 +28,13 @@ struct TransactionState {
 
 struct StatementState {
     std::shared_ptr<TransactionState> tx;
-    Firebird::IStatement* stmt = nullptr;
-    Firebird::IMessageMetadata* inMeta = nullptr;
-    Firebird::IMessageMetadata* outMeta = nullptr; // the statement's output, coerced to the kinds Value holds
+    OwnedStatement stmt;
+    Released<Firebird::IMessageMetadata> inMeta;
+    Released<Firebird::IMessageMetadata> outMeta; // the statement's output, coerced to the kinds Value holds
     unsigned type = 0;
     unsigned flags = 0;
     unsigned inCount = 0;
     std::shared_ptr<const std::vector<std::string>> names;
-
-    ~StatementState() {
-        if (outMeta) outMeta->release();
-        if (inMeta) inMeta->release();
-        if (stmt) {
-            QuietStatus st;
-            stmt->free(st.get());
-            if (st.failed()) stmt->release();
-        }
-    }
 };
 
 } // namespace detail
@@ -115,24 +105,17 @@ void DetachQuietly(Connection& c) {
 std::vector<unsigned char> Dpb(const std::string& location, const std::string& user, const std::string& password,
                                const CreateOptions* create) {
     Status st;
-    Firebird::IXpbBuilder* b = Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
-    try {
-        b->insertString(st.get(), isc_dpb_user_name, user.c_str());
-        b->insertString(st.get(), isc_dpb_password, password.c_str());
-        b->insertString(st.get(), isc_dpb_config, ProvidersConfig(location).c_str());
-        if (create) {
-            b->insertInt(st.get(), isc_dpb_sql_dialect, kDialect);
-            if (create->pageSize > 0) b->insertInt(st.get(), isc_dpb_page_size, create->pageSize);
-            if (!create->charset.empty()) b->insertString(st.get(), isc_dpb_set_db_charset, create->charset.c_str());
-        }
-        const unsigned char* p = b->getBuffer(st.get());
-        std::vector<unsigned char> out(p, p + b->getBufferLength(st.get()));
-        b->dispose();
-        return out;
-    } catch (...) {
-        b->dispose();
-        throw;
+    const Disposed<Firebird::IXpbBuilder> b(Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
+    b->insertString(st.get(), isc_dpb_user_name, user.c_str());
+    b->insertString(st.get(), isc_dpb_password, password.c_str());
+    b->insertString(st.get(), isc_dpb_config, ProvidersConfig(location).c_str());
+    if (create) {
+        b->insertInt(st.get(), isc_dpb_sql_dialect, kDialect);
+        if (create->pageSize > 0) b->insertInt(st.get(), isc_dpb_page_size, create->pageSize);
+        if (!create->charset.empty()) b->insertString(st.get(), isc_dpb_set_db_charset, create->charset.c_str());
     }
+    const unsigned char* p = b->getBuffer(st.get());
+    return std::vector<unsigned char>(p, p + b->getBufferLength(st.get()));
 }
 
 // Little helpers over a message buffer; offsets come from the engine's metadata.
@@ -148,56 +131,38 @@ template <class T> void StoreAt(unsigned char* p, T v) {
 ISC_QUAD WriteBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, const std::string& bytes) {
     Status st;
     ISC_QUAD id{};
-    Firebird::IBlob* blob = att->createBlob(st.get(), tra, &id, 0, nullptr);
-    try {
-        for (std::size_t at = 0; at < bytes.size();) {
-            unsigned n = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - at, 32768));
-            blob->putSegment(st.get(), n, bytes.data() + at);
-            at += n;
-        }
-        blob->close(st.get());
-    } catch (...) {
-        QuietStatus qs;
-        blob->cancel(qs.get());
-        if (qs.failed()) blob->release();
-        throw;
+    OwnedBlob blob(att->createBlob(st.get(), tra, &id, 0, nullptr));
+    for (std::size_t at = 0; at < bytes.size();) {
+        unsigned n = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - at, 32768));
+        blob->putSegment(st.get(), n, bytes.data() + at);
+        at += n;
     }
+    blob->close(st.get());
+    blob.release(); // closed, and with it freed
     return id;
 }
 
 std::string ReadBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id) {
     Status st;
-    Firebird::IBlob* blob = att->openBlob(st.get(), tra, &id, 0, nullptr);
+    OwnedBlob blob(att->openBlob(st.get(), tra, &id, 0, nullptr));
     std::string out;
-    try {
-        char buf[32768];
-        for (;;) {
-            unsigned got = 0;
-            int r = blob->getSegment(st.get(), sizeof buf, buf, &got);
-            if (r != Firebird::IStatus::RESULT_OK && r != Firebird::IStatus::RESULT_SEGMENT) break;
-            out.append(buf, got);
-        }
-        blob->close(st.get());
-    } catch (...) {
-        QuietStatus qs;
-        blob->close(qs.get());
-        if (qs.failed()) blob->release();
-        throw;
+    char buf[32768];
+    for (;;) {
+        unsigned got = 0;
+        int r = blob->getSegment(st.get(), sizeof buf, buf, &got);
+        if (r != Firebird::IStatus::RESULT_OK && r != Firebird::IStatus::RESULT_SEGMENT) break;
+        out.append(buf, got);
     }
+    blob->close(st.get());
+    blob.release(); // closed, and with it freed
     return out;
 }
 
 // An input message built for one execution: our own metadata (the engine converts each value to the marker's
 // type as it converts literals) and the buffer.
 struct Input {
-    Firebird::IMessageMetadata* meta = nullptr;
+    Released<Firebird::IMessageMetadata> meta;
     std::vector<unsigned char> buf;
-    Input() = default;
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
-    ~Input() {
-        if (meta) meta->release();
-    }
 };
 
 void BuildInput(StatementState& s, const Params& params, Input& in) {
@@ -206,9 +171,9 @@ void BuildInput(StatementState& s, const Params& params, Input& in) {
                          std::to_string(params.size()) + " given");
     if (s.inCount == 0) return;
     Status st;
-    Firebird::IMetadataBuilder* b = s.inMeta->getBuilder(st.get());
+    const Released<Firebird::IMetadataBuilder> b(s.inMeta->getBuilder(st.get()));
     std::vector<bool> toBlob(s.inCount, false);
-    try {
+    {
         for (unsigned i = 0; i < s.inCount; ++i) {
             const Value& v = params[i];
             const unsigned markerType = s.inMeta->getType(st.get(), i) & ~1u;
@@ -244,11 +209,7 @@ void BuildInput(StatementState& s, const Params& params, Input& in) {
                 break;
             }
         }
-        in.meta = b->getMetadata(st.get());
-        b->release();
-    } catch (...) {
-        b->release();
-        throw;
+        in.meta.reset(b->getMetadata(st.get()));
     }
 
     in.buf.assign(in.meta->getMessageLength(st.get()), 0);
@@ -283,36 +244,29 @@ void BuildInput(StatementState& s, const Params& params, Input& in) {
 }
 
 // Output columns keep the kinds Value holds; every other engine type is asked for in its text form.
-Firebird::IMessageMetadata* CoerceOutput(Firebird::IMessageMetadata* out) {
+Released<Firebird::IMessageMetadata> CoerceOutput(Firebird::IMessageMetadata* out) {
     Status st;
     const unsigned count = out->getCount(st.get());
-    Firebird::IMetadataBuilder* b = out->getBuilder(st.get());
-    try {
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned t = out->getType(st.get(), i) & ~1u;
-            const int scale = out->getScale(st.get(), i);
-            const bool whole = (t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) && scale == 0;
-            if (whole || t == SQL_TYPE_DATE || t == SQL_BLOB || t == SQL_TEXT || t == SQL_VARYING) {
-                b->setType(st.get(), i, t | 1u);
-            } else {
-                b->setType(st.get(), i, SQL_VARYING | 1u);
-                b->setLength(st.get(), i, 64);
-                b->setCharSet(st.get(), i, 0);
-                b->setScale(st.get(), i, 0);
-            }
+    const Released<Firebird::IMetadataBuilder> b(out->getBuilder(st.get()));
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned t = out->getType(st.get(), i) & ~1u;
+        const int scale = out->getScale(st.get(), i);
+        const bool whole = (t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) && scale == 0;
+        if (whole || t == SQL_TYPE_DATE || t == SQL_BLOB || t == SQL_TEXT || t == SQL_VARYING) {
+            b->setType(st.get(), i, t | 1u);
+        } else {
+            b->setType(st.get(), i, SQL_VARYING | 1u);
+            b->setLength(st.get(), i, 64);
+            b->setCharSet(st.get(), i, 0);
+            b->setScale(st.get(), i, 0);
         }
-        Firebird::IMessageMetadata* m = b->getMetadata(st.get());
-        b->release();
-        return m;
-    } catch (...) {
-        b->release();
-        throw;
     }
+    return Released<Firebird::IMessageMetadata>(b->getMetadata(st.get()));
 }
 
 Row DecodeRow(StatementState& s, const std::vector<unsigned char>& buf) {
     Status st;
-    Firebird::IMessageMetadata* m = s.outMeta;
+    Firebird::IMessageMetadata* m = s.outMeta.get();
     const unsigned count = m->getCount(st.get());
     std::vector<Value> values;
     values.reserve(count);
@@ -409,10 +363,9 @@ Database Database::Create(const std::string& location, const std::string& user, 
     Guarded([&] {
         Status st;
         std::vector<unsigned char> dpb = Dpb(location, user, password, &options);
-        Firebird::IProvider* provider = Master()->getDispatcher();
+        const Released<Firebird::IProvider> provider(Master()->getDispatcher());
         db.c_->att =
             provider->createDatabase(st.get(), location.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
-        provider->release();
     });
     return db;
 }
@@ -423,15 +376,9 @@ void Database::Connect() {
     Guarded([&] {
         Status st;
         std::vector<unsigned char> dpb = Dpb(c_->location, c_->user, c_->password, nullptr);
-        Firebird::IProvider* provider = Master()->getDispatcher();
-        try {
-            c_->att =
-                provider->attachDatabase(st.get(), c_->location.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
-        } catch (...) {
-            provider->release();
-            throw;
-        }
-        provider->release();
+        const Released<Firebird::IProvider> provider(Master()->getDispatcher());
+        c_->att =
+            provider->attachDatabase(st.get(), c_->location.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
     });
     WriteOpenMarker(*c_);
 }
@@ -589,27 +536,21 @@ Statement::Statement(Transaction& tx, std::string_view sql) : s_(std::make_uniqu
     s_->tx = tx.s_;
     Guarded([&] {
         Status st;
-        s_->stmt = s_->tx->conn->att->prepare(st.get(), s_->tx->tra, static_cast<unsigned>(sql.size()), sql.data(),
-                                              kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        s_->stmt.reset(s_->tx->conn->att->prepare(st.get(), s_->tx->tra, static_cast<unsigned>(sql.size()),
+                                                  sql.data(), kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
         s_->type = s_->stmt->getType(st.get());
         if (s_->type == isc_info_sql_stmt_start_trans || s_->type == isc_info_sql_stmt_commit ||
             s_->type == isc_info_sql_stmt_rollback)
             throw StoreError("transaction control is not executed as a statement: " + std::string(sql));
         s_->flags = s_->stmt->getFlags(st.get());
-        s_->inMeta = s_->stmt->getInputMetadata(st.get());
+        s_->inMeta.reset(s_->stmt->getInputMetadata(st.get()));
         s_->inCount = s_->inMeta->getCount(st.get());
-        Firebird::IMessageMetadata* out = s_->stmt->getOutputMetadata(st.get());
-        try {
-            s_->outMeta = CoerceOutput(out);
-            auto names = std::make_shared<std::vector<std::string>>();
-            for (unsigned i = 0, n = out->getCount(st.get()); i < n; ++i)
-                names->push_back(out->getAlias(st.get(), i));
-            s_->names = std::move(names);
-        } catch (...) {
-            out->release();
-            throw;
-        }
-        out->release();
+        const Released<Firebird::IMessageMetadata> out(s_->stmt->getOutputMetadata(st.get()));
+        s_->outMeta = CoerceOutput(out.get());
+        auto names = std::make_shared<std::vector<std::string>>();
+        for (unsigned i = 0, n = out->getCount(st.get()); i < n; ++i)
+            names->push_back(out->getAlias(st.get(), i));
+        s_->names = std::move(names);
     });
 }
 
@@ -635,7 +576,8 @@ void Statement::Execute(const Params& params) {
         Input in;
         BuildInput(*s_, params, in);
         Status st;
-        s_->stmt->execute(st.get(), s_->tx->tra, in.meta, in.buf.empty() ? nullptr : in.buf.data(), nullptr, nullptr);
+        s_->stmt->execute(st.get(), s_->tx->tra, in.meta.get(), in.buf.empty() ? nullptr : in.buf.data(), nullptr,
+                          nullptr);
     });
 }
 
@@ -649,22 +591,16 @@ std::vector<Row> Statement::Query(const Params& params) {
         std::vector<Row> rows;
         std::vector<unsigned char> buf(s_->outMeta->getMessageLength(st.get()));
         if (s_->flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
-            Firebird::IResultSet* rs = s_->stmt->openCursor(st.get(), s_->tx->tra, in.meta, inBuf, s_->outMeta, 0);
-            try {
-                while (rs->fetchNext(st.get(), buf.data()) == Firebird::IStatus::RESULT_OK)
-                    rows.push_back(DecodeRow(*s_, buf));
-                rs->close(st.get());
-            } catch (...) {
-                QuietStatus qs;
-                rs->close(qs.get());
-                if (qs.failed()) rs->release();
-                throw;
-            }
+            OwnedCursor rs(s_->stmt->openCursor(st.get(), s_->tx->tra, in.meta.get(), inBuf, s_->outMeta.get(), 0));
+            while (rs->fetchNext(st.get(), buf.data()) == Firebird::IStatus::RESULT_OK)
+                rows.push_back(DecodeRow(*s_, buf));
+            rs->close(st.get());
+            rs.release(); // closed, and with it freed
         } else if (s_->outMeta->getCount(st.get()) > 0) {
-            s_->stmt->execute(st.get(), s_->tx->tra, in.meta, inBuf, s_->outMeta, buf.data());
+            s_->stmt->execute(st.get(), s_->tx->tra, in.meta.get(), inBuf, s_->outMeta.get(), buf.data());
             rows.push_back(DecodeRow(*s_, buf));
         } else {
-            s_->stmt->execute(st.get(), s_->tx->tra, in.meta, inBuf, nullptr, nullptr);
+            s_->stmt->execute(st.get(), s_->tx->tra, in.meta.get(), inBuf, nullptr, nullptr);
         }
         return rows;
     });

@@ -13,20 +13,6 @@ using namespace detail;
 
 namespace {
 
-// An engine interface released however the call ends.
-template <class T> struct Released {
-    T* p = nullptr;
-    ~Released() {
-        if (p) p->release();
-    }
-};
-struct Disposed {
-    Firebird::IXpbBuilder* p = nullptr;
-    ~Disposed() {
-        if (p) p->dispose();
-    }
-};
-
 // Threads of this process now.
 int ThreadCount() {
     int n = 0;
@@ -48,28 +34,22 @@ ValidationReport ValidateStoreFile(const std::string& path, const std::string& u
     int threadsBefore = 0;
     ValidationReport report = Guarded([&] {
         Status st;
-        Disposed attachSpb{Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0)};
-        attachSpb.p->insertString(st.get(), isc_spb_user_name, user.c_str());
-        attachSpb.p->insertString(st.get(), isc_spb_password, password.c_str());
-        attachSpb.p->insertString(st.get(), isc_spb_config, "Providers=Engine12");
+        const Disposed<Firebird::IXpbBuilder> attachSpb(
+            Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0));
+        attachSpb->insertString(st.get(), isc_spb_user_name, user.c_str());
+        attachSpb->insertString(st.get(), isc_spb_password, password.c_str());
+        attachSpb->insertString(st.get(), isc_spb_config, "Providers=Engine12");
 
-        Released<Firebird::IProvider> provider{Master()->getDispatcher()};
-        Firebird::IService* service = provider.p->attachServiceManager(
-            st.get(), "service_mgr", attachSpb.p->getBufferLength(st.get()), attachSpb.p->getBuffer(st.get()));
-        struct Detach {
-            Firebird::IService* s;
-            ~Detach() {
-                QuietStatus qs;
-                s->detach(qs.get());
-                if (qs.failed()) s->release();
-            }
-        } detach{service};
+        const Released<Firebird::IProvider> provider(Master()->getDispatcher());
+        const OwnedService service(provider->attachServiceManager(
+            st.get(), "service_mgr", attachSpb->getBufferLength(st.get()), attachSpb->getBuffer(st.get())));
 
         threadsBefore = ThreadCount();
-        Disposed startSpb{Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_START, nullptr, 0)};
-        startSpb.p->insertTag(st.get(), isc_action_svc_validate);
-        startSpb.p->insertString(st.get(), isc_spb_dbname, path.c_str());
-        service->start(st.get(), startSpb.p->getBufferLength(st.get()), startSpb.p->getBuffer(st.get()));
+        const Disposed<Firebird::IXpbBuilder> startSpb(
+            Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_START, nullptr, 0));
+        startSpb->insertTag(st.get(), isc_action_svc_validate);
+        startSpb->insertString(st.get(), isc_spb_dbname, path.c_str());
+        service->start(st.get(), startSpb->getBufferLength(st.get()), startSpb->getBuffer(st.get()));
 
         ValidationReport report;
         const unsigned char receive[] = {isc_info_svc_line};
