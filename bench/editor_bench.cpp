@@ -5,6 +5,7 @@
 #include "editor/core/day_gluing.h"
 #include "editor/core/programme_load.h"
 #include "editor_bench_store.h"
+#include "platform/civil_date.h"
 #include "store/engine_environment.h"
 
 #include <benchmark/benchmark.h>
@@ -33,8 +34,8 @@ void BM_GlueWeekOf40Channels(benchmark::State& state) {
     editor::GlueRequest request;
     request.dateText = kDateText;
     request.adapt = state.range(0) != 0;
-    request.dayName = editor::DefaultDayNames();
-    request.monthName = editor::DefaultMonthNames();
+    request.dayName = platform::DefaultDayNames();
+    request.monthName = platform::DefaultMonthNames();
     constexpr int kRows = kDays * (2 + kChannels * (2 + kItemsPerDay)) + 2;
     for (auto _ : state) {
         state.PauseTiming();

@@ -5,6 +5,7 @@
 #include "editor/core/day_gluing.h"
 #include "editor/editor_window.h"
 #include "editor_bench_store.h"
+#include "platform/civil_date.h"
 #include "store/engine_environment.h"
 #include "ui/editor_table_model.h"
 #include "ui/messages.h"
@@ -31,8 +32,8 @@ struct Window {
         c.currentProgramme = [this] { return current; };
         c.listDateText = [] { return std::string(kDateText); };
         c.shiftTime = [adapt] { return adapt; };
-        c.dayName = editor::DefaultDayNames();
-        c.monthName = editor::DefaultMonthNames();
+        c.dayName = platform::DefaultDayNames();
+        c.monthName = platform::DefaultMonthNames();
         c.fileFormat = [] { return 0; };
         c.keyboardLayout = &layout;
         c.refreshListRow = [] {};

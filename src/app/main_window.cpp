@@ -13,6 +13,7 @@
 #include "net/connect_http.h"
 #include "net/credentials.h"
 #include "net/synchronisation.h"
+#include "platform/civil_date.h"
 #include "platform/clock.h"
 #include "platform/exe_path.h"
 #include "platform/settings_store.h"
@@ -129,8 +130,8 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    DayName = editor::DefaultDayNames();
-    MonthName = editor::DefaultMonthNames();
+    DayName = platform::DefaultDayNames();
+    MonthName = platform::DefaultMonthNames();
     VariantFilter.clear();
 
     ui_ = std::make_unique<WindowUi>(this, [this](std::string_view line) { AddStatusLine(line); });

@@ -12,6 +12,7 @@
 #include "list/core/list_query.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
+#include "platform/civil_date.h"
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
 #include "platform/installation_settings.h"
@@ -374,8 +375,7 @@ std::string CmdExchange(Context& ctx) {
     http.ProxyPort = args.Value("proxy-port").value_or("");
     http.ProxyUser = args.Value("proxy-user").value_or("");
     http.ProxyPassword = account.proxyPassword.value_or("");
-    http.ExchangeTimeoutMs =
-        platform::ReadInstallationSettings(platform::ExeDir()).exchangeTimeoutSeconds * 1000;
+    http.ExchangeTimeoutMs = platform::ReadInstallationSettings(platform::ExeDir()).exchangeTimeoutSeconds * 1000;
 
     int result = 0;
     try {
@@ -423,18 +423,7 @@ private:
 
 // "dd.mm.yyyy" as a date, or a UsageError naming `option`.
 store::Date ParseListDate(const std::string& text, const std::string& option = "--date") {
-    auto digits = [&](std::size_t at, std::size_t n) {
-        int v = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (!cp1251::IsDigit(static_cast<unsigned char>(text[i]))) return -1;
-            v = v * 10 + (text[i] - '0');
-        }
-        return v;
-    };
-    if (text.size() == 10 && text[2] == '.' && text[5] == '.') {
-        const store::Date d{digits(6, 4), digits(3, 2), digits(0, 2)};
-        if (d.y >= 1 && d.m >= 1 && d.m <= 12 && d.d >= 1 && d.d <= 31) return d;
-    }
+    if (const auto date = platform::ParseDate(text)) return *date;
     throw UsageError(option + " must be a date as dd.mm.yyyy, not '" + text + "'");
 }
 
@@ -509,14 +498,14 @@ std::string CmdGlue(Context& ctx) {
     args.ExpectPositional(0, "orlamo-cli glue --date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] "
                              "[--adapt] [--db PATH]");
     editor::GlueRequest request;
-    request.dateText = list::FormatDate(ParseListDate(args.Required("date")));
-    if (auto day = args.Value("day")) request.day = list::FormatDate(ParseListDate(*day, "--day"));
+    request.dateText = platform::FormatDate(ParseListDate(args.Required("date")));
+    if (auto day = args.Value("day")) request.day = platform::FormatDate(ParseListDate(*day, "--day"));
     if (args.Value("keys") && args.Flag("all")) throw UsageError("--keys and --all exclude each other");
     std::vector<std::int64_t> wanted;
     if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
     request.adapt = args.Flag("adapt");
-    request.dayName = editor::DefaultDayNames();
-    request.monthName = editor::DefaultMonthNames();
+    request.dayName = platform::DefaultDayNames();
+    request.monthName = platform::DefaultMonthNames();
 
     store::Database db = OpenCommandStore(args, ctx);
     store::Transaction tx(db);

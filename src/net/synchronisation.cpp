@@ -2,6 +2,8 @@
 // "getprogram", the server scripts they bring run through the script runner, the status lines and the messages.
 #include "net/synchronisation.h"
 
+#include "platform/civil_date.h"
+
 #include "net/http_message.h"
 #include "platform/w1251_literal.h"
 #include "store/database.h"
@@ -47,12 +49,8 @@ std::string Text(const store::Value& v) {
         return v.AsBytes();
     case store::Value::Kind::Int:
         return std::to_string(v.AsInt());
-    case store::Value::Kind::Date: {
-        const store::Date d = v.AsDate();
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.d, d.m, d.y); // the short date form
-        return buf;
-    }
+    case store::Value::Kind::Date:
+        return platform::FormatDate(v.AsDate()); // the short date form
     case store::Value::Kind::Null:
         break;
     }

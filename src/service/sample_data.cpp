@@ -1,7 +1,7 @@
 // The sample catalogue: realistic Russian schedules drawn from fixed word tables by a seeded xorshift generator, and
 // the scripts that deliver them.
-#include "platform/deterministic_rng.h"
 #include "service/sample_data.h"
+#include "platform/deterministic_rng.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,31 +146,6 @@ const char* const kAnnouncements[] = {
     "\xCB\xE0\xF3\xF0\xE5\xE0\xF2 \xEF\xF0\xE5\xEC\xE8\xE8 \"\xCD\xE8\xEA\xE0\".", // Лауреат премии "Ника".
 };
 
-const char* const kWeekdays[] = {
-    "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA", // Понедельник
-    "\xC2\xF2\xEE\xF0\xED\xE8\xEA",                 // Вторник
-    "\xD1\xF0\xE5\xE4\xE0",                         // Среда
-    "\xD7\xE5\xF2\xE2\xE5\xF0\xE3",                 // Четверг
-    "\xCF\xFF\xF2\xED\xE8\xF6\xE0",                 // Пятница
-    "\xD1\xF3\xE1\xE1\xEE\xF2\xE0",                 // Суббота
-    "\xC2\xEE\xF1\xEA\xF0\xE5\xF1\xE5\xED\xFC\xE5", // Воскресенье
-};
-
-const char* const kMonths[] = {
-    "\xFF\xED\xE2\xE0\xF0\xFF",         // января
-    "\xF4\xE5\xE2\xF0\xE0\xEB\xFF",     // февраля
-    "\xEC\xE0\xF0\xF2\xE0",             // марта
-    "\xE0\xEF\xF0\xE5\xEB\xFF",         // апреля
-    "\xEC\xE0\xFF",                     // мая
-    "\xE8\xFE\xED\xFF",                 // июня
-    "\xE8\xFE\xEB\xFF",                 // июля
-    "\xE0\xE2\xE3\xF3\xF1\xF2\xE0",     // августа
-    "\xF1\xE5\xED\xF2\xFF\xE1\xF0\xFF", // сентября
-    "\xEE\xEA\xF2\xFF\xE1\xF0\xFF",     // октября
-    "\xED\xEE\xFF\xE1\xF0\xFF",         // ноября
-    "\xE4\xE5\xEA\xE0\xE1\xF0\xFF",     // декабря
-};
-
 const char* const kRatings[] = {"0+", "6+", "12+", "16+", "18+"};
 
 constexpr const char* kFilm = "\xD5/\xF4 ";                          // "Х/ф "
@@ -277,15 +252,14 @@ void AppendDay(Rng& rng, CivilDate day, int items, std::vector<SampleItem>& out)
 }
 
 std::string DayHeading(CivilDate day) {
-    const std::int64_t days = DaysFromCivil(day);
-    const int weekday = static_cast<int>(((days % 7) + 7 + 3) % 7); // 1970-01-01 was a Thursday
-    return std::string(kWeekdays[weekday]) + ", " + std::to_string(day.d) + " " + kMonths[day.m - 1];
+    return platform::DefaultDayNames()[static_cast<std::size_t>(platform::Weekday(day))] + ", " +
+           std::to_string(day.d) + " " + platform::DefaultMonthNames()[static_cast<std::size_t>(day.m)];
 }
 
 std::string TextSchedule(Rng& rng, const std::string& channel, CivilDate start, int days, int items) {
     std::string out = channel + "\r\n";
     for (int d = 0; d < days; ++d) {
-        const CivilDate day = CivilFromDays(DaysFromCivil(start) + d);
+        const CivilDate day = platform::CivilFromDays(platform::DaysFromCivil(start) + d);
         out += DayHeading(day) + "\r\n";
         std::vector<SampleItem> list;
         AppendDay(rng, day, items, list);
@@ -353,40 +327,10 @@ std::string ChannelName(int index) {
 
 } // namespace
 
-std::int64_t DaysFromCivil(CivilDate date) {
-    // Howard Hinnant's days_from_civil.
-    const int y = date.y - (date.m <= 2);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (date.m + (date.m > 2 ? -3 : 9)) + 2) / 5 + date.d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-CivilDate CivilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {static_cast<int>(yoe + era * 400 + (m <= 2)), m, d};
-}
-
-std::string DateText(CivilDate date) {
-    return TwoDigits(date.d) + "." + TwoDigits(date.m) + "." + std::to_string(date.y);
-}
-
-bool ParseDateText(const std::string& text, CivilDate& out) {
-    int d = 0, m = 0, y = 0;
-    char tail = 0;
-    if (text.size() != 10 || std::sscanf(text.c_str(), "%2d.%2d.%4d%c", &d, &m, &y, &tail) != 3) return false;
-    if (text[2] != '.' || text[5] != '.' || y < 1971 || y > 2100 || m < 1 || m > 12 || d < 1) return false;
-    const CivilDate date{y, m, d};
-    if (!(CivilFromDays(DaysFromCivil(date)) == date)) return false; // 31.02 and the like
-    out = date;
+bool ParseStartDate(const std::string& text, CivilDate& out) {
+    const auto date = platform::ParseDate(text);
+    if (!date || date->y < 1971 || date->y > 2100) return false;
+    out = *date;
     return true;
 }
 
@@ -402,7 +346,7 @@ SampleCatalogue GenerateCatalogue(const SampleOptions& options) {
     const int channels = std::max(0, options.channels), days = std::max(1, options.days);
     const int items = std::max(0, options.items);
     // Saved on the server over the three days before the first day on air, ten minutes apart or so.
-    const std::int64_t savedFrom = (DaysFromCivil(options.startDate) - 3) * 86400 + 10 * 3600;
+    const std::int64_t savedFrom = (platform::DaysFromCivil(options.startDate) - 3) * 86400 + 10 * 3600;
     int order = 0;
     auto next = [&](const std::string& channel, char variant, const char* types, const char* sub) -> SampleProgramme& {
         SampleProgramme p;
@@ -423,7 +367,7 @@ SampleCatalogue GenerateCatalogue(const SampleOptions& options) {
         SampleProgramme& p = next(ChannelName(c), c % 2 == 0 ? 'R' : 'S', "TAB", kWeek);
         if (channels >= 3 && c == channels - 1) p.kategory = kGuides;
         for (int d = 0; d < days; ++d)
-            AppendDay(rng, CivilFromDays(DaysFromCivil(options.startDate) + d), items, p.items);
+            AppendDay(rng, platform::CivilFromDays(platform::DaysFromCivil(options.startDate) + d), items, p.items);
     }
     const std::string textChannel = ChannelName(channels);
     SampleProgramme& text = next(textChannel, 'R', "TXT", kWeek);
@@ -433,7 +377,8 @@ SampleCatalogue GenerateCatalogue(const SampleOptions& options) {
     announcements.counts = 1;
     announcements.content = AnnouncementText(rng);
 
-    const CivilDate corrected = CivilFromDays(DaysFromCivil(options.startDate) + std::min(2, days - 1));
+    const CivilDate corrected =
+        platform::CivilFromDays(platform::DaysFromCivil(options.startDate) + std::min(2, days - 1));
     SampleProgramme& corrections = next(ChannelName(1), 'P', "TXT", kCorrectionsSub);
     corrections.dateProg = corrected;
     corrections.counts = 1;
@@ -463,8 +408,8 @@ std::string LoginScript(const SampleCatalogue& catalogue, const std::set<std::in
         ++fresh;
         inserts += "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, FILENAME, SUBVARIANT, KATEGORY, NUM, "
                    "SHIFTTIME, COUNTS, TYPES) VALUES (" +
-                   std::to_string(p.dateKey) + ", " + SqlText(DateText(p.dateProg)) + ", " + SqlText(p.chenelId) +
-                   ", " + SqlText(std::string(1, p.variant)) + ", " +
+                   std::to_string(p.dateKey) + ", " + SqlText(platform::FormatDate(p.dateProg)) + ", " +
+                   SqlText(p.chenelId) + ", " + SqlText(std::string(1, p.variant)) + ", " +
                    (p.fileName.empty() ? std::string("NULL") : SqlText(p.fileName)) + ", " + SqlText(p.subVariant) +
                    ", " + SqlText(p.kategory) + ", " + std::to_string(p.num) + ", " + std::to_string(shiftHours) +
                    ", " + std::to_string(std::min(p.counts, 32767)) + ", " + SqlText(p.types) + ");\r\n";
@@ -481,7 +426,7 @@ std::string ItemScript(const SampleProgramme& programme) {
         out += "INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) VALUES (";
         out += key;
         out += ", ";
-        out += SqlText(DateText(item.day));
+        out += SqlText(platform::FormatDate(item.day));
         out += ", ";
         out += SqlText(item.efirTime);
         out += ", ";

@@ -3,6 +3,8 @@
 // same options give the same bytes on every machine. Texts are Windows-1251 bytes with CR LF line ends.
 #pragma once
 
+#include "platform/civil_date.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -10,23 +12,17 @@
 
 namespace orlamo::service {
 
-struct CivilDate {
-    int y = 2024, m = 3, d = 4;
-    friend bool operator==(const CivilDate&, const CivilDate&) = default;
-};
+using platform::CivilDate;
 
-// Days since 1970-01-01 and back; the text "dd.mm.yyyy" and its reading (false when malformed).
-std::int64_t DaysFromCivil(CivilDate date);
-CivilDate CivilFromDays(std::int64_t days);
-std::string DateText(CivilDate date);
-bool ParseDateText(const std::string& text, CivilDate& out);
+// The first day on air a service may be given ("dd.mm.yyyy", 1971 ... 2100); false for anything else.
+bool ParseStartDate(const std::string& text, CivilDate& out);
 
 struct SampleOptions {
     int channels = 6; // table schedules, one per channel
     int days = 7;     // days each schedule covers, from startDate on
     int items = 24;   // broadcast items per channel and day
     std::uint64_t seed = 1;
-    CivilDate startDate; // first day on air
+    CivilDate startDate{2024, 3, 4}; // first day on air
 };
 
 // One broadcast item: a row of P.

@@ -60,8 +60,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 CivilDate MondayOfThisWeek() {
     const std::int64_t days = orlamo::platform::NowSeconds() / 86400;
-    const std::int64_t weekday = ((days % 7) + 7 + 3) % 7; // 0 Monday; 1970-01-01 was a Thursday
-    return CivilFromDays(days - weekday);
+    return orlamo::platform::CivilFromDays(days -
+                                           (orlamo::platform::Weekday(orlamo::platform::CivilFromDays(days)) - 1));
 }
 
 int Run(int argc, char** argv) {
@@ -113,7 +113,7 @@ int Run(int argc, char** argv) {
     sample.items = static_cast<int>(Number(values, "items", sample.items, 0, 1000));
     sample.seed = static_cast<std::uint64_t>(Number(values, "seed", 1, 0, 0x7FFFFFFFL));
     sample.startDate = MondayOfThisWeek();
-    if (auto it = values.find("start-date"); it != values.end() && !ParseDateText(it->second, sample.startDate))
+    if (auto it = values.find("start-date"); it != values.end() && !ParseStartDate(it->second, sample.startDate))
         throw UsageError("--start-date needs a date dd.mm.yyyy");
     config.catalogue = GenerateCatalogue(sample);
 
@@ -147,8 +147,8 @@ int Run(int argc, char** argv) {
     std::fflush(stdout);
     if (!quiet) {
         std::fprintf(stderr, "orlamo-service: %zu programmes from %s, listening on %s:%d\n",
-                     service.Config().catalogue.programmes.size(), DateText(sample.startDate).c_str(),
-                     options.bind.c_str(), server.Port());
+                     service.Config().catalogue.programmes.size(),
+                     orlamo::platform::FormatDate(sample.startDate).c_str(), options.bind.c_str(), server.Port());
     }
     server.Serve(maxRequests, [quiet](const std::string& line) {
         if (!quiet) std::fprintf(stderr, "orlamo-service: %s\n", line.c_str());

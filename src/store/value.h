@@ -1,6 +1,7 @@
 // Typed values that travel between the store and its callers: statement parameters and the columns of result rows.
 #pragma once
 
+#include "platform/civil_date.h"
 #include "store/store_error.h"
 
 #include <cstdint>
@@ -12,10 +13,8 @@
 
 namespace orlamo::store {
 
-struct Date {
-    int y = 0, m = 0, d = 0;
-    friend bool operator==(const Date&, const Date&) = default;
-};
+// The engine's DATE columns.
+using Date = platform::CivilDate;
 
 // Null, a whole number, a date, or raw bytes (text columns and blobs alike). Columns of any other engine type
 // (timestamps, scaled numbers, floating point) arrive as the engine's text form in bytes.

@@ -28,9 +28,8 @@ TEST(DayGluingText, HeadingsKeysAndDateCondition) {
         {{1999, 12, 31}, "\xCF\xFF\xF2\xED\xE8\xF6\xE0, 31 \xE4\xE5\xEA\xE0\xE1\xF0\xFF"}, // "Пятница, 31 декабря"
     };
     for (const HeadingCase& c : headings)
-        EXPECT_EQ(DayHeading(c.day, DefaultDayNames(), DefaultMonthNames()), c.heading) << c.day.y << c.day.m;
-    EXPECT_EQ(DefaultDayNames()[0], "");
-    EXPECT_EQ(DefaultMonthNames()[0], "");
+        EXPECT_EQ(DayHeading(c.day, platform::DefaultDayNames(), platform::DefaultMonthNames()), c.heading)
+            << c.day.y << c.day.m;
 
     EXPECT_EQ(KeyList({12, 15, 20}), "12','15','20");
     EXPECT_EQ(KeyList({4102444800}), "4102444800");
@@ -76,8 +75,8 @@ protected:
         r.day = std::move(day);
         r.keys = std::move(keys);
         r.adapt = adapt;
-        r.dayName = DefaultDayNames();
-        r.monthName = DefaultMonthNames();
+        r.dayName = platform::DefaultDayNames();
+        r.monthName = platform::DefaultMonthNames();
         return r;
     }
 };

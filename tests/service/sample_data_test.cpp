@@ -37,7 +37,7 @@ TEST(SampleData, SameOptionsSameBytes) {
 TEST(SampleData, CatalogueShape) {
     const SampleOptions o = Options(5, 7, 30, 3);
     const SampleCatalogue c = GenerateCatalogue(o);
-    const std::int64_t first = DaysFromCivil(o.startDate);
+    const std::int64_t first = orlamo::platform::DaysFromCivil(o.startDate);
 
     std::map<std::string, int> types;
     std::set<char> variants;
@@ -64,7 +64,7 @@ TEST(SampleData, CatalogueShape) {
         EXPECT_EQ(p.items.size(), static_cast<std::size_t>(o.days * o.items));
         std::map<std::pair<std::int64_t, std::string>, int> seen; // (day, full title)
         for (const SampleItem& item : p.items) {
-            const std::int64_t day = DaysFromCivil(item.day);
+            const std::int64_t day = orlamo::platform::DaysFromCivil(item.day);
             EXPECT_GE(day, first);
             EXPECT_LT(day, first + o.days);
             EXPECT_LE(item.efirTime.size(), 5u);
@@ -92,29 +92,14 @@ TEST(SampleData, CatalogueShape) {
     EXPECT_NE(file.content.find('\0'), std::string::npos);
 }
 
-TEST(SampleData, Dates) {
-    struct Case {
-        const char* text;
-        bool valid;
-        CivilDate date;
-    } cases[] = {{"04.03.2024", true, {2024, 3, 4}},
-                 {"29.02.2024", true, {2024, 2, 29}},
-                 {"31.12.1999", true, {1999, 12, 31}},
-                 {"29.02.2023", false, {}},
-                 {"4.03.2024", false, {}},
-                 {"04-03-2024", false, {}},
-                 {"04.13.2024", false, {}},
-                 {"04.03.2024x", false, {}}};
-    for (const Case& c : cases) {
-        CivilDate d;
-        EXPECT_EQ(ParseDateText(c.text, d), c.valid) << c.text;
-        if (c.valid) {
-            EXPECT_EQ(d, c.date) << c.text;
-            EXPECT_EQ(DateText(d), c.text);
-        }
-    }
-    EXPECT_EQ(DaysFromCivil({1970, 1, 1}), 0);
-    EXPECT_EQ(CivilFromDays(DaysFromCivil({2024, 12, 31}) + 1), (CivilDate{2025, 1, 1}));
+// The service takes first days on air from 1971 to 2100 only.
+TEST(SampleData, StartDatesOutsideTheServedYearsAreRefused) {
+    CivilDate d{2024, 3, 4};
+    EXPECT_TRUE(ParseStartDate("01.01.1971", d));
+    EXPECT_EQ(d, (CivilDate{1971, 1, 1}));
+    for (const char* text : {"31.12.1970", "01.01.2101", "29.02.2023", "4.03.2024"})
+        EXPECT_FALSE(ParseStartDate(text, d)) << text;
+    EXPECT_EQ(d, (CivilDate{1971, 1, 1}));
 }
 
 } // namespace

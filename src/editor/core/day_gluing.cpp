@@ -3,7 +3,7 @@
 // programme as seen in the gluing.
 #include "editor/core/day_gluing.h"
 
-#include "list/core/list_query.h"
+#include "platform/civil_date.h"
 #include "text/time_normalizer.h"
 
 namespace orlamo::editor {
@@ -31,53 +31,12 @@ bool IsDateText(std::string_view text) {
     return true;
 }
 
-// 1 for Monday ... 7 for Sunday (days since 1970-01-01, a Thursday, by the civil calendar).
-int Weekday(const store::Date& d) {
-    const int y = d.m <= 2 ? d.y - 1 : d.y;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (d.m + (d.m > 2 ? -3 : 9)) + 2) / 5 + d.d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
-    const long long fromMonday = ((days + 3) % 7 + 7) % 7; // 1970-01-01 is 3 days after a Monday
-    return static_cast<int>(fromMonday) + 1;
-}
-
 } // namespace
-
-const std::array<std::string, 8>& DefaultDayNames() {
-    static const std::array<std::string, 8> names = {"",
-                                                     "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA", // "Понедельник"
-                                                     "\xC2\xF2\xEE\xF0\xED\xE8\xEA",                 // "Вторник"
-                                                     "\xD1\xF0\xE5\xE4\xE0",                         // "Среда"
-                                                     "\xD7\xE5\xF2\xE2\xE5\xF0\xE3",                 // "Четверг"
-                                                     "\xCF\xFF\xF2\xED\xE8\xF6\xE0",                 // "Пятница"
-                                                     "\xD1\xF3\xE1\xE1\xEE\xF2\xE0",                 // "Суббота"
-                                                     "\xC2\xEE\xF1\xEA\xF0\xE5\xF1\xE5\xED\xFC\xE5"}; // "Воскресенье"
-    return names;
-}
-
-const std::array<std::string, 13>& DefaultMonthNames() {
-    static const std::array<std::string, 13> names = {"",
-                                                      "\xFF\xED\xE2\xE0\xF0\xFF",         // "января"
-                                                      "\xF4\xE5\xE2\xF0\xE0\xEB\xFF",     // "февраля"
-                                                      "\xEC\xE0\xF0\xF2\xE0",             // "марта"
-                                                      "\xE0\xEF\xF0\xE5\xEB\xFF",         // "апреля"
-                                                      "\xEC\xE0\xFF",                     // "мая"
-                                                      "\xE8\xFE\xED\xFF",                 // "июня"
-                                                      "\xE8\xFE\xEB\xFF",                 // "июля"
-                                                      "\xE0\xE2\xE3\xF3\xF1\xF2\xE0",     // "августа"
-                                                      "\xF1\xE5\xED\xF2\xFF\xE1\xF0\xFF", // "сентября"
-                                                      "\xEE\xEA\xF2\xFF\xE1\xF0\xFF",     // "октября"
-                                                      "\xED\xEE\xFF\xE1\xF0\xFF",         // "ноября"
-                                                      "\xE4\xE5\xEA\xE0\xE1\xF0\xFF"};    // "декабря"
-    return names;
-}
 
 std::string DayHeading(const store::Date& day, const std::array<std::string, 8>& dayName,
                        const std::array<std::string, 13>& monthName) {
     const std::string& month = monthName[day.m >= 1 && day.m <= 12 ? static_cast<std::size_t>(day.m) : 0];
-    return dayName[static_cast<std::size_t>(Weekday(day))] + ", " + std::to_string(day.d) + " " + month;
+    return dayName[static_cast<std::size_t>(platform::Weekday(day))] + ", " + std::to_string(day.d) + " " + month;
 }
 
 std::string ProgrammeDateCondition(std::string_view dateText) {
@@ -101,7 +60,7 @@ std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view d
     const std::string sql = "select DISTINCT P.DATEPROG from PROGRAM,P where " + ProgrammeDateCondition(dateText) +
                             " and PROGRAM.DATEKEY=P.DATEKEY and PROGRAM.TYPES = 'TAB' order by PROGRAM.NUM";
     for (const store::Row& r : store::Query(tx, sql))
-        days.push_back(list::FormatDate(r[0].AsDate()));
+        days.push_back(platform::FormatDate(r[0].AsDate()));
     return days;
 }
 
@@ -133,7 +92,7 @@ text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
     bool marked = false;
     for (const store::Row& item : store::Query(tx, sql)) {
         const store::Date date = item[5].AsDate();
-        const std::string dateText = list::FormatDate(date);
+        const std::string dateText = platform::FormatDate(date);
         const std::string chenelId = TextOrEmpty(item[6]);
         if (dateText != day) {
             r += 2;

@@ -15,12 +15,8 @@
 
 namespace orlamo::editor {
 
-// The weekday names, index 1..7 Monday first ("Понедельник" ...), and the month names in the genitive, index 1..12
-// ("января" ...); index 0 is empty in both.
-const std::array<std::string, 8>& DefaultDayNames();
-const std::array<std::string, 13>& DefaultMonthNames();
-
-// The day heading of a broadcast day: weekday name + ", " + day of month without leading zero + " " + month name.
+// The day heading of a broadcast day: weekday name + ", " + day of month without leading zero + " " + month name,
+// from name tables shaped as platform::DefaultDayNames and DefaultMonthNames (the user's own may differ).
 std::string DayHeading(const store::Date& day, const std::array<std::string, 8>& dayName,
                        const std::array<std::string, 13>& monthName);
 

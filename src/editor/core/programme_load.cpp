@@ -2,7 +2,7 @@
 // programme loaded as the editor's table and text view, with times adapted to the time zone when asked.
 #include "editor/core/programme_load.h"
 
-#include "list/core/list_query.h"
+#include "platform/civil_date.h"
 #include "text/time_normalizer.h"
 
 namespace orlamo::editor {
@@ -100,7 +100,7 @@ LoadedProgramme LoadProgramme(store::Transaction& tx, const CurrentProgramme& pr
             ++k;
             text::TableRow& row = table.rows[static_cast<std::size_t>(k)];
             row[text::kColNum] = std::to_string(k);
-            row[text::kColDate] = list::FormatDate(item["DATEPROG"].AsDate());
+            row[text::kColDate] = platform::FormatDate(item["DATEPROG"].AsDate());
             row[text::kColTime] = adapted(TextOrEmpty(item["EFIRTIME"]));
             row[text::kColFullTitle] = adapted(TextOrEmpty(item["TEXT"]));
             row[text::kColType] = TextOrEmpty(item["TYPES"]);

@@ -1,6 +1,8 @@
 // The programme list's statements, its rows, the display form of the save time and the status colours.
 #include "list/core/list_query.h"
 
+#include "platform/civil_date.h"
+
 #include "platform/cp1251.h"
 
 #include <charconv>
@@ -74,16 +76,10 @@ std::string ListQuery(std::string_view dateCondition, std::string_view variantCo
            std::string(dateCondition) + std::string(variantCondition) + " order by PROGRAM.DATEKEY DESC";
 }
 
-std::string FormatDate(const store::Date& date) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", date.d, date.m, date.y);
-    return buf;
-}
-
 std::vector<std::string> ReadDateList(store::Transaction& tx) {
     std::vector<std::string> dates;
     for (const store::Row& r : store::Query(tx, kDateListQuery))
-        dates.push_back(FormatDate(r[0].AsDate()));
+        dates.push_back(platform::FormatDate(r[0].AsDate()));
     return dates;
 }
 

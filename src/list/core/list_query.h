@@ -28,8 +28,6 @@ std::string DateCondition(std::string_view comboText);
 // The whole list query: one row per programme of the date, newest saved first.
 std::string ListQuery(std::string_view dateCondition, std::string_view variantCondition);
 
-// "dd.mm.yyyy".
-std::string FormatDate(const store::Date& date);
 // Broadcast dates held in the store, newest first, as "dd.mm.yyyy".
 std::vector<std::string> ReadDateList(store::Transaction& tx);
 // The date list's item after a rebuild: the remembered text when it is still there, else item 0; -1 when empty.
