@@ -15,6 +15,7 @@
 #include "net/synchronisation.h"
 #include "platform/clock.h"
 #include "platform/exe_path.h"
+#include "platform/program_version.h"
 #include "platform/settings_store.h"
 #include "rules/auto_replace_window.h"
 #include "rules/install_dialog.h"
@@ -135,7 +136,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
 
     ui_ = std::make_unique<WindowUi>(this, [this](std::string_view line) { AddStatusLine(line); });
     Http = std::make_unique<net::TConnectHTTP>(*ui_);
-    Http->Prog = kProgVersion;
+    Http->Prog = platform::kProgVersion;
 
     // One draw of a generator seeded with the time: odd picks the main server, even the backup.
     std::mt19937 random(static_cast<std::uint32_t>(platform::NowSeconds()));

@@ -167,12 +167,17 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
     const std::string program = ReadFile(BinDir() / "Orlamo.exe");
     TempDir keyDir;
     fs::copy_file(BinDir() / "Orlamo.exe", keyDir / "signed.exe");
-    ASSERT_TRUE(orlamo::platform::SignFile((keyDir / "signed.exe").string(), TestPrivateKey().string()));
+    ASSERT_TRUE(orlamo::platform::SignFile((keyDir / "signed.exe").string(), TestPrivateKey().string(),
+                                           orlamo::testing::NewerVersion()));
     const std::string signedBytes = ReadFile(keyDir / "signed.exe");
 
     std::string tampered = signedBytes;
     tampered[tampered.size() / 2] ^= 0x01;
     const std::string truncated = signedBytes.substr(0, signedBytes.size() - 100);
+    fs::copy_file(BinDir() / "Orlamo.exe", keyDir / "replayed.exe");
+    ASSERT_TRUE(orlamo::platform::SignFile((keyDir / "replayed.exe").string(), TestPrivateKey().string(),
+                                           orlamo::platform::kProgVersion));
+    const std::string replayed = ReadFile(keyDir / "replayed.exe"); // this very release, offered again
 
     struct Case {
         const char* name;
@@ -181,6 +186,7 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
     } cases[] = {{"signed", signedBytes, true},
                  {"tampered", tampered, false},
                  {"truncated", truncated, false},
+                 {"signed as the running version", replayed, false},
                  {"unsigned", program, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
