@@ -208,11 +208,14 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
             EXPECT_TRUE(ProgramFolder::WaitFor([&] { return fs::exists(folder / "ORB.gdb"); })) << folder.Messages();
             EXPECT_FALSE(ProgramFolder::RunningFrom(folder.path()).empty());
             EXPECT_EQ(folder.Messages().find("Ошибка загрузки"), std::string::npos) << folder.Messages();
+            // The old program was kept beside it until the installed one started, which removed it.
+            EXPECT_FALSE(fs::exists(folder / "Orlamo.exe.old"));
         } else {
             EXPECT_EQ(folder.Messages(),
                       "Обновление|Новая версия программы не прошла проверку подлинности и не установлена.|Ok\n");
             EXPECT_EQ(ReadFile(folder / "Orlamo.exe"), "old version");
             EXPECT_EQ(FileFingerprint(folder / "new.exe"), Fingerprint(c.update));
+            EXPECT_FALSE(fs::exists(folder / "Orlamo.exe.old"));
         }
     }
 }
