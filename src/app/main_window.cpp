@@ -14,6 +14,7 @@
 #include "net/credentials.h"
 #include "net/synchronisation.h"
 #include "platform/clock.h"
+#include "platform/code_signature.h"
 #include "platform/exe_path.h"
 #include "platform/program_version.h"
 #include "platform/settings_store.h"
@@ -56,6 +57,11 @@ namespace orlamo::app {
 namespace {
 
 const QString kApplicationTitle = QStringLiteral("Orlamo");
+
+// A build that trusts a throw-away update key instead of the maker's says so at the end of every caption it sets.
+QString Marked(const QString& caption) {
+    return platform::IsUnofficialBuild() ? caption + QStringLiteral(" (unofficial build)") : caption;
+}
 
 template <class T> T* Named(T* object, const char* name) {
     object->setObjectName(QString::fromLatin1(name));
@@ -142,7 +148,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     std::mt19937 random(static_cast<std::uint32_t>(platform::NowSeconds()));
     Http->Host = (random() % 2 == 1) ? installation_.primaryHost : installation_.backupHost;
 
-    setWindowTitle(BaseCaption());
+    setWindowTitle(Marked(BaseCaption()));
 
     // From here until our handlers replace the engine's, a termination request waits.
     std::optional<TerminationSignalsHeld> signalsHeld(std::in_place);
@@ -190,8 +196,8 @@ QString TForm1::BaseCaption() const {
 }
 
 void TForm1::SetSyncCaption() {
-    setWindowTitle(BaseCaption() + QStringLiteral(" Используется сервер: ") + ui::FromCp1251(Http->Host) +
-                   QStringLiteral(" порт 80."));
+    setWindowTitle(Marked(BaseCaption() + QStringLiteral(" Используется сервер: ") + ui::FromCp1251(Http->Host) +
+                          QStringLiteral(" порт 80.")));
 }
 
 void TForm1::BuildControls() {
@@ -348,7 +354,7 @@ void TForm1::ReadSettings() {
 void TForm1::RunFirstStart() {
     TProgInstall dialog;
     firstStartDialog_ = &dialog;
-    dialog.setWindowTitle(windowTitle() + QStringLiteral(" ") + dialog.windowTitle());
+    dialog.setWindowTitle(Marked(BaseCaption() + QStringLiteral(" ") + dialog.windowTitle()));
     dialog.SetFirstStart(true);
     dialog.SetHttp(Http.get());
     connect(&dialog, &TProgInstall::ApplicationEndRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -198,6 +198,10 @@ bool IsAuthentic(const std::string& path) {
     return VerifySignedFile(path, kMakerPublicKeyPem, kProgVersion);
 }
 
+bool IsUnofficialBuild() {
+    return kUnofficialBuild;
+}
+
 bool SignFile(const std::string& path, const std::string& privateKeyPemPath, std::string_view version,
               std::string* error) {
     const std::optional<std::string> versionField = VersionField(version);

@@ -49,6 +49,9 @@ bool VerifySignedFile(const std::string& path, const std::string& publicKeyPem,
 // program and this program's version.
 bool IsAuthentic(const std::string& path);
 
+// Whether this build trusts a throw-away key made when it was configured instead of the maker's key.
+bool IsUnofficialBuild();
+
 // Signs the file in place as version `version` with the Ed25519 private key read from a PEM file: a trailer
 // already present is replaced, the payload is never touched. On failure (the version is not a version or does not
 // fit its field among them) returns false and says why in *error.

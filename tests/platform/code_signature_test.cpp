@@ -326,3 +326,7 @@ TEST(SignatureTrailer, FieldsAreReadOnlyFromAWellFormedTrailer) {
     for (const Case& c : cases)
         EXPECT_FALSE(ParseSignatureTrailer(c.tail, c.fileSize)) << c.what;
 }
+
+TEST(SignatureTrailer, OnlyABuildWithAThrowAwayKeyIsUnofficial) {
+    EXPECT_EQ(IsUnofficialBuild(), !TestPrivateKey().empty());
+}
