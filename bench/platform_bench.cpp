@@ -64,12 +64,12 @@ void BM_VerifySigned16MB(benchmark::State& state) {
         for (int i = 0; i < 16; ++i)
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    if (!orlamo::platform::SignFile(file.string(), keyFile.string())) {
+    if (!orlamo::platform::SignFile(file.string(), keyFile.string(), "1")) {
         state.SkipWithError("signing failed");
         return;
     }
     for (auto _ : state) {
-        if (!orlamo::platform::VerifySignedFile(file.string(), publicPem)) state.SkipWithError("not verified");
+        if (!orlamo::platform::VerifySignedFile(file.string(), publicPem, "0")) state.SkipWithError("not verified");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (16 << 20));
 }

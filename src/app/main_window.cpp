@@ -15,7 +15,9 @@
 #include "net/synchronisation.h"
 #include "platform/civil_date.h"
 #include "platform/clock.h"
+#include "platform/code_signature.h"
 #include "platform/exe_path.h"
+#include "platform/program_version.h"
 #include "platform/settings_store.h"
 #include "rules/auto_replace_window.h"
 #include "rules/install_dialog.h"
@@ -56,6 +58,11 @@ namespace orlamo::app {
 namespace {
 
 const QString kApplicationTitle = QStringLiteral("Orlamo");
+
+// A build that trusts a throw-away update key instead of the maker's says so at the end of every caption it sets.
+QString Marked(const QString& caption) {
+    return platform::IsUnofficialBuild() ? caption + QStringLiteral(" (unofficial build)") : caption;
+}
 
 template <class T> T* Named(T* object, const char* name) {
     object->setObjectName(QString::fromLatin1(name));
@@ -136,14 +143,14 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
 
     ui_ = std::make_unique<WindowUi>(this, [this](std::string_view line) { AddStatusLine(line); });
     Http = std::make_unique<net::TConnectHTTP>(*ui_);
-    Http->Prog = kProgVersion;
+    Http->Prog = platform::kProgVersion;
     Http->ExchangeTimeoutMs = installation_.exchangeTimeoutSeconds * 1000;
 
     // One draw of a generator seeded with the time: odd picks the main server, even the backup.
     std::mt19937 random(static_cast<std::uint32_t>(platform::NowSeconds()));
     Http->Host = (random() % 2 == 1) ? installation_.primaryHost : installation_.backupHost;
 
-    setWindowTitle(BaseCaption());
+    setWindowTitle(Marked(BaseCaption()));
 
     // From here until our handlers replace the engine's, a termination request waits.
     std::optional<TerminationSignalsHeld> signalsHeld(std::in_place);
@@ -191,8 +198,8 @@ QString TForm1::BaseCaption() const {
 }
 
 void TForm1::SetSyncCaption() {
-    setWindowTitle(BaseCaption() + QStringLiteral(" Используется сервер: ") + ui::FromCp1251(Http->Host) +
-                   QStringLiteral(" порт 80."));
+    setWindowTitle(Marked(BaseCaption() + QStringLiteral(" Используется сервер: ") + ui::FromCp1251(Http->Host) +
+                          QStringLiteral(" порт 80.")));
 }
 
 void TForm1::BuildControls() {
@@ -349,7 +356,7 @@ void TForm1::ReadSettings() {
 void TForm1::RunFirstStart() {
     TProgInstall dialog;
     firstStartDialog_ = &dialog;
-    dialog.setWindowTitle(windowTitle() + QStringLiteral(" ") + dialog.windowTitle());
+    dialog.setWindowTitle(Marked(BaseCaption() + QStringLiteral(" ") + dialog.windowTitle()));
     dialog.SetFirstStart(true);
     dialog.SetHttp(Http.get());
     connect(&dialog, &TProgInstall::ApplicationEndRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

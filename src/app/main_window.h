@@ -57,9 +57,6 @@ struct MainWindowPeers {
     TProgInstall* progInstall = nullptr;
 };
 
-// The client's version as the requests carry it ("prog") and the caption shows it.
-inline constexpr const char* kProgVersion = "20";
-
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:

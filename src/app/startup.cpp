@@ -86,6 +86,8 @@ int RunStartUp(int argc, char** argv) {
             RunUpdateSwap(exeDir, SystemSwapOps());
             return 0;
         }
+        // The installed program has started: the old program a swap kept as the way back can go.
+        if (exePath == exeDir + kExeFileName) RemoveReplacedProgram(exeDir, SystemSwapOps());
         return RunNormal(app, exeDir);
     } catch (const std::exception& e) {
         ui::Messages::ShowError(ui::FromCp1251(e.what())); // core errors carry Windows-1251 text

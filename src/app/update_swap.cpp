@@ -43,16 +43,25 @@ SwapOutcome RunUpdateSwap(const std::string& exeDir, const SwapOps& ops) {
         return SwapOutcome::NotAuthentic;
     }
 
-    ops.removeFile(installed);
+    // The old program keeps a second name until the new one has started; without it (a fresh folder, or a file
+    // system without hard links) the rename alone still never leaves the folder without "Orlamo.exe".
+    const std::string replaced = exeDir + kReplacedExeFileName;
+    ops.removeFile(replaced);
+    const bool kept = ops.linkFile(installed, replaced);
     if (ops.renameFile(update, installed)) {
         ops.tell(QStringLiteral("Программа обновлена."), kCaption);
         ops.startDetached(installed, exeDir);
         return SwapOutcome::Installed;
     }
+    if (kept) ops.removeFile(replaced);
     ops.tell(QStringLiteral("Ошибка при обновлении.\nДля обновления программы запустите файл new.exe с правами "
                             "администратора"),
              kCaption);
     return SwapOutcome::RenameFailed;
+}
+
+void RemoveReplacedProgram(const std::string& exeDir, const SwapOps& ops) {
+    ops.removeFile(exeDir + kReplacedExeFileName);
 }
 
 SwapOps SystemSwapOps() {
@@ -65,6 +74,7 @@ SwapOps SystemSwapOps() {
     ops.pumpMessages = [] { QCoreApplication::processEvents(); };
     ops.isAuthentic = [](const std::string& path) { return platform::IsAuthentic(path); };
     ops.removeFile = [](const std::string& path) { return ::unlink(path.c_str()) == 0; };
+    ops.linkFile = [](const std::string& from, const std::string& to) { return ::link(from.c_str(), to.c_str()) == 0; };
     ops.renameFile = [](const std::string& from, const std::string& to) {
         return std::rename(from.c_str(), to.c_str()) == 0;
     };

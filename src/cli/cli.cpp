@@ -16,6 +16,7 @@
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
 #include "platform/installation_settings.h"
+#include "platform/output_file.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/validation.h"
@@ -606,6 +607,10 @@ int Run(int argc, char** argv) {
         return 2;
     } catch (const store::StoreError& e) {
         // The store's messages are the program's own (Windows-1251); the terminal reads UTF-8.
+        std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), cp1251::ToUtf8(e.what()).c_str());
+        return 1;
+    } catch (const platform::OutputFileError& e) {
+        // So are the messages of a file that was not written.
         std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), cp1251::ToUtf8(e.what()).c_str());
         return 1;
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "editor/core/day_gluing.h"
 #include "editor/editor_widget_text.h"
 #include "editor/editor_window.h"
+#include "platform/output_file.h"
 #include "text/documents.h"
 #include "ui/editor_table_model.h"
 #include "ui/messages.h"
@@ -18,8 +19,6 @@
 #include <QResizeEvent>
 #include <QTableView>
 #include <QToolButton>
-#include <fstream>
-#include <stdexcept>
 
 namespace orlamo {
 
@@ -42,16 +41,6 @@ public:
         list->setGridSize(QSize(width, list->fontMetrics().height() + 4));
     }
 };
-
-void WriteBytes(const std::string& fileName, const std::string& bytes) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("\xCD\xE5 \xF3\xE4\xE0\xEB\xEE\xF1\xFC \xE7\xE0\xEF\xE8\xF1\xE0\xF2\xFC "
-                                 "\xF4\xE0\xE9\xEB " + // "Не удалось записать файл "
-                                 fileName);
-}
 
 } // namespace
 
@@ -166,7 +155,7 @@ void TChenelTab::SpeedButton7Click() {
         lines = RichMemoLines();
     const text::DocumentFormat format = text::FormatOfSetting(context_.fileFormat ? context_.fileFormat() : 0);
     const std::string fileName = text::SaveFileName(chosen->toStdString(), format);
-    WriteBytes(fileName, text::WriteDocument(format, lines));
+    platform::WriteOutputFile(fileName, text::WriteDocument(format, lines));
 }
 
 } // namespace orlamo

@@ -19,9 +19,11 @@ namespace orlamo::platform {
 
 namespace {
 
-constexpr size_t kSignatureSize = 64;
 constexpr size_t kMagicSize = 8;
 constexpr size_t kDigestSize = 64;
+constexpr size_t kVersionAt = kSignatureSize;
+constexpr size_t kLengthAt = kVersionAt + kSignedVersionSize;
+constexpr size_t kMagicAt = kLengthAt + 8;
 
 struct KeyFree {
     void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
@@ -92,22 +94,24 @@ std::uint64_t GetLength(const unsigned char* in) {
     return v;
 }
 
-// Size of the payload when the file ends with a well-formed trailer (whether or not its signature is good).
-std::optional<std::uint64_t> TrailedPayloadSize(int fd, std::uint64_t fileSize, unsigned char* signature) {
-    if (fileSize < kSignatureTrailerSize) return std::nullopt;
-    unsigned char trailer[kSignatureTrailerSize];
-    if (!ReadExactly(fd, trailer, sizeof trailer, static_cast<off_t>(fileSize - kSignatureTrailerSize))) {
-        return std::nullopt;
-    }
-    if (std::memcmp(trailer + kSignatureSize + 8, kSignatureMagic, kMagicSize) != 0) return std::nullopt;
-    std::uint64_t payload = GetLength(trailer + kSignatureSize);
-    if (payload != fileSize - kSignatureTrailerSize) return std::nullopt;
-    if (signature) std::memcpy(signature, trailer, kSignatureSize);
-    return payload;
+// The version's text padded with zero bytes to its field; nothing when it is not a version or does not fit.
+std::optional<std::string> VersionField(std::string_view version) {
+    if (version.size() > kSignedVersionSize || !CompareVersions(version, version)) return std::nullopt;
+    std::string field(version);
+    field.resize(kSignedVersionSize, '\0');
+    return field;
 }
 
-// The signed message: magic || payload length || SHA-512 of the first payloadSize bytes of the file.
-std::optional<std::string> SignedMessage(int fd, std::uint64_t payloadSize) {
+// The trailer of the open file, parsed; nothing when the file is too short or its end is not a trailer.
+std::optional<SignatureTrailer> ReadTrailer(int fd, std::uint64_t fileSize) {
+    if (fileSize < kSignatureTrailerSize) return std::nullopt;
+    char tail[kSignatureTrailerSize];
+    if (!ReadExactly(fd, tail, sizeof tail, static_cast<off_t>(fileSize - kSignatureTrailerSize))) return std::nullopt;
+    return ParseSignatureTrailer(std::string_view(tail, sizeof tail), fileSize);
+}
+
+// The signed message: magic || version field || payload length || SHA-512 of the first payloadSize bytes.
+std::optional<std::string> SignedMessage(int fd, const std::string& versionField, std::uint64_t payloadSize) {
     MdCtxPtr ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr) != 1) return std::nullopt;
     std::string buf(1 << 16, '\0');
@@ -122,6 +126,7 @@ std::optional<std::string> SignedMessage(int fd, std::uint64_t payloadSize) {
     unsigned int digestLen = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &digestLen) != 1 || digestLen != kDigestSize) return std::nullopt;
     std::string message(kSignatureMagic, kMagicSize);
+    message += versionField;
     unsigned char len[8];
     PutLength(len, payloadSize);
     message.append(reinterpret_cast<const char*>(len), 8);
@@ -135,35 +140,76 @@ std::optional<std::uint64_t> FileSize(int fd) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+// Opens a regular file for reading without ever waiting: a FIFO, a device, a folder or a symbolic link is refused
+// before it is opened, and the open itself neither follows a link nor waits for a writer, so a file swapped
+// between the look and the open cannot block either (the caller checks the opened file again with fstat).
+int OpenRegularFile(const std::string& path, int mode) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return open(path.c_str(), mode | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+}
+
 } // namespace
 
-bool VerifySignedFile(const std::string& path, const std::string& publicKeyPem) {
-    BioPtr bio(BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
-    if (!bio) return false;
-    KeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
-    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) return false;
+std::optional<SignatureTrailer> ParseSignatureTrailer(std::string_view tail, std::uint64_t fileSize) {
+    if (tail.size() != kSignatureTrailerSize || fileSize < kSignatureTrailerSize) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data());
+    if (tail.substr(kMagicAt, kMagicSize) != std::string_view(kSignatureMagic, kMagicSize)) return std::nullopt;
+    SignatureTrailer trailer;
+    trailer.payloadSize = GetLength(bytes + kLengthAt);
+    if (trailer.payloadSize != fileSize - kSignatureTrailerSize) return std::nullopt;
+    const std::string_view field = tail.substr(kVersionAt, kSignedVersionSize);
+    trailer.version = std::string(field.substr(0, field.find('\0')));
+    if (VersionField(trailer.version) != std::string(field)) return std::nullopt; // no bytes after the padding
+    std::memcpy(trailer.signature.data(), bytes, kSignatureSize);
+    return trailer;
+}
 
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return false;
+std::optional<std::string> VerifiedVersion(const std::string& path, const std::string& publicKeyPem) {
+    BioPtr bio(BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
+    if (!bio) return std::nullopt;
+    KeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) return std::nullopt;
+
+    Fd fd(OpenRegularFile(path, O_RDONLY));
+    if (fd.get() < 0) return std::nullopt;
     std::optional<std::uint64_t> size = FileSize(fd.get());
-    if (!size) return false;
-    unsigned char signature[kSignatureSize];
-    std::optional<std::uint64_t> payload = TrailedPayloadSize(fd.get(), *size, signature);
-    if (!payload) return false;
-    std::optional<std::string> message = SignedMessage(fd.get(), *payload);
-    if (!message) return false;
+    if (!size) return std::nullopt;
+    std::optional<SignatureTrailer> trailer = ReadTrailer(fd.get(), *size);
+    if (!trailer) return std::nullopt;
+    std::optional<std::string> message = SignedMessage(fd.get(), *VersionField(trailer->version), trailer->payloadSize);
+    if (!message) return std::nullopt;
 
     MdCtxPtr ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), signature, kSignatureSize,
-                            reinterpret_cast<const unsigned char*>(message->data()), message->size()) == 1;
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return std::nullopt;
+    if (EVP_DigestVerify(ctx.get(), trailer->signature.data(), kSignatureSize,
+                         reinterpret_cast<const unsigned char*>(message->data()), message->size()) != 1) {
+        return std::nullopt;
+    }
+    return trailer->version;
+}
+
+bool VerifySignedFile(const std::string& path, const std::string& publicKeyPem, std::string_view runningVersion) {
+    const std::optional<std::string> version = VerifiedVersion(path, publicKeyPem);
+    return version && IsNewerVersion(*version, runningVersion);
 }
 
 bool IsAuthentic(const std::string& path) {
-    return VerifySignedFile(path, kMakerPublicKeyPem);
+    return VerifySignedFile(path, kMakerPublicKeyPem, kProgVersion);
 }
 
-bool SignFile(const std::string& path, const std::string& privateKeyPemPath, std::string* error) {
+bool IsUnofficialBuild() {
+    return kUnofficialBuild;
+}
+
+bool SignFile(const std::string& path, const std::string& privateKeyPemPath, std::string_view version,
+              std::string* error) {
+    const std::optional<std::string> versionField = VersionField(version);
+    if (!versionField) {
+        SetError(error, "not a version (numbers joined by dots, at most " + std::to_string(kSignedVersionSize) +
+                            " characters): '" + std::string(version) + "'");
+        return false;
+    }
     BioPtr keyBio(BIO_new_file(privateKeyPemPath.c_str(), "r"));
     if (!keyBio) {
         SetError(error, "cannot read the key file " + privateKeyPemPath);
@@ -175,7 +221,7 @@ bool SignFile(const std::string& path, const std::string& privateKeyPemPath, std
         return false;
     }
 
-    Fd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    Fd fd(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         SetError(error, "cannot open " + path + ": " + std::strerror(errno));
         return false;
@@ -185,8 +231,9 @@ bool SignFile(const std::string& path, const std::string& privateKeyPemPath, std
         SetError(error, "not a regular file: " + path);
         return false;
     }
-    std::uint64_t payload = TrailedPayloadSize(fd.get(), *size, nullptr).value_or(*size);
-    std::optional<std::string> message = SignedMessage(fd.get(), payload);
+    std::uint64_t payload = size.value();
+    if (std::optional<SignatureTrailer> old = ReadTrailer(fd.get(), *size)) payload = old->payloadSize;
+    std::optional<std::string> message = SignedMessage(fd.get(), *versionField, payload);
     if (!message) {
         SetError(error, "cannot read " + path);
         return false;
@@ -202,8 +249,9 @@ bool SignFile(const std::string& path, const std::string& privateKeyPemPath, std
         SetError(error, "signing failed");
         return false;
     }
-    PutLength(trailer + kSignatureSize, payload);
-    std::memcpy(trailer + kSignatureSize + 8, kSignatureMagic, kMagicSize);
+    std::memcpy(trailer + kVersionAt, versionField->data(), kSignedVersionSize);
+    PutLength(trailer + kLengthAt, payload);
+    std::memcpy(trailer + kMagicAt, kSignatureMagic, kMagicSize);
 
     // The new trailer overwrites the old one (same size) or is appended; the payload stays as it was.
     if (!WriteExactly(fd.get(), trailer, sizeof trailer, static_cast<off_t>(payload)) ||

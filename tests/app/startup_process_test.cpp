@@ -167,12 +167,17 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
     const std::string program = ReadFile(BinDir() / "Orlamo.exe");
     TempDir keyDir;
     fs::copy_file(BinDir() / "Orlamo.exe", keyDir / "signed.exe");
-    ASSERT_TRUE(orlamo::platform::SignFile((keyDir / "signed.exe").string(), TestPrivateKey().string()));
+    ASSERT_TRUE(orlamo::platform::SignFile((keyDir / "signed.exe").string(), TestPrivateKey().string(),
+                                           orlamo::testing::NewerVersion()));
     const std::string signedBytes = ReadFile(keyDir / "signed.exe");
 
     std::string tampered = signedBytes;
     tampered[tampered.size() / 2] ^= 0x01;
     const std::string truncated = signedBytes.substr(0, signedBytes.size() - 100);
+    fs::copy_file(BinDir() / "Orlamo.exe", keyDir / "replayed.exe");
+    ASSERT_TRUE(orlamo::platform::SignFile((keyDir / "replayed.exe").string(), TestPrivateKey().string(),
+                                           orlamo::platform::kProgVersion));
+    const std::string replayed = ReadFile(keyDir / "replayed.exe"); // this very release, offered again
 
     struct Case {
         const char* name;
@@ -181,6 +186,7 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
     } cases[] = {{"signed", signedBytes, true},
                  {"tampered", tampered, false},
                  {"truncated", truncated, false},
+                 {"signed as the running version", replayed, false},
                  {"unsigned", program, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,11 +208,14 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
             EXPECT_TRUE(ProgramFolder::WaitFor([&] { return fs::exists(folder / "ORB.gdb"); })) << folder.Messages();
             EXPECT_FALSE(ProgramFolder::RunningFrom(folder.path()).empty());
             EXPECT_EQ(folder.Messages().find("Ошибка загрузки"), std::string::npos) << folder.Messages();
+            // The old program was kept beside it until the installed one started, which removed it.
+            EXPECT_FALSE(fs::exists(folder / "Orlamo.exe.old"));
         } else {
             EXPECT_EQ(folder.Messages(),
                       "Обновление|Новая версия программы не прошла проверку подлинности и не установлена.|Ok\n");
             EXPECT_EQ(ReadFile(folder / "Orlamo.exe"), "old version");
             EXPECT_EQ(FileFingerprint(folder / "new.exe"), Fingerprint(c.update));
+            EXPECT_FALSE(fs::exists(folder / "Orlamo.exe.old"));
         }
     }
 }

@@ -1,6 +1,6 @@
 // orlamo-cli export through the real executable on a store filled here: the programmes of a date or of chosen keys
 // in list order, the same documents as the window's export, the statuses it leaves committed, existing files kept
-// without --force, and bad input refused before anything is written.
+// without --force, a symbolic link in a file's place refused, and bad input refused before anything is written.
 #include "platform/cp1251.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -113,6 +113,20 @@ TEST_F(CliExport, ExistingFileIsKeptUnlessForced) {
     r = Export({"--date", "05.01.2024", "--keys", "301", "--force", "--out", out.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadFile(out / "a.doc"), std::string("\0\xFF\r\n", 4));
+}
+
+TEST_F(CliExport, SymbolicLinkInAFilesPlaceIsRefusedEvenWhenForced) {
+    const fs::path out = Folder("out"), outside = Folder("outside");
+    WriteFile(outside / "victim.txt", "precious");
+    fs::create_symlink(outside / "victim.txt", out / "a.doc");
+    auto r = Export({"--date", "05.01.2024", "--keys", "301", "--force", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Файл " + (out / "a.doc").string() + " не записан: на его месте символическая ссылка.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(outside / "victim.txt"), "precious");
+    EXPECT_TRUE(fs::is_symlink(out / "a.doc"));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{VIEWED, VIEWED, "<null>", VIEWED}));
 }
 
 TEST_F(CliExport, BadInputIsRefusedBeforeAnythingIsWritten) {

@@ -445,6 +445,24 @@ TEST_F(EditorWindowTest, SavesTheGluingAsTxtRtfAndDos) {
     EXPECT_EQ(QString::fromUtf8(iconv.out), MemoText().replace("\n", "\r\n") + "\r\n");
 }
 
+TEST_F(EditorWindowTest, SavingThroughASymbolicLinkIsRefusedAndShown) {
+    GlueEverything();
+    fileFormat = 0;
+    orlamo::testing::TempDir outside;
+    WriteFile(outside / "victim.txt", "precious");
+    std::filesystem::create_symlink(outside / "victim.txt", dir_ / "linked.txt");
+    ui::Messages::ClearShown();
+    ui::FileDialogs::SetNextFileName(QString::fromStdString((dir_ / "linked").string()));
+    editor->SpeedButton7->click();
+    EXPECT_EQ(ReadFile(outside / "victim.txt"), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "linked.txt"));
+    ASSERT_EQ(ShownTexts().size(), 1u);
+    EXPECT_EQ(ui::Messages::Shown()[0].text, QStringLiteral("Файл ") +
+                                                 QString::fromStdString((dir_ / "linked.txt").string()) +
+                                                 QStringLiteral(" не записан: на его месте символическая ссылка."));
+    EXPECT_EQ(ui::Messages::Shown()[0].icon, ui::Icon::Error);
+}
+
 TEST_F(EditorWindowTest, LibreOfficeReadsTheSavedRtfAsParagraphs) {
     const auto soffice = FindOnPath("soffice");
     if (soffice.empty()) GTEST_SKIP() << "soffice (package libreoffice-writer-nogui) is not installed";

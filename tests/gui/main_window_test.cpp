@@ -12,6 +12,7 @@
 #include "net/http_message.h"
 #include "net/synchronisation.h"
 #include "platform/clock.h"
+#include "platform/code_signature.h"
 #include "platform/data_protection.h"
 #include "platform/installation_settings.h"
 #include "platform/settings_store.h"
@@ -62,6 +63,11 @@ protected:
     std::unique_ptr<CountingForm> Make() { return std::make_unique<CountingForm>(ExeDir()); }
 };
 
+// What a build trusting a throw-away update key adds at the end of every caption the main window sets.
+QString BuildMark() {
+    return platform::IsUnofficialBuild() ? QStringLiteral(" (unofficial build)") : QString();
+}
+
 QStringList MenuTexts(const QList<QAction*>& actions) {
     QStringList r;
     for (QAction* a : actions)
@@ -74,7 +80,7 @@ QStringList MenuTexts(const QList<QAction*>& actions) {
 TEST_F(MainWindowTest, ControlsMenusAndCaption) {
     Settings::CreateKey();
     auto form = Make();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Телепрограммы v. 20.0 |"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Телепрограммы v. 20.0 |") + BuildMark());
     EXPECT_EQ(form->size(), QSize(1017, 502));
     EXPECT_EQ(form->font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(form->Http->Prog, "20");
@@ -276,7 +282,7 @@ TEST_F(MainWindowTest, FirstStartRunsOnlyTheAccountDialog) {
         auto form = Make();
         EXPECT_TRUE(form->FirstStartEnded());
         EXPECT_TRUE(guard.isActive());
-        EXPECT_EQ(title, QStringLiteral("Телепрограммы v. 20.0 | Регистрационные данные"));
+        EXPECT_EQ(title, QStringLiteral("Телепрограммы v. 20.0 | Регистрационные данные") + BuildMark());
         EXPECT_TRUE(wasFirstStart);
         EXPECT_FALSE(form->isVisible());
         EXPECT_FALSE(form->Timer1->isActive());
@@ -358,6 +364,18 @@ TEST_F(MainWindowTest, StartUpOfferAsksOnceAndYesSynchronises) {
     EXPECT_EQ(form->runs, 1);
 }
 
+// Tests are built without the maker's key: this build must say in its caption that it is no official one.
+TEST_F(MainWindowTest, UnofficialBuildSaysSoInItsCaption) {
+    if (!platform::IsUnofficialBuild()) GTEST_SKIP() << "this build trusts the maker's key";
+    Settings::CreateKey();
+    auto form = Make();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Телепрограммы v. 20.0 | (unofficial build)"));
+    form->Http->Host = "tv2.orlamo.ru";
+    form->SetSyncCaption();
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral("Телепрограммы v. 20.0 | Используется сервер: tv2.orlamo.ru порт 80. (unofficial build)"));
+}
+
 TEST_F(MainWindowTest, StatusLogAndSyncCaption) {
     Settings::CreateKey();
     auto form = Make();
@@ -371,7 +389,7 @@ TEST_F(MainWindowTest, StatusLogAndSyncCaption) {
     form->Http->Host = "127.0.0.1:8080";
     form->SetSyncCaption();
     EXPECT_EQ(form->windowTitle(),
-              QStringLiteral("Телепрограммы v. 20.0 | Используется сервер: 127.0.0.1:8080 порт 80."));
+              QStringLiteral("Телепрограммы v. 20.0 | Используется сервер: 127.0.0.1:8080 порт 80.") + BuildMark());
 
     // What the exchange tells the user goes through the message layer; its status lines into the log.
     app::WindowUi windowUi(form.get(), [&](std::string_view line) { form->AddStatusLine(line); });

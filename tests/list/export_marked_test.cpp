@@ -1,9 +1,12 @@
 // Export of marked programmes against a real store: file names, the composed content with the time-zone header,
 // the one save dialog, golden documents in each format, attachments byte for byte, names that try to leave the
-// export folder, the overwrite question, the status update and an export stopped by a file that cannot be written.
+// export folder, the overwrite question, the status update, an export stopped by a file that cannot be written and
+// a symbolic link in a file's place, never written through.
 #include "list/core/export_marked.h"
 
 #include "platform/cp1251.h"
+#include "platform/output_file.h"
+#include "platform/w1251_literal.h"
 #include "support/test_support.h"
 
 #include "../store/store_fixture.h"
@@ -364,6 +367,34 @@ TEST_F(ExportMarkedTest, UnwritableFileStopsTheExportAndKeepsEarlierStatuses) {
     EXPECT_EQ(Status(802), VIEWED);
     EXPECT_EQ(Status(801), VIEWED);
     EXPECT_FALSE(fs::exists(out / "C_R.txt"));
+}
+
+TEST_F(ExportMarkedTest, SymbolicLinkInAFilesPlaceIsRefusedAndNothingOutsideChanges) {
+    Add({901, "Ch", "R", "", "TXT", std::string("new"), std::nullopt, 0, std::string(VIEWED)});
+    const fs::path outside = Folder("outside");
+    WriteFile(outside / "victim.txt", "precious");
+    struct Case {
+        const char* name;
+        fs::path pointsTo;
+    } cases[] = {{"to a file outside", outside / "victim.txt"}, {"to no file yet", outside / "created.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = Folder(c.name), target = out / "Ch_R.txt";
+        fs::create_symlink(c.pointsTo, target);
+        RecordingHost host; // the overwrite question, if asked, is answered Yes
+        try {
+            ExportMarked(*tx, {901}, {0, false, out}, host);
+            ADD_FAILURE() << "exported through the link";
+        } catch (const platform::OutputFileError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Файл "_w1251) + target.string() +
+                                                 std::string(" не записан: на его месте символическая ссылка."_w1251));
+        }
+        EXPECT_TRUE(host.exported.empty());
+        EXPECT_EQ(Status(901), VIEWED);
+        EXPECT_EQ(ReadFile(outside / "victim.txt"), "precious");
+        EXPECT_FALSE(fs::exists(outside / "created.txt"));
+        EXPECT_TRUE(fs::is_symlink(target));
+    }
 }
 
 } // namespace

@@ -38,7 +38,8 @@ protected:
         if (orlamo::testing::TestPrivateKey().empty()) GTEST_SKIP() << "the build trusts a release key";
         signedFile = (dir / "signed.bin").string();
         WriteFile(signedFile, kProgram + std::string(500, '#')); // a few sections long
-        ASSERT_TRUE(platform::SignFile(signedFile, orlamo::testing::TestPrivateKey().string()));
+        ASSERT_TRUE(platform::SignFile(signedFile, orlamo::testing::TestPrivateKey().string(),
+                                       orlamo::testing::NewerVersion()));
         exeDir = dir.path() / "program";
         fs::create_directory(exeDir);
     }
@@ -80,6 +81,10 @@ TEST_F(Update, AnAlteredOrIncompleteVersionIsRefusedDeletedAndTheStoreReopened) 
     tampered[20] ^= 1;
     WriteFile(dir / "tampered.bin", tampered);
     WriteFile(dir / "unsigned.bin", kProgram);
+    // A genuine release of this very version, sent again as an update: a roll-back, however well signed.
+    WriteFile(dir / "replayed.bin", kProgram);
+    ASSERT_TRUE(platform::SignFile((dir / "replayed.bin").string(), orlamo::testing::TestPrivateKey().string(),
+                                   platform::kProgVersion));
     struct Case {
         const char* name;
         std::string file;
@@ -87,6 +92,7 @@ TEST_F(Update, AnAlteredOrIncompleteVersionIsRefusedDeletedAndTheStoreReopened) 
     } cases[] = {
         {"altered", (dir / "tampered.bin").string(), "200"},
         {"unsigned", (dir / "unsigned.bin").string(), "200"},
+        {"signed as the running version", (dir / "replayed.bin").string(), "200"},
         {"cut short: more than 30 sections", signedFile, "16"},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // Shared test fixtures.
 #include "test_support.h"
 
+#include "platform/program_version.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -63,6 +65,10 @@ fs::path TestDataDir() {
 }
 fs::path TestPrivateKey() {
     return ORLAMO_TEST_PRIVATE_KEY;
+}
+
+std::string NewerVersion() {
+    return std::string(platform::kProgVersion) + ".1";
 }
 
 fs::path FindOnPath(const std::string& name) {

@@ -42,6 +42,8 @@ std::filesystem::path SourceDir();
 std::filesystem::path TestDataDir();
 // The throw-away private key that signs test files (empty when the build trusts a release key).
 std::filesystem::path TestPrivateKey();
+// A version newer than this program's own, as a test update is signed to be accepted.
+std::string NewerVersion();
 
 // Full path of an executable found on PATH; empty when there is none (tests of real peers skip then).
 std::filesystem::path FindOnPath(const std::string& name);

@@ -3,13 +3,10 @@
 #include "list/core/export_marked.h"
 
 #include "platform/cp1251.h"
+#include "platform/output_file.h"
 #include "store/store_error.h"
 #include "text/documents.h"
 #include "text/time_normalizer.h"
-
-#include <cerrno>
-#include <fstream>
-#include <system_error>
 
 namespace orlamo::list {
 
@@ -52,18 +49,6 @@ store::Row ProgrammeRow(store::Transaction& tx, std::int64_t dateKey, const char
 // The file system's name of a Windows-1251 file name (names on disk are UTF-8).
 fs::path PathOfName(const std::string& nameText) {
     return fs::path(cp1251::ToUtf8(nameText));
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        throw fs::filesystem_error("cannot create the file", file, std::error_code(errno, std::generic_category()));
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        throw fs::filesystem_error("cannot write the file", file, std::error_code(errno, std::generic_category()));
-    }
 }
 
 fs::path Absolute(const fs::path& folder, const fs::path& chosen) {
@@ -148,10 +133,10 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
         }
 
         if (fileName.size() >= 2) {
-            WriteBytes(target, BytesOrEmpty(row[4])); // an attached file, as received
+            platform::WriteOutputFile(target, BytesOrEmpty(row[4])); // an attached file, as received
         } else {
-            WriteBytes(target,
-                       text::WriteDocument(format, text::SplitLines(ExportContent(tx, key, options.shiftTime))));
+            platform::WriteOutputFile(
+                target, text::WriteDocument(format, text::SplitLines(ExportContent(tx, key, options.shiftTime))));
         }
         store::Exec(tx, kStatusUpdateStart + std::to_string(key) + kStatusUpdateEnd);
         tx.CommitRetaining(); // the file is written: its status must not be lost with a crash

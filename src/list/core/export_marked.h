@@ -66,8 +66,9 @@ std::string ExportContent(store::Transaction& tx, std::int64_t dateKey, bool shi
 // Exports the programmes `markedKeys` (the marked rows in list order). Only the first is shown the save dialog;
 // the others are written under their own names into the export folder. An existing file is overwritten only when
 // the user says Yes; No shows the save dialog for that programme, and a cancelled dialog skips it. A file that
-// cannot be written or a failing statement raises (std::filesystem::filesystem_error, StoreError) and ends the
-// export; programmes written before keep their new status. Statuses are left in `tx` uncommitted.
+// cannot be written, a symbolic link in a file's place (never written through) or a failing statement raises
+// (platform::OutputFileError, a std::filesystem::filesystem_error naming the file; StoreError) and ends the export;
+// programmes written before keep their new status. Statuses are left in `tx` uncommitted.
 ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t>& markedKeys,
                           const ExportOptions& options, ExportHost& host);
 
