@@ -72,7 +72,7 @@ SwapOps SystemSwapOps() {
     ops.tickMs = [] { return static_cast<std::int64_t>(platform::TickCountMs()); };
     ops.sleepMs = [](int ms) { platform::SleepMs(ms); };
     ops.pumpMessages = [] { QCoreApplication::processEvents(); };
-    ops.isAuthentic = [](const std::string& path) { return platform::IsAuthentic(path); };
+    ops.isAuthentic = [](const std::string& path) { return platform::IsAuthenticOwnFile(path); };
     ops.removeFile = [](const std::string& path) { return ::unlink(path.c_str()) == 0; };
     ops.linkFile = [](const std::string& from, const std::string& to) { return ::link(from.c_str(), to.c_str()) == 0; };
     ops.renameFile = [](const std::string& from, const std::string& to) {

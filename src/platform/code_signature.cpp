@@ -198,6 +198,12 @@ bool IsAuthentic(const std::string& path) {
     return VerifySignedFile(path, kMakerPublicKeyPem, kProgVersion);
 }
 
+bool IsAuthenticOwnFile(const std::string& path) {
+    const std::optional<std::string> version = VerifiedVersion(path, kMakerPublicKeyPem);
+    const std::optional<int> order = version ? CompareVersions(*version, kProgVersion) : std::nullopt;
+    return order && *order >= 0;
+}
+
 bool IsUnofficialBuild() {
     return kUnofficialBuild;
 }

@@ -49,6 +49,11 @@ bool VerifySignedFile(const std::string& path, const std::string& publicKeyPem,
 // program and this program's version.
 bool IsAuthentic(const std::string& path);
 
+// The check a new version makes of its own file before it takes the installed program's place: authentic, and
+// signed with a version no older than this program's (a genuine file is signed with the version it runs as; the
+// download has already required it to be newer than the program it replaces).
+bool IsAuthenticOwnFile(const std::string& path);
+
 // Whether this build trusts a throw-away key made when it was configured instead of the maker's key.
 bool IsUnofficialBuild();
 

@@ -174,19 +174,25 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
     std::string tampered = signedBytes;
     tampered[tampered.size() / 2] ^= 0x01;
     const std::string truncated = signedBytes.substr(0, signedBytes.size() - 100);
-    fs::copy_file(BinDir() / "Orlamo.exe", keyDir / "replayed.exe");
-    ASSERT_TRUE(orlamo::platform::SignFile((keyDir / "replayed.exe").string(), TestPrivateKey().string(),
+    // The genuine case: the new version's file is signed with the version it runs as.
+    fs::copy_file(BinDir() / "Orlamo.exe", keyDir / "own.exe");
+    ASSERT_TRUE(orlamo::platform::SignFile((keyDir / "own.exe").string(), TestPrivateKey().string(),
                                            orlamo::platform::kProgVersion));
-    const std::string replayed = ReadFile(keyDir / "replayed.exe"); // this very release, offered again
+    const std::string ownVersion = ReadFile(keyDir / "own.exe");
+    fs::copy_file(BinDir() / "Orlamo.exe", keyDir / "older.exe");
+    ASSERT_TRUE(orlamo::platform::SignFile((keyDir / "older.exe").string(), TestPrivateKey().string(),
+                                           std::to_string(std::stoi(orlamo::platform::kProgVersion) - 1)));
+    const std::string older = ReadFile(keyDir / "older.exe");
 
     struct Case {
         const char* name;
         std::string update;
         bool installs;
     } cases[] = {{"signed", signedBytes, true},
+                 {"signed as the version it runs as", ownVersion, true},
                  {"tampered", tampered, false},
                  {"truncated", truncated, false},
-                 {"signed as the running version", replayed, false},
+                 {"signed as an older version than it runs as", older, false},
                  {"unsigned", program, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +208,7 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
             const std::string swapLine = "Обновление|Программа обновлена.|Ok\n";
             EXPECT_EQ(folder.Messages().substr(0, swapLine.size()), swapLine);
             EXPECT_FALSE(fs::exists(folder / "new.exe"));
-            EXPECT_EQ(FileFingerprint(folder / "Orlamo.exe"), Fingerprint(signedBytes));
+            EXPECT_EQ(FileFingerprint(folder / "Orlamo.exe"), Fingerprint(c.update));
             // The installed name is started from the program folder and runs normally: the ending swap, whose
             // file it now is, does not count as a running copy.
             EXPECT_TRUE(ProgramFolder::WaitFor([&] { return fs::exists(folder / "ORB.gdb"); })) << folder.Messages();
