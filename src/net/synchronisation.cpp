@@ -3,6 +3,7 @@
 #include "net/synchronisation.h"
 
 #include "platform/civil_date.h"
+#include "store/programme_status.h"
 
 #include "net/http_message.h"
 #include "platform/w1251_literal.h"
@@ -237,8 +238,7 @@ SyncResult Synchronisation::UpdateData() {
 
         // Status and content in one commit: a programme shown as downloaded is always complete.
         Durably(tx_, [&] {
-            store::Exec(tx_,
-                        "update PROGRAM set STATUS = '" + std::string(kStatusNewDownload) + "' where DATEKEY = " + key);
+            store::WriteStatus(tx_, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
             StoreContent(tx_, runner, key, Text(row["TYPES"]) == "TAB", content, host_);
         });
         ++result.downloaded;
@@ -278,7 +278,7 @@ RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types)
     if (content.empty()) {
         tx_.CommitRetaining();
         result.end = RereadEnd::NothingCame;
-        result.rowStatus = std::string(kStatusRereadFailed);
+        result.rowStatus = std::string(store::kStatusRereadFailed);
         return result;
     }
 
@@ -294,7 +294,7 @@ RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types)
     // The old items stay when the new script fails.
     Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == "TAB", content, host_); });
     result.end = RereadEnd::Reread;
-    result.rowStatus = std::string(kStatusReread);
+    result.rowStatus = std::string(store::kStatusReread);
     return result;
 }
 

@@ -24,13 +24,6 @@ class Transaction;
 
 namespace orlamo::net {
 
-// Statuses the synchronisation writes or shows (Windows-1251).
-inline constexpr std::string_view kStatusNewDownload = "\xCD\xEE\xE2\xE0\xFF\x20\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0\x21";
-// "Новая загрузка!"
-inline constexpr std::string_view kStatusReread =
-    "\xCF\xEE\xE2\xF2\xEE\xF0\xED\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x21"; // "Повторно загружено!"
-inline constexpr std::string_view kStatusRereadFailed =
-    "\xCE\xF8\xE8\xE1\xEA\xE0\x20\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8\x21"; // "Ошибка загрузки!"
 inline constexpr std::string_view kUnreachableCaption =
     "\xCD\xE5\xF2\x20\xF1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xFF\x20\xF1\x20\xF1\xE5\xF0\xE2\xE5\xF0\xEE\xEC\x21";
 // "Нет соединения с сервером!"
@@ -78,8 +71,8 @@ enum class RereadEnd {
 
 struct RereadResult {
     RereadEnd end = RereadEnd::NotDone;
-    // The status the list row shows afterwards (kStatusReread or kStatusRereadFailed; it is not written to the
-    // store); nullopt: the row stays as it is.
+    // The status the list row shows afterwards (store::kStatusReread or store::kStatusRereadFailed; it is not written
+    // to the store); nullopt: the row stays as it is.
     std::optional<std::string> rowStatus;
 };
 

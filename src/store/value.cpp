@@ -42,6 +42,11 @@ const std::string& Value::AsBytes() const {
     return std::get<std::string>(v_);
 }
 
+const std::string& Value::BytesOrEmpty() const {
+    static const std::string empty;
+    return IsNull() ? empty : AsBytes();
+}
+
 const Value& Row::operator[](std::size_t index) const {
     if (index >= values_.size()) throw StoreError("no column " + std::to_string(index) + " in the row");
     return values_[index];

@@ -37,6 +37,8 @@ public:
     std::int64_t AsInt() const;
     Date AsDate() const;
     const std::string& AsBytes() const;
+    // The bytes, or an empty text when the value is null (a text column that may be empty).
+    const std::string& BytesOrEmpty() const;
 
     friend bool operator==(const Value&, const Value&) = default;
 

@@ -6,6 +6,7 @@
 #include "platform/data_protection.h"
 #include "platform/settings_store.h"
 #include "store/database.h"
+#include "store/programme_status.h"
 #include "store/schema.h"
 #include "support/loopback_server.h"
 #include "support/test_support.h"
@@ -61,7 +62,7 @@ std::vector<std::int64_t> Incomplete(orlamo::store::Transaction& tx, int itemsEa
     for (const auto& row : orlamo::store::Query(
              tx, "select DATEKEY, (select count(*) from P where P.DATEKEY = PROGRAM.DATEKEY) from PROGRAM "
                  "where TYPES = 'TAB' and STATUS = '" +
-                     std::string(orlamo::net::kStatusNewDownload) + "'"))
+                     std::string(orlamo::store::kStatusNewDownload) + "'"))
         if (row[1].AsInt() != itemsEach) out.push_back(row[0].AsInt());
     return out;
 }

@@ -12,6 +12,7 @@
 #include "platform/installation_settings.h"
 #include "platform/settings_store.h"
 #include "store/database.h"
+#include "store/programme_status.h"
 #include "store/script_runner.h"
 #include "support/service_process.h"
 #include "ui/text_codec.h"
@@ -164,7 +165,7 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
     const std::int64_t key = form->IBDataSet1->Row(6).dateKey;
     form->N6->trigger();
     EXPECT_EQ(form->IBDataSet1->index(6, list::kColStatus).data().toString(), "Повторно загружено!");
-    EXPECT_EQ(list::ReadRow(form->IBTransaction1(), key)->status, std::string(net::kStatusNewDownload));
+    EXPECT_EQ(list::ReadRow(form->IBTransaction1(), key)->status, std::string(store::kStatusNewDownload));
 
     // Three marked programmes: one dialog, three files, each row green at once, the cursor stays.
     TempDir out;

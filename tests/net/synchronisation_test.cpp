@@ -1,6 +1,7 @@
 // Synchronisation and the re-read of one programme, against orlamo-service and against a scripted loopback peer:
 // what lands in the store, the status lines and messages, the calls made of the window, and the failure paths.
 #include "net/http_message.h"
+#include "store/programme_status.h"
 #include "store/script_runner.h"
 #include "support/loopback_server.h"
 #include "sync_fixture.h"
@@ -116,7 +117,7 @@ TEST_F(Sync, FirstSynchronisationFillsAnEmptyStoreAndTheSecondAddsNothing) {
     const std::int64_t programmes = Count("select count(*) from PROGRAM");
     ASSERT_GE(programmes, 3);
     EXPECT_EQ(first.downloaded, programmes);
-    EXPECT_EQ(Count("select count(*) from PROGRAM where STATUS = '" + std::string(kStatusNewDownload) + "'"),
+    EXPECT_EQ(Count("select count(*) from PROGRAM where STATUS = '" + std::string(store::kStatusNewDownload) + "'"),
               programmes);
     // Every table programme has all its items: 2 days of 5.
     for (const auto& row : Query(*tx, "select DATEKEY, (select count(*) from P where P.DATEKEY = PROGRAM.DATEKEY) "
@@ -175,7 +176,8 @@ TEST_F(Sync, AnEmptyPayloadLeavesTheProgrammeAnnouncedAndTheKeysGoOutAscending) 
                                                          "getprogram 102", "getprogram 103"}));
     EXPECT_EQ(
         Column("select coalesce(STATUS, '<null>') from PROGRAM where DATEKEY between 101 and 103 order by DATEKEY"),
-        (std::vector<std::string>{std::string(kStatusNewDownload), "<null>", std::string(kStatusNewDownload)}));
+        (std::vector<std::string>{std::string(store::kStatusNewDownload), "<null>",
+                                  std::string(store::kStatusNewDownload)}));
     EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"),
               (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 103"),
@@ -204,7 +206,7 @@ TEST_F(Sync, RereadReplacesTheItemsOfATableProgramme) {
     ASSERT_EQ(sync->UpdateData().downloaded, 2);
 
     peer.answers["getprogram 101"] = Item(101, "x") + Item(101, "y") + Item(101, "z");
-    EXPECT_EQ(sync->Reread("101", "TAB").rowStatus, std::string(kStatusReread));
+    EXPECT_EQ(sync->Reread("101", "TAB").rowStatus, std::string(store::kStatusReread));
     EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"),
               (std::vector<std::string>{"x", "y", "z"})); // replaced, not doubled
     EXPECT_EQ(recorder.lines.back(),
@@ -214,16 +216,16 @@ TEST_F(Sync, RereadReplacesTheItemsOfATableProgramme) {
     // "Повторно загружено: Channel 101 вариант - R Размер: N"
 
     peer.answers["getprogram 102"] = "new text";
-    EXPECT_EQ(sync->Reread("102", "TXT").rowStatus, std::string(kStatusReread));
+    EXPECT_EQ(sync->Reread("102", "TXT").rowStatus, std::string(store::kStatusReread));
     EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 102"), (std::vector<std::string>{"new text"}));
     // The stored status is the download's; the re-read status shows on the list row only.
     EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 102"),
-              (std::vector<std::string>{std::string(kStatusNewDownload)}));
+              (std::vector<std::string>{std::string(store::kStatusNewDownload)}));
 
     peer.answers["getprogram 102"] = std::nullopt; // nothing comes back: the row shows the failure
     const RereadResult failed = sync->Reread("102", "TXT");
     EXPECT_EQ(failed.end, RereadEnd::NothingCame);
-    EXPECT_EQ(failed.rowStatus, std::string(kStatusRereadFailed));
+    EXPECT_EQ(failed.rowStatus, std::string(store::kStatusRereadFailed));
     EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 102"), (std::vector<std::string>{"new text"}));
 
     const RereadResult none = sync->Reread("", "TAB"); // no current row: nothing asked
@@ -245,7 +247,7 @@ TEST_F(Sync, AFailingItemScriptEndsTheRunAndKeepsWhatCameBefore) {
     EXPECT_FALSE(sync->Running());
     EXPECT_EQ(recorder.Count("refresh"), 0);
     EXPECT_EQ(Column("select coalesce(STATUS, '<null>') from PROGRAM order by DATEKEY"),
-              (std::vector<std::string>{std::string(kStatusNewDownload), "<null>", "<null>"}));
+              (std::vector<std::string>{std::string(store::kStatusNewDownload), "<null>", "<null>"}));
     // The failed programme left nothing half-stored: it stays announced for the next run.
     EXPECT_EQ(Column("select DATEKEY from P order by ID"), (std::vector<std::string>{"101", "101"}));
     tx->Commit(); // what the window's transaction would make durable later
@@ -293,7 +295,7 @@ TEST_F(Sync, AServerCommitInsideAnItemScriptKeepsNothingOfThatProgramme) {
     tx->Rollback(); // a crash now
     tx->Start();
     EXPECT_EQ(Column("select coalesce(STATUS, '<null>') from PROGRAM order by DATEKEY"),
-              (std::vector<std::string>{std::string(kStatusNewDownload), "<null>"}));
+              (std::vector<std::string>{std::string(store::kStatusNewDownload), "<null>"}));
     EXPECT_EQ(Column("select DATEKEY from P order by ID"), (std::vector<std::string>{"101"}));
     EXPECT_EQ(recorder.lines.back(), "\xCE\xF2\xE2\xE5\xF2 \xF1\xE5\xF0\xE2\xE5\xF0\xE0 \xED\xE0 "
                                      "\xE7\xE0\xEF\xF0\xEE\xF1 \"getprogram 102\" \xEE\xF2\xEA\xEB\xEE\xED\xB8\xED: "
@@ -362,7 +364,7 @@ TEST_F(Sync, ARereadStoresItsOwnProgrammeWhateverRunsWhileItsMessageShows) {
 
     const RereadResult r = sync->Reread("102", "TXT");
     EXPECT_EQ(r.end, RereadEnd::Reread);
-    EXPECT_EQ(r.rowStatus, std::string(kStatusReread));
+    EXPECT_EQ(r.rowStatus, std::string(store::kStatusReread));
     EXPECT_EQ(inner, std::vector<SyncEnd>{SyncEnd::AlreadyRunning});
     EXPECT_EQ(innerRereads, std::vector<RereadEnd>{RereadEnd::AlreadyRunning});
     ASSERT_FALSE(recorder.told.empty());
@@ -430,7 +432,7 @@ TEST_F(Sync, TheServerGoneDuringDownloadsLeavesTheRestForNextTime) {
     ASSERT_EQ(recorder.told.size(), 2u); // the rules' message, then the unreachable one
     EXPECT_EQ(recorder.told[1].caption, kUnreachableCaption);
     EXPECT_EQ(Column("select coalesce(STATUS, '<null>') from PROGRAM order by DATEKEY"),
-              (std::vector<std::string>{std::string(kStatusNewDownload), "<null>"}));
+              (std::vector<std::string>{std::string(store::kStatusNewDownload), "<null>"}));
 }
 
 } // namespace

@@ -4,24 +4,15 @@
 #include "editor/core/day_gluing.h"
 
 #include "platform/civil_date.h"
+#include "store/programme_status.h"
 #include "text/time_normalizer.h"
 
 namespace orlamo::editor {
 
 namespace {
 
-// "update PROGRAM set STATUS = 'Просм. в склейке'  where DATEKEY = "
-constexpr const char* kGluedUpdateStart =
-    "update PROGRAM set STATUS = '\xCF\xF0\xEE\xF1\xEC\x2E\x20\xE2\x20\xF1\xEA\xEB\xE5\xE9\xEA\xE5'  where DATEKEY = ";
-// " and STATUS NOT LIKE('Выгружен в файл.') "
-constexpr const char* kNotExportedEnd =
-    " and STATUS NOT LIKE('\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4\xE0\xE9\xEB\x2E') ";
 // A programme of category "Гиды" is never glued; one without a category is.
 constexpr const char* kNotGuides = "(PROGRAM.KATEGORY is null or PROGRAM.KATEGORY <> '\xC3\xE8\xE4\xFB')";
-
-std::string TextOrEmpty(const store::Value& v) {
-    return v.IsNull() ? std::string() : v.AsBytes();
-}
 
 // A date text that can stand between quotes in a query: digits and dots only (every date read from the store is).
 bool IsDateText(std::string_view text) {
@@ -50,7 +41,8 @@ std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_vi
                             "PROGRAM.TYPES, PROGRAM.COUNTS from PROGRAM where " +
                             ProgrammeDateCondition(dateText) + " and PROGRAM.TYPES = 'TAB' order by PROGRAM.NUM";
     for (const store::Row& r : store::Query(tx, sql)) {
-        channels.push_back({r[0].AsInt(), TextOrEmpty(r[1]) + " (" + TextOrEmpty(r[2]) + ") " + TextOrEmpty(r[3])});
+        channels.push_back(
+            {r[0].AsInt(), r[1].BytesOrEmpty() + " (" + r[2].BytesOrEmpty() + ") " + r[3].BytesOrEmpty()});
     }
     return channels;
 }
@@ -93,7 +85,7 @@ text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
     for (const store::Row& item : store::Query(tx, sql)) {
         const store::Date date = item[5].AsDate();
         const std::string dateText = platform::FormatDate(date);
-        const std::string chenelId = TextOrEmpty(item[6]);
+        const std::string chenelId = item[6].BytesOrEmpty();
         if (dateText != day) {
             r += 2;
             table.SetRowCount(r + 2);
@@ -101,9 +93,9 @@ text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
             table.Cell(r, text::kColFullTitle) = DayHeading(date, request.dayName, request.monthName);
             day = dateText;
         }
-        std::string time = TextOrEmpty(item[1]);
+        std::string time = item[1].BytesOrEmpty();
         if (chenelId != channel) {
-            store::Exec(tx, kGluedUpdateStart + std::to_string(item[0].AsInt()) + kNotExportedEnd);
+            store::WriteStatus(tx, item[0].AsInt(), store::ProgrammeStatus::Glued);
             marked = true;
             if (time.empty()) continue;
             r += 2;
@@ -123,9 +115,9 @@ text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
         row[text::kColNum] = std::to_string(r);
         row[text::kColDate] = day;
         row[text::kColTime] = adapted(std::move(time));
-        row[text::kColFullTitle] = adapted(TextOrEmpty(item[2]));
-        row[text::kColType] = TextOrEmpty(item[3]);
-        row[text::kColTitle] = adapted(TextOrEmpty(item[4]));
+        row[text::kColFullTitle] = adapted(item[2].BytesOrEmpty());
+        row[text::kColType] = item[3].BytesOrEmpty();
+        row[text::kColTitle] = adapted(item[4].BytesOrEmpty());
         row[text::kColChannel] = chenelId;
     }
     if (marked) tx.CommitRetaining(); // the "shown in a gluing" marks are made durable with the gluing

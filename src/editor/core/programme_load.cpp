@@ -3,6 +3,7 @@
 #include "editor/core/programme_load.h"
 
 #include "platform/civil_date.h"
+#include "store/programme_status.h"
 #include "text/time_normalizer.h"
 
 namespace orlamo::editor {
@@ -24,17 +25,6 @@ namespace {
 
 // "Склейка "
 constexpr const char* kGluingTitleStart = "\xD1\xEA\xEB\xE5\xE9\xEA\xE0\x20";
-// "update PROGRAM set STATUS = 'Просмотрен.'  where DATEKEY = "
-constexpr const char* kViewedUpdateStart =
-    "update PROGRAM set STATUS = '\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xED\x2E'  where DATEKEY = ";
-// " and STATUS NOT LIKE('Выгружен в файл.') "
-constexpr const char* kNotExportedEnd =
-    " and STATUS NOT LIKE('\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4\xE0\xE9\xEB\x2E') ";
-
-std::string TextOrEmpty(const store::Value& v) {
-    return v.IsNull() ? std::string() : v.AsBytes();
-}
-
 } // namespace
 
 OpenRefusal CheckOpen(const std::optional<std::string>& status, std::string_view types) {
@@ -56,7 +46,7 @@ std::string GluingTitle(std::string_view dateText) {
 }
 
 void MarkViewed(store::Transaction& tx, std::int64_t dateKey) {
-    store::Exec(tx, kViewedUpdateStart + std::to_string(dateKey) + kNotExportedEnd);
+    store::WriteStatus(tx, dateKey, store::ProgrammeStatus::Viewed);
     tx.CommitRetaining();
 }
 
@@ -64,10 +54,10 @@ std::vector<text::AbbrevRule> ReadAbbrevRules(store::Transaction& tx) {
     std::vector<text::AbbrevRule> rules;
     for (const store::Row& r : store::Query(tx, "select *  from SOKR order by PRIOR ")) {
         text::AbbrevRule rule;
-        rule.spType = TextOrEmpty(r["SP_TYPE"]);
-        rule.findType = TextOrEmpty(r["FIND_TYPE"]);
-        rule.action = TextOrEmpty(r["DEYSTVIE"]);
-        rule.zone = text::ZoneFromText(TextOrEmpty(r["ZONE_FIND"]));
+        rule.spType = r["SP_TYPE"].BytesOrEmpty();
+        rule.findType = r["FIND_TYPE"].BytesOrEmpty();
+        rule.action = r["DEYSTVIE"].BytesOrEmpty();
+        rule.zone = text::ZoneFromText(r["ZONE_FIND"].BytesOrEmpty());
         rules.push_back(std::move(rule));
     }
     return rules;
@@ -76,7 +66,7 @@ std::vector<text::AbbrevRule> ReadAbbrevRules(store::Transaction& tx) {
 std::vector<std::string> ReadCategoryNames(store::Transaction& tx) {
     std::vector<std::string> names;
     for (const store::Row& r : store::Query(tx, "select DISTINCT NAME from REPL order by NAME"))
-        names.push_back(TextOrEmpty(r[0]));
+        names.push_back(r[0].BytesOrEmpty());
     return names;
 }
 
@@ -101,10 +91,10 @@ LoadedProgramme LoadProgramme(store::Transaction& tx, const CurrentProgramme& pr
             text::TableRow& row = table.rows[static_cast<std::size_t>(k)];
             row[text::kColNum] = std::to_string(k);
             row[text::kColDate] = platform::FormatDate(item["DATEPROG"].AsDate());
-            row[text::kColTime] = adapted(TextOrEmpty(item["EFIRTIME"]));
-            row[text::kColFullTitle] = adapted(TextOrEmpty(item["TEXT"]));
-            row[text::kColType] = TextOrEmpty(item["TYPES"]);
-            row[text::kColTitle] = adapted(TextOrEmpty(item["NAME"]));
+            row[text::kColTime] = adapted(item["EFIRTIME"].BytesOrEmpty());
+            row[text::kColFullTitle] = adapted(item["TEXT"].BytesOrEmpty());
+            row[text::kColType] = item["TYPES"].BytesOrEmpty();
+            row[text::kColTitle] = adapted(item["NAME"].BytesOrEmpty());
             row[text::kColChannel] = programme.chenelId;
             if (k > 1) loaded.text += "\r\n";
             loaded.text += text::LoadedTextLine(row);

@@ -4,15 +4,11 @@
 namespace orlamo::editor {
 namespace {
 
-std::string BytesOrEmpty(const store::Value& v) {
-    return v.IsNull() ? std::string() : v.AsBytes();
-}
-
 std::vector<text::ReplacePair> PairsOf(const std::vector<store::Row>& rows) {
     std::vector<text::ReplacePair> pairs;
     pairs.reserve(rows.size());
     for (const store::Row& row : rows)
-        pairs.push_back({BytesOrEmpty(row["TEXT"]), BytesOrEmpty(row["REPL"])});
+        pairs.push_back({row["TEXT"].BytesOrEmpty(), row["REPL"].BytesOrEmpty()});
     return pairs;
 }
 

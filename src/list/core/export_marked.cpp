@@ -4,6 +4,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/output_file.h"
+#include "store/programme_status.h"
 #include "store/store_error.h"
 #include "text/documents.h"
 #include "text/time_normalizer.h"
@@ -26,19 +27,6 @@ constexpr const char* kShiftHeaderStart = "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0\
 // " ч. относительно МСК. \n\n"
 constexpr const char* kShiftHeaderEnd = "\x20\xF7\x2E\x20\xEE\xF2\xED\xEE\xF1\xE8\xF2\xE5\xEB\xFC\xED\xEE\x20\xCC\xD1"
                                         "\xCA\x2E\x20\n\n";
-// "update PROGRAM set STATUS = 'Выгружен в файл.' where DATEKEY = "
-constexpr const char* kStatusUpdateStart =
-    "update PROGRAM set STATUS = '\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4"
-    "\xE0\xE9\xEB\x2E' where DATEKEY = ";
-// " and STATUS NOT LIKE('Выгружен в файл.') "
-constexpr const char* kStatusUpdateEnd =
-    " and STATUS NOT LIKE('\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4\xE0\xE9"
-    "\xEB\x2E') ";
-
-std::string BytesOrEmpty(const store::Value& v) {
-    return v.IsNull() ? std::string() : v.AsBytes();
-}
-
 store::Row ProgrammeRow(store::Transaction& tx, std::int64_t dateKey, const char* columns) {
     auto rows =
         store::Query(tx, std::string("select ") + columns + " from PROGRAM where DATEKEY = " + std::to_string(dateKey));
@@ -76,13 +64,13 @@ std::string ExportContent(store::Transaction& tx, std::int64_t dateKey, bool shi
     const auto counts = store::Query(tx, "select count(ID) COUNT_OF_ID from P where DATEKEY = " + key);
     std::string content;
     if (counts.empty() || counts.front()[0].AsInt() < 1) {
-        content = BytesOrEmpty(programme[0]);
+        content = programme[0].BytesOrEmpty();
     } else {
         for (const store::Row& item :
              store::Query(tx, "select EFIRTIME, TEXT from P where DATEKEY = " + key + " order by ID ")) {
-            const std::string time = BytesOrEmpty(item[0]);
+            const std::string time = item[0].BytesOrEmpty();
             if (!time.empty()) content += time + " ";
-            content += BytesOrEmpty(item[1]);
+            content += item[1].BytesOrEmpty();
             content += "\r\n";
         }
     }
@@ -105,9 +93,9 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
     for (const std::int64_t key : markedKeys) {
         ++number;
         const store::Row row = ProgrammeRow(tx, key, "FILENAME, CHENELID, VARIANT, SUBVARIANT, TEXT");
-        const std::string fileName = BytesOrEmpty(row[0]);
-        const fs::path name = PathOfName(ExportFileName(fileName, BytesOrEmpty(row[1]), BytesOrEmpty(row[2]),
-                                                        BytesOrEmpty(row[3]), options.fileFormat));
+        const std::string fileName = row[0].BytesOrEmpty();
+        const fs::path name = PathOfName(ExportFileName(fileName, row[1].BytesOrEmpty(), row[2].BytesOrEmpty(),
+                                                        row[3].BytesOrEmpty(), options.fileFormat));
 
         fs::path target = result.folder / name;
         if (number == 1) {
@@ -133,12 +121,12 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
         }
 
         if (fileName.size() >= 2) {
-            platform::WriteOutputFile(target, BytesOrEmpty(row[4])); // an attached file, as received
+            platform::WriteOutputFile(target, row[4].BytesOrEmpty()); // an attached file, as received
         } else {
             platform::WriteOutputFile(
                 target, text::WriteDocument(format, text::SplitLines(ExportContent(tx, key, options.shiftTime))));
         }
-        store::Exec(tx, kStatusUpdateStart + std::to_string(key) + kStatusUpdateEnd);
+        store::WriteStatus(tx, key, store::ProgrammeStatus::Exported);
         tx.CommitRetaining(); // the file is written: its status must not be lost with a crash
         result.exported.push_back(key);
         result.files.push_back(target);

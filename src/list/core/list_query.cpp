@@ -2,6 +2,7 @@
 #include "list/core/list_query.h"
 
 #include "platform/civil_date.h"
+#include "store/programme_status.h"
 
 #include "platform/cp1251.h"
 
@@ -12,13 +13,6 @@
 namespace orlamo::list {
 
 namespace {
-
-constexpr std::string_view kNewDownload = "\xCD\xEE\xE2\xE0\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0!"; // "Новая загрузка!"
-constexpr std::string_view kExported = "\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED \xE2 \xF4\xE0\xE9\xEB."; // "Выгружен в файл."
-
-std::string TextOrEmpty(const store::Value& v) {
-    return v.IsNull() ? std::string() : v.AsBytes();
-}
 
 std::optional<std::string> OptionalText(const store::Value& v) {
     if (v.IsNull()) return std::nullopt;
@@ -35,17 +29,17 @@ ProgramRow ToProgramRow(const store::Row& r) {
     if (!r["P_DATEKEY"].IsNull()) p.pDateKey = r["P_DATEKEY"].AsInt();
     p.dateKey = r["DATEKEY"].AsInt();
     p.dateProg = r["DATEPROG"].AsDate();
-    p.chenelId = TextOrEmpty(r["CHENELID"]);
-    p.variant = TextOrEmpty(r["VARIANT"]);
+    p.chenelId = r["CHENELID"].BytesOrEmpty();
+    p.variant = r["VARIANT"].BytesOrEmpty();
     p.text = OptionalText(r["TEXT"]);
-    p.fileName = TextOrEmpty(r["FILENAME"]);
-    p.subVariant = TextOrEmpty(r["SUBVARIANT"]);
-    p.kategory = TextOrEmpty(r["KATEGORY"]);
+    p.fileName = r["FILENAME"].BytesOrEmpty();
+    p.subVariant = r["SUBVARIANT"].BytesOrEmpty();
+    p.kategory = r["KATEGORY"].BytesOrEmpty();
     p.num = OptionalInt(r["NUM"]);
     p.shiftTime = OptionalInt(r["SHIFTTIME"]);
     p.status = OptionalText(r["STATUS"]);
     p.counts = OptionalInt(r["COUNTS"]);
-    p.types = TextOrEmpty(r["TYPES"]);
+    p.types = r["TYPES"].BytesOrEmpty();
     return p;
 }
 
@@ -105,8 +99,8 @@ std::string DateDisplay(std::int64_t dateKey) {
 }
 
 std::optional<StatusColours> ColoursOfStatus(std::string_view status) {
-    if (status == kNewDownload) return StatusColours{{255, 0, 0}, {0, 0, 0}};
-    if (status == kExported) return StatusColours{{0, 128, 0}, {0, 0, 0}};
+    if (status == store::kStatusNewDownload) return StatusColours{{255, 0, 0}, {0, 0, 0}};
+    if (status == store::kStatusExported) return StatusColours{{0, 128, 0}, {0, 0, 0}};
     return std::nullopt;
 }
 

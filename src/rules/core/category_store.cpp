@@ -5,18 +5,10 @@
 
 namespace orlamo::rules {
 
-namespace {
-
-std::string TextOf(const store::Value& v) {
-    return v.IsNull() ? std::string() : v.AsBytes();
-}
-
-} // namespace
-
 std::vector<std::string> CategoryNames(store::Transaction& tx) {
     std::vector<std::string> names;
     for (const store::Row& r : store::Query(tx, "select distinct NAME from REPL order by NAME"))
-        names.push_back(TextOf(r[0]));
+        names.push_back(r[0].BytesOrEmpty());
     return names;
 }
 
@@ -24,7 +16,7 @@ std::vector<ReplPair> ReadCategory(store::Transaction& tx, std::string_view name
     std::vector<ReplPair> pairs;
     for (const store::Row& r :
          store::Query(tx, "select NAME, TEXT, REPL from REPL where NAME = ? order by NUM", {store::Value(name)}))
-        pairs.push_back({TextOf(r[0]), TextOf(r[1]), TextOf(r[2])});
+        pairs.push_back({r[0].BytesOrEmpty(), r[1].BytesOrEmpty(), r[2].BytesOrEmpty()});
     return pairs;
 }
 

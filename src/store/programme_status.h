@@ -1,0 +1,32 @@
+// The statuses a stored programme passes through, as the list shows them, and the one way to write one. Once a
+// programme is exported its status stays "Выгружен в файл." whatever opens or glues it later.
+#pragma once
+
+#include "platform/w1251_literal.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace orlamo::store {
+
+class Transaction;
+
+using namespace cp1251::literals;
+
+inline constexpr std::string_view kStatusNewDownload = "Новая загрузка!"_w1251;
+inline constexpr std::string_view kStatusReread = "Повторно загружено!"_w1251;    // shown on the row, never stored
+inline constexpr std::string_view kStatusRereadFailed = "Ошибка загрузки!"_w1251; // shown on the row, never stored
+inline constexpr std::string_view kStatusViewed = "Просмотрен."_w1251;
+inline constexpr std::string_view kStatusGlued = "Просм. в склейке"_w1251;
+inline constexpr std::string_view kStatusExported = "Выгружен в файл."_w1251;
+
+// The statuses that are written to the store.
+enum class ProgrammeStatus { NewDownload, Viewed, Glued, Exported };
+
+std::string_view StatusText(ProgrammeStatus status);
+
+// Writes the status of programme `dateKey`. Every status but a new download keeps an exported programme's status
+// (and, as a status compared with nothing, leaves a programme without one as it is).
+void WriteStatus(Transaction& tx, std::int64_t dateKey, ProgrammeStatus status);
+
+} // namespace orlamo::store
