@@ -12,6 +12,7 @@
 #include "list/core/list_query.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
+#include "net/exchange.h"
 #include "platform/civil_date.h"
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
@@ -368,8 +369,6 @@ std::string CmdExchange(Context& ctx) {
     net::TConnectHTTP http(ui);
     http.Prog = "20";
     http.Host = args.Required("host");
-    http.Request = args.Required("request");
-    http.DKey = args.Value("dkey").value_or("");
     const AccountOptions account = ReadAccountOptions(args, ctx.utf8);
     http.Login = account.credential.value_or("");
     http.ProxyHost = args.Value("proxy-host").value_or("");
@@ -378,16 +377,16 @@ std::string CmdExchange(Context& ctx) {
     http.ProxyPassword = account.proxyPassword.value_or("");
     http.ExchangeTimeoutMs = platform::ReadInstallationSettings(platform::ExeDir()).exchangeTimeoutSeconds * 1000;
 
-    int result = 0;
+    net::Exchanged reply;
     try {
-        result = http.Execute();
+        reply = net::Exchange(http, ui, args.Required("request"), args.Value("dkey").value_or(""));
     } catch (const std::invalid_argument&) {
         throw UsageError("--proxy-port must be a port number, not '" + http.ProxyPort + "'");
     }
-    ui.Print("result: " + std::to_string(result));
+    ui.Print("result: " + std::to_string(reply.result));
     ctx.rawOutput = true; // the payload goes out byte for byte
-    ctx.exitCode = result > 0 ? 0 : 1;
-    return std::move(http.Reply);
+    ctx.exitCode = reply.result > 0 ? 0 : 1;
+    return std::move(reply.payload);
 }
 
 // The export's user without a dialog: the first programme's dialog is confirmed in the --out folder, the overwrite

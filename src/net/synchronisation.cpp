@@ -5,7 +5,7 @@
 #include "platform/civil_date.h"
 #include "store/programme_status.h"
 
-#include "net/http_message.h"
+#include "net/exchange.h"
 #include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "store/script_runner.h"
@@ -81,32 +81,13 @@ std::optional<std::int64_t> KeyOf(const std::string& text) {
     return text[0] == '-' ? -v : v;
 }
 
-// Runs a whole server script all or nothing: a statement that fails or is refused leaves nothing of it behind.
-// A refusal is also written to the status log with the request that brought the script.
-void RunServerScript(store::ScriptRunner& runner, const std::string& script, Ui& ui, std::string_view request) {
-    try {
-        runner.RunServerScript(script);
-    } catch (const store::ServerScriptRefused& e) {
-        ui.StatusLine(std::string("Ответ сервера на запрос \""_w1251) + std::string(request) +
-                      std::string("\" отклонён: "_w1251) + e.FirstWords());
-        throw;
-    }
-}
-
-void RunWhole(store::Transaction& tx, store::ScriptRunner& runner, const std::string& script, Ui& ui,
-              std::string_view request) {
-    store::Savepoint point(tx);
-    RunServerScript(runner, script, ui, request);
-    point.Release();
-}
-
 // Stores one programme's content: the items script of a "TAB" programme replaces its rows of P, any other
 // content goes byte for byte into PROGRAM.TEXT.
 void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std::string& key, bool table,
                   const std::string& content, Ui& ui) {
     if (table) {
         store::Exec(tx, "delete from P where DATEKEY = " + key);
-        RunServerScript(runner, content, ui, "getprogram " + key);
+        RunServerReply(tx, runner, content, ui, "getprogram " + key);
     } else {
         store::Exec(tx, "update PROGRAM set TEXT = ? where DATEKEY = " + key, {store::Value(content)});
     }
@@ -119,15 +100,6 @@ struct RunningFlag {
 };
 
 } // namespace
-
-std::string UnreachableMessage(std::string_view host) {
-    std::string text = "\xD1\xE5\xF0\xE2\xE5\xF0\x3A\x20\x5B"; // "Сервер: ["
-    text += host;
-    text += "\x5D\x20\xED\xE5\xE4\xEE\xF1\xF2\xF3\xEF\xE5\xED\x2C\x20\xEF\xEE\xEF\xF0\xEE\xE1\xF3\xE9\xF2\xE5\x20\xED"
-            "\xE0\xE6\xE0\xF2\xFC\x20\xCE\xC1\xCD\xCE\xC2\xC8\xD2\xDC\x20\xE5\xF9\xE5\x20\xF0\xE0\xE7\x2E";
-    // "] недоступен, попробуйте нажать ОБНОВИТЬ еще раз."
-    return text;
-}
 
 std::string RemoveStateLine(std::string reply) {
     const std::size_t at = reply.rfind(kStateMark);
@@ -166,30 +138,23 @@ SyncResult Synchronisation::UpdateData() {
     host_.PumpMessages();
 
     tx_.Start();
-    http_.Request = "login";
-    http_.DKey = StoredKeyList(tx_);
-    result.endingResult = http_.Execute();
-    switch (result.endingResult) {
+    Exchanged login = Exchange(http_, host_, "login", StoredKeyList(tx_));
+    result.endingResult = login.result;
+    switch (login.result) {
     case kResultNewVersion:
         result.end = SyncEnd::NewVersion;
-        if (options_.downloadNewVersion) {
-            http_.Request = "newversion";
-            result.update = DownloadNewVersion(db_, tx_, http_, host_, options_.exeDir);
-        }
-        return result;
-    case kResultNetworkFailure:
-        host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
+        if (options_.downloadNewVersion) result.update = DownloadNewVersion(db_, tx_, http_, host_, options_.exeDir);
         return result;
     case kResultPayload:
         break;
     default:
-        return result; // 3 or -2: Execute has shown what there was to show
+        return result; // 3, -1 or -2: the exchange has shown what there was to show
     }
 
     store::ScriptRunner runner(db_, tx_);
-    const std::string login = RemoveStateLine(std::move(http_.Reply));
-    if (!login.empty()) {
-        RunWhole(tx_, runner, login, host_, "login");
+    const std::string announced = RemoveStateLine(std::move(login.payload));
+    if (!announced.empty()) {
+        RunServerReply(tx_, runner, announced, host_, "login");
         tx_.Commit();
         tx_.Start();
     }
@@ -198,42 +163,35 @@ SyncResult Synchronisation::UpdateData() {
     const auto rules = store::Query(tx_, "select count(ID) COUNT_OF_ID from SOKR");
     if (rules.at(0)[0].AsInt() < kFewestRules) {
         host_.PumpMessages();
-        http_.Request = "sokr";
-        http_.DKey.clear();
-        const int r = http_.Execute();
-        result.endingResult = r;
-        if (r == kResultNetworkFailure) {
-            host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
+        switch (StoreDefaultRules(db_, tx_, http_, host_)) {
+        case DefaultRulesOutcome::Unreachable:
+            result.endingResult = kResultNetworkFailure;
             return result;
+        case DefaultRulesOutcome::Failed:
+            result.endingResult = kResultHttpFailure;
+            return result;
+        case DefaultRulesOutcome::Stored:
+        case DefaultRulesOutcome::NothingCame:
+            break;
         }
-        if (r == kResultHttpFailure) return result;
         result.endingResult = 0;
-        const std::string rules = http_.Reply;
-        if (!rules.empty()) {
-            RunWhole(tx_, runner, rules, host_, "sokr");
-            tx_.Commit();
-            tx_.Start();
-        }
         host_.Tell(kRulesMessage, kRulesCaption);
     }
 
     // Every announced programme, one exchange each.
-    const auto announced =
+    const auto waiting =
         store::Query(tx_, "select PROGRAM.DATEKEY, PROGRAM.DATEPROG, PROGRAM.CHENELID, PROGRAM.FILENAME, "
                           "PROGRAM.VARIANT, PROGRAM.TEXT, PROGRAM.TYPES, PROGRAM.COUNTS from PROGRAM where "
                           "PROGRAM.STATUS is NULL");
     result.end = SyncEnd::Completed;
-    for (const store::Row& row : announced) {
+    for (const store::Row& row : waiting) {
         const std::string key = std::to_string(row["DATEKEY"].AsInt());
-        http_.Request = "getprogram";
-        http_.DKey = key;
-        const int r = http_.Execute();
-        if (r == kResultNetworkFailure) host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
-        if (r == kResultNetworkFailure || r == kResultHttpFailure) {
+        const Exchanged programme = Exchange(http_, host_, "getprogram", key);
+        if (programme.Failed()) {
             result.end = SyncEnd::Interrupted;
             break;
         }
-        const std::string content = http_.Reply;
+        const std::string& content = programme.payload;
         if (content.empty()) continue; // stays announced, tried again next time
 
         // Status and content in one commit: a programme shown as downloaded is always complete.
@@ -265,16 +223,11 @@ RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types)
     const std::string keyText = std::to_string(*key);
 
     tx_.Start();
-    http_.Request = "getprogram";
-    http_.DKey = keyText;
-    const int r = http_.Execute();
-    // Taken at once: whatever runs while a message is shown must not change what this re-read stores.
-    const std::string content = http_.Reply;
-    if (r == kResultNetworkFailure) {
-        host_.Tell(UnreachableMessage(http_.Host), kUnreachableCaption);
-        return result;
-    }
-    if (r == kResultHttpFailure) return result;
+    // The payload is taken at once: whatever runs while a message is shown must not change what this re-read
+    // stores.
+    const Exchanged programme = Exchange(http_, host_, "getprogram", keyText);
+    const std::string& content = programme.payload;
+    if (programme.Failed()) return result;
     if (content.empty()) {
         tx_.CommitRetaining();
         result.end = RereadEnd::NothingCame;

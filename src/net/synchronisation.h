@@ -24,12 +24,6 @@ class Transaction;
 
 namespace orlamo::net {
 
-inline constexpr std::string_view kUnreachableCaption =
-    "\xCD\xE5\xF2\x20\xF1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xFF\x20\xF1\x20\xF1\xE5\xF0\xE2\xE5\xF0\xEE\xEC\x21";
-// "Нет соединения с сервером!"
-
-// "Сервер: [" + host + "] недоступен, попробуйте нажать ОБНОВИТЬ еще раз."
-std::string UnreachableMessage(std::string_view host);
 // The login reply without its last "-- state:" line (from that text through the CR LF ending its line, or to the
 // end when no CR LF follows); unchanged when it has none.
 std::string RemoveStateLine(std::string reply);

@@ -1,8 +1,7 @@
 // Download of a new version: sections appended to the update file, the authenticity check, the detached start.
 #include "net/update_download.h"
 
-#include "net/http_message.h"
-#include "net/synchronisation.h"
+#include "net/exchange.h"
 #include "platform/code_signature.h"
 #include "platform/process_start.h"
 #include "store/database.h"
@@ -45,14 +44,11 @@ UpdateResult Download(store::Database& db, store::Transaction& tx, TConnectHTTP&
         return result;
     }
 
-    http.Request = "newversion";
     bool written = true;
     for (int k = 1; k <= kMaxUpdateSections && written; ++k) {
-        http.DKey = std::to_string(result.size);
-        const int r = http.Execute();
-        const std::string section = http.Reply; // taken before a message box can let anything else run
-        if (r == kResultNetworkFailure) host.Tell(UnreachableMessage(http.Host), kUnreachableCaption);
-        if (r == kResultNetworkFailure || r == kResultHttpFailure || section.empty()) break;
+        const Exchanged reply = Exchange(http, host, "newversion", std::to_string(result.size));
+        const std::string& section = reply.payload;
+        if (reply.Failed() || section.empty()) break;
         // A section that cannot be written whole ends the loop; the cut file then fails the check.
         written = std::fwrite(section.data(), 1, section.size(), file.get()) == section.size();
         if (!written) break;

@@ -1,5 +1,6 @@
 // Synchronisation and the re-read of one programme, against orlamo-service and against a scripted loopback peer:
 // what lands in the store, the status lines and messages, the calls made of the window, and the failure paths.
+#include "net/exchange.h"
 #include "net/http_message.h"
 #include "store/programme_status.h"
 #include "store/script_runner.h"

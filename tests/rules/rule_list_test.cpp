@@ -3,6 +3,7 @@
 // standard rules from orlamo-service (and from a scripted peer) on loopback.
 #include "../store/store_fixture.h"
 #include "net/credentials.h"
+#include "net/exchange.h"
 #include "net/http_message.h"
 #include "net/synchronisation.h"
 #include "rules/core/rule_list.h"

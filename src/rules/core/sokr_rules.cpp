@@ -1,10 +1,8 @@
 // The abbreviation rules in table SOKR: fixed SQL, typed values as parameters, the restore over the exchange.
 #include "rules/core/sokr_rules.h"
 
-#include "net/http_message.h"
-#include "net/synchronisation.h"
+#include "net/exchange.h"
 #include "rules/core/savepoint.h"
-#include "store/script_runner.h"
 
 namespace orlamo::rules {
 
@@ -117,23 +115,16 @@ void MoveRule(store::Transaction& tx, const SokrRule& source, std::int64_t targe
 
 RestoreResult RestoreStandardRules(net::TConnectHTTP& http, store::Database& db, store::Transaction& tx, net::Ui& ui) {
     if (!ui.AskYesNo(kRestoreQuestion, kRestoreCaption)) return RestoreResult::Declined;
-    http.Request = "sokr";
-    http.DKey.clear();
-    const int result = http.Execute();
-    if (result == net::kResultNetworkFailure) {
-        ui.Tell(net::UnreachableMessage(http.Host), net::kUnreachableCaption);
+    switch (net::StoreDefaultRules(db, tx, http, ui)) {
+    case net::DefaultRulesOutcome::Unreachable:
         return RestoreResult::Unreachable;
+    case net::DefaultRulesOutcome::Failed:
+        return RestoreResult::Failed;
+    case net::DefaultRulesOutcome::NothingCame:
+        return RestoreResult::NothingReceived;
+    case net::DefaultRulesOutcome::Stored:
+        break;
     }
-    if (result == net::kResultHttpFailure) return RestoreResult::Failed;
-    if (http.Reply.empty()) return RestoreResult::NothingReceived;
-    store::ScriptRunner runner(db, tx);
-    {
-        store::Savepoint point(tx); // all of the rule set or nothing of it
-        runner.RunServerScript(http.Reply);
-        point.Release();
-    }
-    tx.Commit();
-    tx.Start();
     return RestoreResult::Restored;
 }
 
