@@ -2,6 +2,8 @@
 // meaning of the reply come from http_message; this file only moves the bytes.
 #include "net/connect_http.h"
 
+#include "platform/w1251_literal.h"
+
 #include "net/http_message.h"
 #include "platform/clock.h"
 
@@ -21,6 +23,8 @@
 
 namespace orlamo::net {
 
+using namespace cp1251::literals;
+
 namespace {
 
 // A port written as a whole decimal number 1 ... 65535, nothing else.
@@ -34,8 +38,7 @@ std::optional<int> ParsePort(std::string_view text) {
 
 // "Порт прокси-сервера "<text>" не является числом."
 std::string NotAPortMessage(const std::string& text) {
-    return "\xCF\xEE\xF0\xF2 \xEF\xF0\xEE\xEA\xF1\xE8-\xF1\xE5\xF0\xE2\xE5\xF0\xE0 \"" + text +
-           "\" \xED\xE5 \xFF\xE2\xEB\xFF\xE5\xF2\xF1\xFF \xF7\xE8\xF1\xEB\xEE\xEC.";
+    return std::string("Порт прокси-сервера \""_w1251) + text + std::string("\" не является числом."_w1251);
 }
 
 struct Target {

@@ -1,27 +1,26 @@
 // Request building and reply classification of one exchange with the service's server.
 #include "net/http_message.h"
 
+#include "platform/w1251_literal.h"
+
 #include "net/credentials.h"
 
 namespace orlamo::net {
+
+using namespace cp1251::literals;
 
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 // "Ваш прокси требует ввести имя пользователя и пароль (откройте меню [Настройки] пункт [Регистрация])."
 constexpr std::string_view kProxyAuthMessage =
-    "\xC2\xE0\xF8\x20\xEF\xF0\xEE\xEA\xF1\xE8\x20\xF2\xF0\xE5\xE1\xF3\xE5\xF2\x20\xE2\xE2\xE5\xF1\xF2\xE8\x20\xE8"
-    "\xEC\xFF\x20\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2\xE5\xEB\xFF\x20\xE8\x20\xEF\xE0\xF0\xEE\xEB\xFC\x20\x28\xEE"
-    "\xF2\xEA\xF0\xEE\xE9\xF2\xE5\x20\xEC\xE5\xED\xFE\x20\x5B\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8\x5D\x20\xEF\xF3"
-    "\xED\xEA\xF2\x20\x5B\xD0\xE5\xE3\xE8\xF1\xF2\xF0\xE0\xF6\xE8\xFF\x5D\x29\x2E";
+    "Ваш прокси требует ввести имя пользователя и пароль (откройте меню [Настройки] пункт [Регистрация])."_w1251;
 // "Авторизация прокси-сервера"
-constexpr std::string_view kProxyAuthCaption =
-    "\xC0\xE2\xF2\xEE\xF0\xE8\xE7\xE0\xF6\xE8\xFF\x20\xEF\xF0\xEE\xEA\xF1\xE8\x2D\xF1\xE5\xF0\xE2\xE5\xF0\xE0";
+constexpr std::string_view kProxyAuthCaption = "Авторизация прокси-сервера"_w1251;
 // "Ошибка получения данных."
-constexpr std::string_view kHttpErrorMessage =
-    "\xCE\xF8\xE8\xE1\xEA\xE0\x20\xEF\xEE\xEB\xF3\xF7\xE5\xED\xE8\xFF\x20\xE4\xE0\xED\xED\xFB\xF5\x2E";
-constexpr std::string_view kHttpErrorCaption = "\xCE\xF8\xE8\xE1\xEA\xE0";                 // "Ошибка"
-constexpr std::string_view kServerMessageCaption = "\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5"; // "Сообщение"
+constexpr std::string_view kHttpErrorMessage = "Ошибка получения данных."_w1251;
+constexpr std::string_view kHttpErrorCaption = "Ошибка"_w1251;
+constexpr std::string_view kServerMessageCaption = "Сообщение"_w1251;
 
 } // namespace
 

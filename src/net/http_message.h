@@ -2,6 +2,8 @@
 // (result code, payload, the message to show). Pure functions on Windows-1251 byte strings, no sockets.
 #pragma once
 
+#include "platform/w1251_literal.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,13 +11,14 @@
 
 namespace orlamo::net {
 
+using namespace cp1251::literals;
+
 inline constexpr std::string_view kBoundary = "1BEF0A57BE110FD467A";
 inline constexpr std::string_view kPayloadOpen = "--8cb7270f85850c4798e6d36488b9c0ac"; // 34 characters
 inline constexpr std::string_view kPayloadClose = "--8cb7270f85850c4798e6d36488b9c0ac--";
 inline constexpr std::string_view kMessageStart = "MsG>";
 inline constexpr std::string_view kMessageEnd = "<MsG";
-inline constexpr std::string_view kNewVersionNotice =
-    "\xC2\xFB\xF8\xEB\xE0\x20\xED\xEE\xE2\xE0\xFF\x20\xE2\xE5\xF0\xF1\xE8\xFF"; // "Вышла новая версия"
+inline constexpr std::string_view kNewVersionNotice = "Вышла новая версия"_w1251;
 inline constexpr int kDefaultPort = 80;
 
 // Result codes of an exchange.

@@ -16,31 +16,22 @@
 
 namespace orlamo::net {
 
+using namespace cp1251::literals;
+
 namespace {
 
 constexpr std::string_view kStateMark = "-- state:";
 
-constexpr std::string_view kRequestLine = "\xC7\xE0\xEF\xF0\xEE\xF1\x20\xF1\xEF\xE8\xF1\xEA\xE0\x20\xED\xEE\xE2\xFB"
-                                          "\xF5\x20\xEF\xEE\xF1\xF2\xF3\xEF\xEB\xE5\xED\xE8\xE9\x2E";
-// "Запрос списка новых поступлений."
-constexpr std::string_view kDownloadedPart = "\x29\x20\xC7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x20\x2D\x20\xFD\xF4\xE8"
-                                             "\xF0\x20\xF1\x3A\x20"; // ") Загружено - эфир с: "
-constexpr std::string_view kProgrammePart = "\x20\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0\x3A\x20"; // " Программа: "
-constexpr std::string_view kVariantPart = "\x20\xE2\xE0\xF0\xE8\xE0\xED\xF2\x20\x2D\x20";       // " вариант - "
-constexpr std::string_view kSizePart = "\x20\xD0\xE0\xE7\xEC\xE5\xF0\x3A\x20";                  // " Размер: "
-constexpr std::string_view kSummaryStart =
-    "\xC2\xF1\xE5\xE3\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x3A\x20"; // "Всего загружено: "
-constexpr std::string_view kSummaryEnd = "\x20\xED\xEE\xE2\xFB\xF5\x20\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\x2E";
-// " новых программ."
-constexpr std::string_view kRereadStart =
-    "\xCF\xEE\xE2\xF2\xEE\xF0\xED\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x3A\x20"; // "Повторно загружено: "
-constexpr std::string_view kRulesMessage =
-    "\xD1\xEE\xE7\xE4\xE0\xED\xFB\x20\xEC\xE0\xEA\xF0\xEE\xF1\xFB\x20\xE2\x20\xF0\xE5\xE4\xE0\xEA\xF2\xEE\xF0\xE5"
-    "\x20\xF1\xEE\xEA\xF0\xE0\xF9\xE5\xED\xED\xEE\xE3\xEE\x20\xE2\xE0\xF0\xE8\xE0\xED\xF2\xE0\x2E";
-// "Созданы макросы в редакторе сокращенного варианта."
-constexpr std::string_view kRulesCaption = "\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE0\x20\xEF\xF3\xF1\xF2"
-                                           "\xE0\xFF\x20\xF2\xE0\xE1\xEB\xE8\xF6\xE0\x20\xE4\xE0\xED\xED\xFB\xF5\x21";
-// "Восстановлена пустая таблица данных!"
+constexpr std::string_view kRequestLine = "Запрос списка новых поступлений."_w1251;
+constexpr std::string_view kDownloadedPart = ") Загружено - эфир с: "_w1251;
+constexpr std::string_view kProgrammePart = " Программа: "_w1251;
+constexpr std::string_view kVariantPart = " вариант - "_w1251;
+constexpr std::string_view kSizePart = " Размер: "_w1251;
+constexpr std::string_view kSummaryStart = "Всего загружено: "_w1251;
+constexpr std::string_view kSummaryEnd = " новых программ."_w1251;
+constexpr std::string_view kRereadStart = "Повторно загружено: "_w1251;
+constexpr std::string_view kRulesMessage = "Созданы макросы в редакторе сокращенного варианта."_w1251;
+constexpr std::string_view kRulesCaption = "Восстановлена пустая таблица данных!"_w1251;
 
 constexpr int kFewestRules = 3;
 

@@ -1,6 +1,8 @@
 // Download of a new version: sections appended to the update file, the authenticity check, the detached start.
 #include "net/update_download.h"
 
+#include "platform/w1251_literal.h"
+
 #include "net/exchange.h"
 #include "platform/code_signature.h"
 #include "platform/process_start.h"
@@ -12,11 +14,11 @@
 
 namespace orlamo::net {
 
+using namespace cp1251::literals;
+
 namespace {
 
-constexpr std::string_view kSectionPart = "\x29\x20\xC7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xE0\x20\xF1\xE5\xEA\xF6\xE8\xFF"
-                                          "\x20\xF0\xE0\xE7\xEC\xE5\xF0\xEE\xEC\x3A\x20";
-// ") Загружена секция размером: "
+constexpr std::string_view kSectionPart = ") Загружена секция размером: "_w1251;
 
 void Remove(const std::string& path) {
     std::error_code ec;

@@ -3,14 +3,15 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace orlamo::service {
 
 struct DefaultRule {
-    const char* findType; // FIND_TYPE
-    const char* spType;   // SP_TYPE, empty for none
-    char zone;            // ZONE_FIND: '0' outside the quotes, '1' inside them, '2' the whole title
-    char action;          // DEYSTVIE: '0' none, 'D' delete, 'N' type only, '"' drop the quotation marks
+    std::string_view findType; // FIND_TYPE
+    std::string_view spType;   // SP_TYPE, empty for none
+    char zone;                 // ZONE_FIND: '0' outside the quotes, '1' inside them, '2' the whole title
+    char action;               // DEYSTVIE: '0' none, 'D' delete, 'N' type only, '"' drop the quotation marks
 };
 
 // The rules in ascending PRIOR (1, 2, ...): general words first, so that the more specific kinds after them win.

@@ -3,6 +3,8 @@
 // message between "MsG>" and "<MsG", payload between the delimiter lines). No sockets here.
 #pragma once
 
+#include "platform/w1251_literal.h"
+
 #include "service/http_request.h"
 #include "service/sample_data.h"
 
@@ -14,25 +16,20 @@
 
 namespace orlamo::service {
 
+using namespace cp1251::literals;
+
 // Server messages (Windows-1251).
 inline constexpr std::string_view kWrongLoginMessage =
-    "\xCD\xE5\xE2\xE5\xF0\xED\xFB\xE9 \xEB\xEE\xE3\xE8\xED \xE8\xEB\xE8 \xEF\xE0\xF0\xEE\xEB\xFC. "
-    "\xCF\xF0\xEE\xE2\xE5\xF0\xFC\xF2\xE5 \xEC\xE5\xED\xFE [\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8] "
-    "\xEF\xF3\xED\xEA\xF2 [\xD0\xE5\xE3\xE8\xF1\xF2\xF0\xE0\xF6\xE8\xFF]."; // "Неверный логин или пароль. Проверьте
-                                                                            // меню [Настройки] пункт [Регистрация]."
-inline constexpr std::string_view kUnknownProgrammeMessage =
-    "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0 \xED\xE5 \xED\xE0\xE9\xE4\xE5\xED\xE0 \xED\xE0 "
-    "\xF1\xE5\xF0\xE2\xE5\xF0\xE5."; // "Программа не найдена на сервере."
+    "Неверный логин или пароль. Проверьте меню [Настройки] пункт [Регистрация]."_w1251; // "Неверный логин или пароль.
+                                                                                        // Проверьте меню [Настройки]
+                                                                                        // пункт [Регистрация]."
+inline constexpr std::string_view kUnknownProgrammeMessage = "Программа не найдена на сервере."_w1251;
 inline constexpr std::string_view kNewVersionMessage =
-    "\xC2\xFB\xF8\xEB\xE0 \xED\xEE\xE2\xE0\xFF \xE2\xE5\xF0\xF1\xE8\xFF \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB. "
-    "\xD1\xE5\xE9\xF7\xE0\xF1 \xEE\xED\xE0 \xE1\xF3\xE4\xE5\xF2 \xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xE0 \xE8 "
-    "\xF3\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE0."; // "Вышла новая версия программы. Сейчас она будет загружена
-                                                     // и установлена."
-inline constexpr std::string_view kNoNewVersionMessage =
-    "\xCD\xEE\xE2\xEE\xE9 \xE2\xE5\xF0\xF1\xE8\xE8 \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB "
-    "\xED\xE5\xF2."; // "Новой версии программы нет."
-inline constexpr std::string_view kBadKeyMessage = "\xCD\xE5\xE2\xE5\xF0\xED\xFB\xE9 "
-                                                   "\xE7\xE0\xEF\xF0\xEE\xF1."; // "Неверный запрос."
+    "Вышла новая версия программы. Сейчас она будет загружена и установлена."_w1251; // "Вышла новая версия программы.
+                                                                                     // Сейчас она будет загружена и
+                                                                                     // установлена."
+inline constexpr std::string_view kNoNewVersionMessage = "Новой версии программы нет."_w1251;
+inline constexpr std::string_view kBadKeyMessage = "Неверный запрос."_w1251;
 
 struct Account {
     std::string login;    // "tv" + four digits

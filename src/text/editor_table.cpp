@@ -1,21 +1,21 @@
 // The editor table's headers and empty form, and the line forms of a row.
 #include "text/editor_table.h"
 
+#include "platform/w1251_literal.h"
+
 #include "platform/cp1251.h"
 
 #include <string_view>
 
 namespace orlamo::text {
 
+using namespace cp1251::literals;
+
 const TableRow& EditorTable::Headers() {
-    // "№", "Дата", "Время", "Полное название", "Тип", "Название", "Канал" in Windows-1251.
-    static const TableRow headers = {"\xB9",
-                                     "\xC4\xE0\xF2\xE0",
-                                     "\xC2\xF0\xE5\xEC\xFF",
-                                     "\xCF\xEE\xEB\xED\xEE\xE5 \xED\xE0\xE7\xE2\xE0\xED\xE8\xE5",
-                                     "\xD2\xE8\xEF",
-                                     "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5",
-                                     "\xCA\xE0\xED\xE0\xEB"};
+    static const TableRow headers = {std::string("№"_w1251),     std::string("Дата"_w1251),
+                                     std::string("Время"_w1251), std::string("Полное название"_w1251),
+                                     std::string("Тип"_w1251),   std::string("Название"_w1251),
+                                     std::string("Канал"_w1251)};
     return headers;
 }
 

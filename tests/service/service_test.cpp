@@ -293,7 +293,8 @@ std::vector<text::AbbrevRule> CachedDefaultRules() {
     const DefaultRule* rules = DefaultRules(count);
     std::vector<text::AbbrevRule> out;
     for (std::size_t i = 0; i < count; ++i)
-        out.push_back({rules[i].spType, rules[i].findType, std::string(1, rules[i].action), rules[i].zone - '0'});
+        out.push_back({std::string(rules[i].spType), std::string(rules[i].findType), std::string(1, rules[i].action),
+                       rules[i].zone - '0'});
     return out;
 }
 

@@ -2,6 +2,8 @@
 // dialog and the overwrite question, and the status each written programme gets.
 #include "list/core/export_marked.h"
 
+#include "platform/w1251_literal.h"
+
 #include "platform/cp1251.h"
 #include "platform/output_file.h"
 #include "store/programme_status.h"
@@ -11,22 +13,16 @@
 
 namespace orlamo::list {
 
+using namespace cp1251::literals;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// "Файл с таким именем уже существует."
-constexpr const char* kFileExists = "\xD4\xE0\xE9\xEB\x20\xF1\x20\xF2\xE0\xEA\xE8\xEC\x20\xE8\xEC\xE5\xED\xE5\xEC\x20"
-                                    "\xF3\xE6\xE5\x20\xF1\xF3\xF9\xE5\xF1\xF2\xE2\xF3\xE5\xF2\x2E";
-// "Перезаписать файл?"
-constexpr const char* kOverwriteCaption = "\xCF\xE5\xF0\xE5\xE7\xE0\xEF\xE8\xF1\xE0\xF2\xFC\x20\xF4\xE0\xE9\xEB\x3F";
-// "Программа адаптированная к часовому поясу\nсмещение: "
-constexpr const char* kShiftHeaderStart = "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0\x20\xE0\xE4\xE0\xEF\xF2\xE8\xF0\xEE"
-                                          "\xE2\xE0\xED\xED\xE0\xFF\x20\xEA\x20\xF7\xE0\xF1\xEE\xE2\xEE\xEC\xF3\x20"
-                                          "\xEF\xEE\xFF\xF1\xF3\n\xF1\xEC\xE5\xF9\xE5\xED\xE8\xE5\x3A\x20";
-// " ч. относительно МСК. \n\n"
-constexpr const char* kShiftHeaderEnd = "\x20\xF7\x2E\x20\xEE\xF2\xED\xEE\xF1\xE8\xF2\xE5\xEB\xFC\xED\xEE\x20\xCC\xD1"
-                                        "\xCA\x2E\x20\n\n";
+constexpr std::string_view kFileExists = "Файл с таким именем уже существует."_w1251;
+constexpr std::string_view kOverwriteCaption = "Перезаписать файл?"_w1251;
+constexpr std::string_view kShiftHeaderStart = "Программа адаптированная к часовому поясу\nсмещение: "_w1251;
+constexpr std::string_view kShiftHeaderEnd = " ч. относительно МСК. \n\n"_w1251;
 store::Row ProgrammeRow(store::Transaction& tx, std::int64_t dateKey, const char* columns) {
     auto rows =
         store::Query(tx, std::string("select ") + columns + " from PROGRAM where DATEKEY = " + std::to_string(dateKey));
@@ -76,7 +72,7 @@ std::string ExportContent(store::Transaction& tx, std::int64_t dateKey, bool shi
     }
     const int shift = programme[1].IsNull() ? 0 : static_cast<int>(programme[1].AsInt());
     if (shiftTime && shift != 0) {
-        content = kShiftHeaderStart + std::to_string(shift) + kShiftHeaderEnd +
+        content = std::string(kShiftHeaderStart) + std::to_string(shift) + std::string(kShiftHeaderEnd) +
                   text::NormalizeTimes(content, shift, false, '.');
     }
     return content;

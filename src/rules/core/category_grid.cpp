@@ -1,15 +1,17 @@
 // The grid of the auto-replace category editor as plain rows of byte strings.
 #include "rules/core/category_grid.h"
 
+#include "platform/w1251_literal.h"
+
 #include <stdexcept>
 
 namespace orlamo::rules {
 
+using namespace cp1251::literals;
+
 CategoryGrid::CategoryGrid() {
-    rows_.push_back({"\xB9",                                 // "№"
-                     "\xCA\xE0\xF2\xE5\xE3\xEE\xF0\xE8\xFF", // "Категория"
-                     "\xCD\xE0\xE9\xF2\xE8",                 // "Найти"
-                     "\xC7\xE0\xEC\xE5\xED\xE8\xF2\xFC"});   // "Заменить"
+    rows_.push_back({std::string("№"_w1251), std::string("Категория"_w1251), std::string("Найти"_w1251),
+                     std::string("Заменить"_w1251)});
     rows_.push_back({});
 }
 

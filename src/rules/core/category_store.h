@@ -4,6 +4,8 @@
 // semicolons is stored and found as typed. Every change is made durable at once (commit-retaining).
 #pragma once
 
+#include "platform/w1251_literal.h"
+
 #include "store/database.h"
 
 #include <string>
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace orlamo::rules {
+
+using namespace cp1251::literals;
 
 // One pair as the grid shows it: category NAME, find TEXT, replacement REPL (null is read as empty).
 struct ReplPair {
@@ -28,12 +32,8 @@ struct NumberedPair {
 };
 
 // Texts of the placeholder pair of a new category.
-inline constexpr std::string_view kPlaceholderFind =
-    "\xC2\xE2\xE5\xE4\xE8\xF2\xE5\x20\xF4\xF0\xE0\xE7\xF3\x20\xE4\xEB\xFF\x20\xEF\xEE\xE8\xF1\xEA\xE0";
-// "Введите фразу для поиска"
-inline constexpr std::string_view kPlaceholderReplace =
-    "\xC2\xE2\xE5\xE4\xE8\xF2\xE5\x20\xF7\xE5\xEC\x20\xE7\xE0\xEC\xE5\xED\xE8\xF2\xFC\x20\xED\xE0\xE9\xE4\xE5\xED\xED"
-    "\xF3\xFE\x20\xF4\xF0\xE0\xE7\xF3"; // "Введите чем заменить найденную фразу"
+inline constexpr std::string_view kPlaceholderFind = "Введите фразу для поиска"_w1251;
+inline constexpr std::string_view kPlaceholderReplace = "Введите чем заменить найденную фразу"_w1251;
 
 // The distinct category names, sorted.
 std::vector<std::string> CategoryNames(store::Transaction& tx);

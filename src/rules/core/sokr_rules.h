@@ -3,6 +3,8 @@
 // restore of the service's standard rules. Typed texts (the search text, every rule value) are query parameters.
 #pragma once
 
+#include "platform/w1251_literal.h"
+
 #include "net/connect_http.h"
 #include "net/ui.h"
 #include "store/database.h"
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace orlamo::rules {
+
+using namespace cp1251::literals;
 
 // One row of SOKR; columns left empty are null.
 struct SokrRule {
@@ -52,17 +56,10 @@ void MoveRule(store::Transaction& tx, const SokrRule& source, std::int64_t targe
 
 // The restore question and its caption.
 inline constexpr std::string_view kRestoreQuestion =
-    "\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC\x20\xF1\xF2\xE0\xED\xE4\xE0\xF0\xF2\xED\xFB\xE5\x20\xEC\xE0\xEA"
-    "\xF0\xEE\xF1\xFB\x20\xF1\xEE\xEA\xF0\xE0\xF9\xE5\xED\xEE\xE3\xEE\x20\xE2\xE0\xF0\xE8\xE0\xED\xF2\xE0\x3F\n"
-    "\xC2\xED\xE8\xEC\xE0\xED\xE8\xE5\x21\x20\xCF\xF0\xE8\x20\xE2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE8\xE8"
-    "\x20\xF1\xEE\xE7\xE4\xE0\xED\xED\xFB\xE5\x20\xE2\xE0\xEC\xE8\x20\xEC\xE0\xEA\xF0\xEE\xF1\xFB\x20\xF1\xEE\xEA\xF0"
-    "\xE0\xF9\xE5\xED\xED\xEE\xE3\xEE\x20\xE2\xE0\xF0\xE8\xE0\xED\xF2\xE0\x20\xE1\xF3\xE4\xF3\xF2\x20\xF3\xE4\xE0\xEB"
-    "\xE5\xED\xFB\x21";
+    "Восстановить стандартные макросы сокращеного варианта?\nВнимание! При восстановлении созданные вами макросы сокращенного варианта будут удалены!"_w1251;
 // "Восстановить стандартные макросы сокращеного варианта?\nВнимание! При восстановлении созданные вами макросы
 // сокращенного варианта будут удалены!"
-inline constexpr std::string_view kRestoreCaption = "\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5\x20\xF1"
-                                                    "\xF2\xE0\xED\xE4\xE0\xF0\xF2\xED\xFB\xF5\x20\xEC\xE0\xEA\xF0\xEE"
-                                                    "\xF1\xEE\xE2"; // "Восстановление стандартных макросов"
+inline constexpr std::string_view kRestoreCaption = "Восстановление стандартных макросов"_w1251;
 
 enum class RestoreResult {
     Declined,        // the user answered No: nothing asked of the server
