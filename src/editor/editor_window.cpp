@@ -154,7 +154,6 @@ void TChenelTab::BuildControls() {
     RichMemo = Named(new QPlainTextEdit(GroupBox1), "RichMemo");
     RichMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichMemo->setContextMenuPolicy(Qt::CustomContextMenu);
-    RichMemo->installEventFilter(this);
     inner->addWidget(RichMemo, 1);
 
     StringGrid1 = Named(new QTableView(GroupBox1), "StringGrid1");
@@ -617,15 +616,7 @@ bool TChenelTab::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == Memo1 && event->type() == QEvent::FocusOut) Memo1Exit();
     if (watched == Memo1 && event->type() == QEvent::Hide) Memo1Exit();
-    if (watched == RichMemo && event->type() == QEvent::KeyPress && RichMemoKeyDown(static_cast<QKeyEvent*>(event)))
-        return true;
     return QDialog::eventFilter(watched, event);
-}
-
-bool TChenelTab::RichMemoKeyDown(QKeyEvent*) {
-    // Every key keeps the text control's own behaviour; the space bar too only types its space (the cell
-    // editor it could hand the focus to belongs to the hidden table view).
-    return false;
 }
 
 } // namespace orlamo

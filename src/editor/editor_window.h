@@ -128,7 +128,6 @@ public:
     void SpeedButton9Click();
     void SpeedButton10Click();
     void SpeedButton6Click();
-    bool RichMemoKeyDown(QKeyEvent* event);
     // The text tools.
     void SpeedButton2Click();
     void N15Click();
@@ -224,7 +223,6 @@ private:
     // A new table in the grid, every row at the default height again.
     void ShowTable(text::EditorTable table);
     void FillGluingChoices();
-    void LayOutChannelColumns();
 
     EditorContext context_;
     ui::EditorTableModel* model_;

@@ -218,12 +218,12 @@ TEST_F(EditorEditingTest, BlankMarksWordWrapAndTheSpaceBar) {
     EXPECT_EQ(editor->RichMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
     editor->RichMemo->moveCursor(QTextCursor::End);
-    // The space bar is passed on to the text control like every other key (key events themselves are not sent
-    // here: the application's default keyboard device outlives the test application and fails at exit).
+    // The space bar types its space like every other key (the event comes from a keyboard of the test's own: the
+    // application's default keyboard device outlives the test application and fails at exit).
     const QInputDevice keyboard(QStringLiteral("test keyboard"), 1, QInputDevice::DeviceType::Keyboard);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 0, 0, 0, QStringLiteral(" "), false, 1, &keyboard);
-    EXPECT_FALSE(editor->RichMemoKeyDown(&space));
-    Type(editor->RichMemo, " d");
+    QApplication::sendEvent(editor->RichMemo, &space);
+    Type(editor->RichMemo, "d");
     EXPECT_EQ(MemoText(), "a b\n\tc d");
 
     editor->SysButton->click(); // a new show raises the button
