@@ -232,6 +232,26 @@ TEST_F(EditorWindowTest, TextViewFromTheTableAndBack) {
     EXPECT_EQ(Body().front(), "1|21.12.2015|07:30|Новости||Новости|Первый");
 }
 
+// The pop-up menu of the editing commands opens where it is asked for: over the table, over the cell editor lying on
+// it and over the text view.
+TEST_F(EditorWindowTest, PopupMenuOpensOverEitherView) {
+    shiftTime = false;
+    ShowProgramme(AddTableProgramme());
+    Grid()->setCurrentIndex(editor->Table().index(0, 3));
+    ASSERT_TRUE(Memo1()->isVisible());
+    QMenu* menu = Find<QMenu>("PopupMenu1");
+    auto opensOver = [&](QWidget* w) {
+        emit w->customContextMenuRequested(QPoint(3, 4));
+        const bool open = menu->isVisible() && menu->pos() == w->mapToGlobal(QPoint(3, 4));
+        menu->hide();
+        return open;
+    };
+    EXPECT_TRUE(opensOver(Grid()));
+    EXPECT_TRUE(opensOver(Memo1()));
+    Find<QAction>("N7")->trigger();
+    EXPECT_TRUE(opensOver(RichMemo()));
+}
+
 TEST_F(EditorWindowTest, RowColoursCellSizesAndInPlaceEditing) {
     GlueEverything();
     using ui::RowShade;
