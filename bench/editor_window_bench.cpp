@@ -67,7 +67,7 @@ void BM_GlueWeekInTheWindow(benchmark::State& state) {
         w.tx.Start();
         w.editor.OpenGluing("Склейка");
         QApplication::processEvents();
-        w.editor.CheckBox3->setChecked(true);
+        w.editor.findChild<QCheckBox*>("CheckBox3")->setChecked(true);
         w.editor.CheckBox3Click();
         state.ResumeTiming();
         w.editor.SpeedButton3Click();

@@ -1,78 +1,342 @@
-// The editor's text tools: the auto-replace run of the toolbar's category over the visible view, the category
-// editor and the list refresh after it, find and replace on one column, the abbreviated variant and its text, the
-// rules editor with the rule cache reloaded after it, and the gathering of repeated broadcasts. Each turns the
-// window's state into plain values and calls the engines of text/.
+// EditorTools: the menus and the toolbar of the editor window, and the text tools behind them. Each tool turns the
+// views' state into plain values and calls the engines of text/: the auto-replace run over the visible view, find
+// and replace on one column, the abbreviated variant with the rule cache reloaded after the rules editor, the
+// gathering of repeated broadcasts, saving as TXT, RTF or DOS text, and printing.
+#include "editor/editor_tools.h"
+
 #include "editor/core/programme_load.h"
 #include "editor/core/replace_pairs.h"
-#include "editor/editor_window.h"
+#include "editor/editor_grid.h"
+#include "editor/editor_text_view.h"
 #include "editor/replace_form.h"
-#include "text/abbreviation.h"
+#include "editor/russian_layout.h"
+#include "platform/output_file.h"
 #include "text/auto_replace.h"
+#include "text/documents.h"
 #include "text/duplicates.h"
 #include "ui/editor_table_model.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QPlainTextEdit>
-#include <QTableView>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
 
 namespace orlamo {
 
-void TChenelTab::SpeedButton2Click() {
-    if (ComboBox1->count() == 0) {
-        ui::Messages::ShowQ(QStringLiteral("Сначала создайте хотябы одну категорию в редакторе автозамены слов!"),
-                            QApplication::applicationName(), ui::Buttons::Ok, ui::Icon::Information, this);
-        return;
-    }
-    const std::vector<text::ReplacePair> pairs =
-        editor::ReadCategoryPairs(Tx(), ui::ToCp1251(ComboBox1->currentText()));
-    if (StringGrid1->isHidden()) {
-        // Whole lines while the run walks them: wrapping is off for the run and restored after it.
-        const QPlainTextEdit::LineWrapMode wrap = RichMemo->lineWrapMode();
-        RichMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-        UndoText = RichMemoText();
-        SetRichMemoText(text::AutoReplaceText(UndoText, pairs));
-        RichMemo->setLineWrapMode(wrap);
-        RichMemo->setFocus();
-        return;
-    }
-    Memo1->hide(); // an edit in progress goes into the table first
-    const QModelIndex current = StringGrid1->currentIndex();
-    SGUndo = model_->Table();
-    text::EditorTable table = model_->Table();
-    text::AutoReplaceTable(table, CurrentColumn(), pairs);
-    ShowTable(std::move(table));
-    if (current.isValid()) StringGrid1->setCurrentIndex(model_->index(current.row(), current.column()));
+namespace {
+
+QString& PrintFile() {
+    static QString file;
+    return file;
 }
 
-void TChenelTab::N15Click() {
-    if (context_.editCategories) context_.editCategories();
+// A menu item: its action (none for a separator), object name and text.
+struct MenuItem {
+    QAction** action;
+    const char* name;
+    const char* text; // UTF-8; none for a separator
+};
+
+template <class Menu> void AddItems(Menu* menu, std::initializer_list<MenuItem> items) {
+    for (const MenuItem& item : items) {
+        QAction* action = item.text ? menu->addAction(QString::fromUtf8(item.text)) : menu->addSeparator();
+        action->setObjectName(QString::fromLatin1(item.name));
+        if (item.action) *item.action = action;
+    }
+}
+
+} // namespace
+
+EditorTools::EditorTools(QWidget* window, QWidget* toolBarParent, const EditorContext& context)
+    : QObject(window), window_(window), context_(context) {
+    BuildMenus();
+    BuildToolBar(toolBarParent);
+}
+
+void EditorTools::SetViews(EditorGrid& grid, EditorTextView& textView) {
+    grid_ = &grid;
+    text_ = &textView;
+}
+
+void EditorTools::Guarded(const std::function<void()>& tool) {
+    ui::Messages::RunGuarded(tool, window_);
+}
+
+void EditorTools::BuildMenus() {
+    PopupMenu1 = new QMenu(window_);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    AddItems(PopupMenu1, {{&N8, "N8", "Копировать"},
+                          {&N4, "N4", "Выделить ВСЕ"},
+                          {nullptr, "N9", nullptr},
+                          {&N10, "N10", "Вставить строку"},
+                          {&N11, "N11", "Удалить строку"},
+                          {nullptr, "N6", nullptr},
+                          {&N1, "N1", "Как в предложениях."},
+                          {&N2, "N2", "все строчные"},
+                          {&N3, "N3", "ВСЕ ПРОПИСНЫЕ"},
+                          {&N5, "N5", "Все Слова С Заглавных"}});
+
+    MainMenu1 = new QMenuBar(window_);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    AddItems(MainMenu1, {{&N7, "N7", "Текст "},
+                         {&N12, "N12", "Таблица "},
+                         {&N13, "N13", "Сокращенка "},
+                         {&XML1, "XML1", "XML - вариант программы"},
+                         {&N15, "N15", "Редактор автозамен слов (новая услуга)"},
+                         {&N14, "N14", "Редактор сокращенного варианта"}});
+    N12->setCheckable(true);
+    N12->setChecked(true);
+
+    connect(N13, &QAction::triggered, this, &EditorTools::N13Triggered);
+    connect(N15, &QAction::triggered, this, [this] { Guarded([this] { N15Click(); }); });
+    connect(N14, &QAction::triggered, this, [this] { Guarded([this] { N14Click(); }); });
+    connect(N8, &QAction::triggered, this, &EditorTools::N8Triggered);
+    connect(N4, &QAction::triggered, this, &EditorTools::N4Triggered);
+    connect(N10, &QAction::triggered, this, &EditorTools::N10Triggered);
+    connect(N11, &QAction::triggered, this, &EditorTools::N11Triggered);
+    const std::pair<QAction*, text::CaseChange> cases[] = {{N1, text::CaseChange::kSentence},
+                                                           {N2, text::CaseChange::kLower},
+                                                           {N3, text::CaseChange::kUpper},
+                                                           {N5, text::CaseChange::kWords}};
+    for (const auto& [action, change] : cases)
+        connect(action, &QAction::triggered, this,
+                [this, c = change] { emit CaseChangeTriggered(static_cast<int>(c)); });
+    connect(N7, &QAction::triggered, this, &EditorTools::N7Triggered);
+    connect(N12, &QAction::triggered, this, &EditorTools::N12Triggered);
+    connect(XML1, &QAction::triggered, this, &EditorTools::XML1Triggered);
+}
+
+void EditorTools::BuildToolBar(QWidget* parent) {
+    TextBar = new QToolBar(parent);
+    TextBar->setObjectName(QStringLiteral("TextBar"));
+    TextBar->setIconSize(QSize(16, 16));
+    // The tools sit in one strip inside the toolbar, so that showing and hiding a tool takes effect at once.
+    auto* strip = new QWidget(TextBar);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    TextBar->addWidget(strip);
+    QStyle* st = window_->style();
+    auto button = [strip, row](const char* name, const QString& text, const QString& hint, const QIcon& icon = {}) {
+        auto* b = new QToolButton(strip);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoRaise(true);
+        if (!text.isEmpty()) b->setText(text);
+        if (!icon.isNull()) b->setIcon(icon);
+        b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        if (!hint.isEmpty()) b->setToolTip(hint);
+        row->addWidget(b);
+        return b;
+    };
+    auto separator = [strip, row](const char* name) {
+        auto* line = new QFrame(strip);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        row->addWidget(line);
+        return line;
+    };
+
+    SpeedButton7 = button("SpeedButton7", QStringLiteral("Сохранить"), QStringLiteral("Сохранить склейку по дням"),
+                          st->standardIcon(QStyle::SP_DialogSaveButton));
+    separator("ToolButton1");
+    SpeedButton6 = button("SpeedButton6", {}, {}, st->standardIcon(QStyle::SP_FileIcon));
+    separator("ToolButton2");
+    SpeedButton9 = button("SpeedButton9", {}, QStringLiteral("Отменить"), st->standardIcon(QStyle::SP_ArrowBack));
+    SpeedButton10 = button("SpeedButton10", {}, QStringLiteral("Удалить все"), st->standardIcon(QStyle::SP_TrashIcon));
+    separator("ToolButton3");
+    SpeedButton1 = button("SpeedButton1", {}, QStringLiteral("Найти и заменить"),
+                          st->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton5 = button("SpeedButton5", {}, {}, st->standardIcon(QStyle::SP_FileDialogInfoView));
+    separator("ToolButton4");
+    SpeedButton8 = button("SpeedButton8", {}, QStringLiteral("Отобразить текст в зоне видимости"),
+                          st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    SpeedButton8->setCheckable(true);
+    SysButton = button("SysButton", QStringLiteral("¶ ¬"), {});
+    SysButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    SysButton->setCheckable(true);
+    QPalette navy = SysButton->palette();
+    navy.setColor(QPalette::ButtonText, QColor(0x00, 0x00, 0x80));
+    SysButton->setPalette(navy);
+    separator("ToolButton9");
+    ComboBox1 = new QComboBox(strip);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(false);
+    ComboBox1->setMinimumWidth(140);
+    row->addWidget(ComboBox1);
+    SpeedButton2 = button("SpeedButton2", QStringLiteral("Выполнить автозамену"), {});
+    SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolButton10 = separator("ToolButton10");
+    BtnGroupDubl =
+        button("BtnGroupDubl", QStringLiteral("Сбор дублированных"), QStringLiteral("Сбор дублированных передач"));
+    BtnGroupDubl->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolButton13 = separator("ToolButton13");
+    SokrStart = button("SokrStart", QStringLiteral("Сократить программу"), {});
+    SokrStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    row->addStretch();
+
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton7Click(); }); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton6Click(); }); });
+    connect(SpeedButton9, &QToolButton::clicked, this, &EditorTools::SpeedButton9Clicked);
+    connect(SpeedButton10, &QToolButton::clicked, this, &EditorTools::SpeedButton10Clicked);
+    connect(SpeedButton8, &QToolButton::clicked, this, &EditorTools::SpeedButton8Clicked);
+    connect(SysButton, &QToolButton::clicked, this, &EditorTools::SysButtonClicked);
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton2Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
+    connect(SokrStart, &QToolButton::clicked, this, [this] { Guarded([this] { SokrStartClick(); }); });
+    connect(BtnGroupDubl, &QToolButton::clicked, this, [this] { Guarded([this] { BtnGroupDublClick(); }); });
+}
+
+void EditorTools::PopUp(const QPoint& at) {
+    PopupMenu1->popup(at);
+}
+
+// --- State at every show ---
+
+void EditorTools::Load() {
+    SysButton->setChecked(false);
+    ReadRules();
+    ReadCategories();
+}
+
+void EditorTools::ReadRules() {
+    SokrRules = editor::ReadAbbrevRules(context_.Tx());
+    SokrCount = static_cast<int>(SokrRules.size());
+}
+
+void EditorTools::ForgetRules() {
+    SokrRules.clear();
+    SokrCount = 0;
+}
+
+void EditorTools::ReadCategories() {
     ComboBox1->clear();
-    for (const std::string& name : editor::ReadCategoryNames(Tx()))
+    for (const std::string& name : editor::ReadCategoryNames(context_.Tx()))
         ComboBox1->addItem(ui::FromCp1251(name));
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
 }
 
-void TChenelTab::SpeedButton1Click() {
-    if (StringGrid1->isHidden() || !context_.replaceForm) return;
+void EditorTools::ShowTableTools(bool shown) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ToolButton10, BtnGroupDubl, ToolButton13, SokrStart})
+        w->setVisible(shown);
+}
+
+void EditorTools::EnableGathering() {
+    BtnGroupDubl->setEnabled(true);
+}
+
+bool EditorTools::WrapChecked() const {
+    return SpeedButton8->isChecked();
+}
+
+bool EditorTools::MarksChecked() const {
+    return SysButton->isChecked();
+}
+
+void EditorTools::SetPrintFileForTests(const QString& fileName) {
+    PrintFile() = fileName;
+}
+
+// --- Saving and printing ---
+
+void EditorTools::SpeedButton7Click() {
+    const std::optional<QString> chosen =
+        ui::FileDialogs::ChooseSaveFile(QString(), saveDialogName_, QString(), window_);
+    if (!chosen) return;
+    grid_->CloseMemo1(); // an edit in progress goes into the table first
+    std::vector<std::string> lines;
+    if (!grid_->isHidden())
+        lines = text::SaveLines(grid_->Model().Table(), text::FormOfColumn(grid_->CurrentColumn()));
+    else
+        lines = text_->Lines();
+    const text::DocumentFormat format = text::FormatOfSetting(context_.fileFormat ? context_.fileFormat() : 0);
+    const std::string fileName = text::SaveFileName(chosen->toStdString(), format);
+    platform::WriteOutputFile(fileName, text::WriteDocument(format, lines));
+}
+
+void EditorTools::SpeedButton6Click() {
+    editor::RussianLayoutScope russian;
+    if (!grid_->isHidden()) {
+        grid_->CloseMemo1(); // an edit in progress goes into the table first
+        text_->SetLines(text::PrintLines(grid_->Model().Table(), text::FormOfColumn(grid_->CurrentColumn())));
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Печать телепрограммы."));
+    if (!PrintFile().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(PrintFile());
+    }
+    if (!printer.isValid())
+        throw std::runtime_error("\xCD\xE5\xF2 \xEF\xF0\xE8\xED\xF2\xE5\xF0\xE0 \xE4\xEB\xFF "
+                                 "\xEF\xE5\xF7\xE0\xF2\xE8."); // "Нет принтера для печати."
+    text_->print(&printer);
+}
+
+// --- Text tools ---
+
+void EditorTools::SpeedButton2Click() {
+    if (ComboBox1->count() == 0) {
+        ui::Messages::ShowQ(QStringLiteral("Сначала создайте хотябы одну категорию в редакторе автозамены слов!"),
+                            QApplication::applicationName(), ui::Buttons::Ok, ui::Icon::Information, window_);
+        return;
+    }
+    const std::vector<text::ReplacePair> pairs =
+        editor::ReadCategoryPairs(context_.Tx(), ui::ToCp1251(ComboBox1->currentText()));
+    if (grid_->isHidden()) {
+        // Whole lines while the run walks them: wrapping is off for the run and restored after it.
+        const QPlainTextEdit::LineWrapMode wrap = text_->lineWrapMode();
+        text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        text_->UndoText = text_->Text();
+        text_->SetText(text::AutoReplaceText(text_->UndoText, pairs));
+        text_->setLineWrapMode(wrap);
+        text_->setFocus();
+        return;
+    }
+    grid_->CloseMemo1(); // an edit in progress goes into the table first
+    const QModelIndex current = grid_->currentIndex();
+    ui::EditorTableModel& model = grid_->Model();
+    grid_->SGUndo = model.Table();
+    text::EditorTable table = model.Table();
+    text::AutoReplaceTable(table, grid_->CurrentColumn(), pairs);
+    grid_->ShowTable(std::move(table));
+    if (current.isValid()) grid_->setCurrentIndex(model.index(current.row(), current.column()));
+}
+
+void EditorTools::N15Click() {
+    if (context_.editCategories) context_.editCategories();
+    ReadCategories();
+}
+
+void EditorTools::SpeedButton1Click() {
+    if (grid_->isHidden() || !context_.replaceForm) return;
     if (context_.replaceForm->Choose() == -1) return;
-    Memo1->hide();
-    const int column = CurrentColumn();
-    const QModelIndex remembered = StringGrid1->currentIndex();
-    text::EditorTable table = model_->Table();
+    grid_->CloseMemo1();
+    const int column = grid_->CurrentColumn();
+    const QModelIndex remembered = grid_->currentIndex();
+    ui::EditorTableModel& model = grid_->Model();
+    text::EditorTable table = model.Table();
     const text::ReplaceMode mode =
         context_.replaceForm->ReplaceMode == 1 ? text::ReplaceMode::All : text::ReplaceMode::Confirm;
     text::FindAndReplace(table, column, context_.replaceForm->FindText(), context_.replaceForm->ReplacementText(), mode,
                          [&](int row, std::string_view, std::string_view) {
                              // The row being decided is shown and selected while the question is open.
-                             StringGrid1->setCurrentIndex(model_->IndexOf(row, column));
-                             StringGrid1->scrollTo(model_->IndexOf(row, column));
+                             grid_->setCurrentIndex(model.IndexOf(row, column));
+                             grid_->scrollTo(model.IndexOf(row, column));
                              switch (ui::Messages::ShowQ(QStringLiteral("Подтвердите замену."),
                                                          QStringLiteral("Заменить ?"), ui::Buttons::YesNoCancel,
-                                                         ui::Icon::Question, this)) {
+                                                         ui::Icon::Question, window_)) {
                              case ui::Answer::Yes:
                                  return text::RowDecision::Replace;
                              case ui::Answer::Cancel:
@@ -83,36 +347,28 @@ void TChenelTab::SpeedButton1Click() {
                          });
     // Only cells change: the rows keep their heights.
     for (int r = 1; r < table.RowCount(); ++r)
-        if (table.Cell(r, column) != model_->Table().Cell(r, column)) model_->SetCell(r, column, table.Cell(r, column));
-    if (remembered.isValid()) StringGrid1->setCurrentIndex(model_->index(remembered.row(), remembered.column()));
+        if (table.Cell(r, column) != model.Table().Cell(r, column)) model.SetCell(r, column, table.Cell(r, column));
+    if (remembered.isValid()) grid_->setCurrentIndex(model.index(remembered.row(), remembered.column()));
 }
 
-void TChenelTab::SokrStartClick() {
-    Memo1->hide();
-    text::EditorTable table = model_->Table();
-    text::BuildAbbreviatedVariant(table, SokrRules, editor::ReadSokrPairs(Tx()));
-    ShowTable(std::move(table));
+void EditorTools::SokrStartClick() {
+    grid_->CloseMemo1();
+    text::EditorTable table = grid_->Model().Table();
+    text::BuildAbbreviatedVariant(table, SokrRules, editor::ReadSokrPairs(context_.Tx()));
+    grid_->ShowTable(std::move(table));
 }
 
-void TChenelTab::N13Click() {
-    Memo1->hide();
-    SetRichMemoLines(text::AbbreviatedVariantLines(model_->Table()));
-    ShowTextView();
-    RichMemo->setFocus();
-}
-
-void TChenelTab::N14Click() {
+void EditorTools::N14Click() {
     if (context_.editAbbrevRules) context_.editAbbrevRules();
-    SokrRules = editor::ReadAbbrevRules(Tx());
-    SokrCount = static_cast<int>(SokrRules.size());
+    ReadRules();
 }
 
-void TChenelTab::BtnGroupDublClick() {
-    if (StringGrid1->isHidden()) return;
-    Memo1->hide();
-    text::EditorTable table = model_->Table();
+void EditorTools::BtnGroupDublClick() {
+    if (grid_->isHidden()) return;
+    grid_->CloseMemo1();
+    text::EditorTable table = grid_->Model().Table();
     text::GroupDuplicates(table);
-    ShowTable(std::move(table));
+    grid_->ShowTable(std::move(table));
     BtnGroupDubl->setEnabled(false);
 }
 

@@ -39,10 +39,8 @@ protected:
         ShowProgramme({10, "TAB", "", B("Первый"), 3});
     }
     void ShowText(const char* text) { ShowProgramme({11, "TXT", B(text), B("НТВ"), 0}); }
-    void SetCurrent(int tableRow, int column) {
-        editor->StringGrid1->setCurrentIndex(editor->Table().IndexOf(tableRow, column));
-    }
-    QModelIndex Current() const { return editor->StringGrid1->currentIndex(); }
+    void SetCurrent(int tableRow, int column) { Grid()->setCurrentIndex(editor->Table().IndexOf(tableRow, column)); }
+    QModelIndex Current() const { return Grid()->currentIndex(); }
     bool added_ = false;
 };
 
@@ -51,64 +49,64 @@ protected:
 TEST_F(EditorEditingTest, CaseChangesOfTheTextViewAndTheirUndo) {
     ShowText("");
     struct Case {
-        QAction* TChenelTab::*action;
+        const char* action;
         QString text, changed;
     } cases[] = {
-        {&TChenelTab::N1, "ПРЕМЬЕРА. Новый фильм", "Премьера. Новый фильм"},
-        {&TChenelTab::N5, "ПРЕМЬЕРА ФИЛЬМА", "Премьера Фильма"},
-        {&TChenelTab::N1, "фильм «москва слезам не верит»", "Фильм «москва слезам не верит»"},
-        {&TChenelTab::N5, "фильм «москва слезам не верит»", "Фильм «Москва Слезам Не Верит»"},
-        {&TChenelTab::N1, "ЁЛКИ", "ЁЛки"},
-        {&TChenelTab::N2, "ЁЛКИ и CNN", "ёлки и cnn"},
-        {&TChenelTab::N3, "ёлки\nи cnn", "ЁЛКИ\nИ CNN"}, // across a line break
+        {"N1", "ПРЕМЬЕРА. Новый фильм", "Премьера. Новый фильм"},
+        {"N5", "ПРЕМЬЕРА ФИЛЬМА", "Премьера Фильма"},
+        {"N1", "фильм «москва слезам не верит»", "Фильм «москва слезам не верит»"},
+        {"N5", "фильм «москва слезам не верит»", "Фильм «Москва Слезам Не Верит»"},
+        {"N1", "ЁЛКИ", "ЁЛки"},
+        {"N2", "ЁЛКИ и CNN", "ёлки и cnn"},
+        {"N3", "ёлки\nи cnn", "ЁЛКИ\nИ CNN"}, // across a line break
     };
     for (const Case& c : cases) {
-        editor->RichMemo->setPlainText(c.text);
-        editor->N4->trigger(); // select all
-        ((*editor).*c.action)->trigger();
+        RichMemo()->setPlainText(c.text);
+        Find<QAction>("N4")->trigger(); // select all
+        Find<QAction>(c.action)->trigger();
         EXPECT_EQ(MemoText(), c.changed) << c.text.toStdString();
-        EXPECT_EQ(ui::FromCp1251(editor->UndoText).replace("\r\n", "\n"), c.text);
-        editor->SpeedButton9->click();
+        EXPECT_EQ(ui::FromCp1251(RichMemo()->UndoText).replace("\r\n", "\n"), c.text);
+        Find<QToolButton>("SpeedButton9")->click();
         EXPECT_EQ(MemoText(), c.text);
-        EXPECT_TRUE(editor->UndoText.empty());
+        EXPECT_TRUE(RichMemo()->UndoText.empty());
     }
 
     // Only the selection changes; with nothing selected nothing does, yet the undo copy is taken.
-    editor->RichMemo->setPlainText("новости дня");
-    QTextCursor cursor = editor->RichMemo->textCursor();
+    RichMemo()->setPlainText("новости дня");
+    QTextCursor cursor = RichMemo()->textCursor();
     cursor.setPosition(8);
     cursor.setPosition(11, QTextCursor::KeepAnchor);
-    editor->RichMemo->setTextCursor(cursor);
-    editor->N3->trigger();
+    RichMemo()->setTextCursor(cursor);
+    Find<QAction>("N3")->trigger();
     EXPECT_EQ(MemoText(), "новости ДНЯ");
-    editor->RichMemo->setTextCursor(QTextCursor(editor->RichMemo->document()));
-    editor->N3->trigger();
+    RichMemo()->setTextCursor(QTextCursor(RichMemo()->document()));
+    Find<QAction>("N3")->trigger();
     EXPECT_EQ(MemoText(), "новости ДНЯ");
-    EXPECT_EQ(ui::FromCp1251(editor->UndoText), "новости ДНЯ");
+    EXPECT_EQ(ui::FromCp1251(RichMemo()->UndoText), "новости ДНЯ");
 
     // Without an undo copy the control undoes its own last edit.
-    editor->SpeedButton9->click();
-    EXPECT_TRUE(editor->UndoText.empty());
-    editor->RichMemo->moveCursor(QTextCursor::End);
-    Type(editor->RichMemo, " 24");
+    Find<QToolButton>("SpeedButton9")->click();
+    EXPECT_TRUE(RichMemo()->UndoText.empty());
+    RichMemo()->moveCursor(QTextCursor::End);
+    Type(RichMemo(), " 24");
     EXPECT_EQ(MemoText(), "новости ДНЯ 24");
-    editor->SpeedButton9->click();
+    Find<QToolButton>("SpeedButton9")->click();
     EXPECT_EQ(MemoText(), "новости ДНЯ");
 }
 
 TEST_F(EditorEditingTest, CaseChangeInTheCellEditorAndUndoOfTheTable) {
     ShowTable();
     SetCurrent(1, 3);
-    ASSERT_TRUE(editor->Memo1->isVisible());
-    editor->Memo1->selectAll();
-    editor->N3->trigger();
-    EXPECT_EQ(editor->Memo1->toPlainText(), "НОВОСТИ");
-    EXPECT_EQ(editor->UndoText, editor->RichMemoText()); // the text view's copy, as always
-    SetCurrent(2, 3);                                    // the edit goes into its cell
+    ASSERT_TRUE(Memo1()->isVisible());
+    Memo1()->selectAll();
+    Find<QAction>("N3")->trigger();
+    EXPECT_EQ(Memo1()->toPlainText(), "НОВОСТИ");
+    EXPECT_EQ(RichMemo()->UndoText, editor->RichMemoText()); // the text view's copy, as always
+    SetCurrent(2, 3);                                        // the edit goes into its cell
     EXPECT_EQ(Body()[0], "1|21.12.2015|07:30|НОВОСТИ||Новости|Первый");
 
     // No copy of the table yet.
-    editor->SpeedButton9->click();
+    Find<QToolButton>("SpeedButton9")->click();
     ASSERT_EQ(ui::Messages::Shown().size(), 1u);
     EXPECT_EQ(ui::Messages::Shown()[0].text, QStringLiteral("Буфер пустой!"));
     EXPECT_EQ(ui::Messages::Shown()[0].buttons, ui::Buttons::Ok);
@@ -118,15 +116,15 @@ TEST_F(EditorEditingTest, CaseChangeInTheCellEditorAndUndoOfTheTable) {
     text::EditorTable copy = editor->Table().Table();
     copy.Cell(1, 3) = B("Новости");
     copy.SetRowCount(3);
-    editor->SGUndo = copy;
-    editor->SpeedButton10->click();
+    Grid()->SGUndo = copy;
+    Find<QToolButton>("SpeedButton10")->click();
     for (int i = 0; i < 2; ++i) {
-        editor->SpeedButton9->click();
+        Find<QToolButton>("SpeedButton9")->click();
         EXPECT_EQ(Body(),
                   (std::vector<std::string>{"1|21.12.2015|07:30|Новости||Новости|Первый",
                                             "2|21.12.2015|08:00|Х/ф «Кин-дза-дза»| Х/ф | Кин-дза-дза |Первый"}));
     }
-    EXPECT_EQ(editor->SGUndo.RowCount(), 3);
+    EXPECT_EQ(Grid()->SGUndo.RowCount(), 3);
 }
 
 TEST_F(EditorEditingTest, CopiesInBothViewsWithTheRussianLayoutForTheTime) {
@@ -142,62 +140,62 @@ TEST_F(EditorEditingTest, CopiesInBothViewsWithTheRussianLayoutForTheTime) {
     };
     for (const Case& c : cases) {
         SetCurrent(1, c.column);
-        editor->N8->trigger();
+        Find<QAction>("N8")->trigger();
         EXPECT_EQ(clipboard->text(), c.text) << c.column;
     }
     EXPECT_EQ(platform::ActiveKeyboardLayout(), platform::kLayoutRussian); // the editor's own, as before the copy
     platform::ActivateKeyboardLayout(platform::kLayoutEnglish);
-    editor->N8->trigger();
+    Find<QAction>("N8")->trigger();
     EXPECT_EQ(platform::ActiveKeyboardLayout(), platform::kLayoutEnglish);
 
-    editor->N7->trigger();
-    QTextCursor cursor = editor->RichMemo->textCursor();
+    Find<QAction>("N7")->trigger();
+    QTextCursor cursor = RichMemo()->textCursor();
     cursor.setPosition(1);
     cursor.setPosition(14, QTextCursor::KeepAnchor);
-    editor->RichMemo->setTextCursor(cursor);
-    editor->N8->trigger();
+    RichMemo()->setTextCursor(cursor);
+    Find<QAction>("N8")->trigger();
     EXPECT_EQ(clipboard->text(), "07:30 Новости");
-    EXPECT_FALSE(editor->RichMemo->textCursor().hasSelection());
+    EXPECT_FALSE(RichMemo()->textCursor().hasSelection());
 }
 
 TEST_F(EditorEditingTest, InsertsDeletesAndClearsRows) {
     ShowTable();
     SetCurrent(2, 4);
-    editor->N10->trigger(); // below the current row, with its date; the cursor on the new row's time
+    Find<QAction>("N10")->trigger(); // below the current row, with its date; the cursor on the new row's time
     EXPECT_EQ(Body(),
               (std::vector<std::string>{"1|21.12.2015|07:30|Новости||Новости|Первый",
                                         "2|21.12.2015|08:00|Х/ф «Кин-дза-дза»| Х/ф | Кин-дза-дза |Первый",
                                         "|21.12.2015|||||", "3|22.12.2015|09:15|Погода||Погода|Первый", "||||||"}));
     EXPECT_EQ(Current(), editor->Table().IndexOf(3, 2));
     SetCurrent(4, 1);
-    editor->N10->trigger(); // below the last item
+    Find<QAction>("N10")->trigger(); // below the last item
     EXPECT_EQ(Body()[4], "|22.12.2015|||||");
     EXPECT_EQ(Body().size(), 6u);
 
     SetCurrent(1, 3);
-    editor->N11->trigger();
+    Find<QAction>("N11")->trigger();
     EXPECT_EQ(Body().size(), 5u);
     EXPECT_EQ(Body()[0], "2|21.12.2015|08:00|Х/ф «Кин-дза-дза»| Х/ф | Кин-дза-дза |Первый");
 
-    editor->N7->trigger(); // neither works in the text view
-    editor->N10->trigger();
-    editor->N11->trigger();
+    Find<QAction>("N7")->trigger(); // neither works in the text view
+    Find<QAction>("N10")->trigger();
+    Find<QAction>("N11")->trigger();
     EXPECT_EQ(Body().size(), 5u);
-    editor->N12->trigger();
+    Find<QAction>("N12")->trigger();
 
     for (int i = 0; i < 4; ++i) {
         SetCurrent(1, 3);
-        editor->N11->trigger();
+        Find<QAction>("N11")->trigger();
     }
     EXPECT_EQ(Body(), std::vector<std::string>{"||||||"}); // the last row is emptied, not removed
     editor->Table().SetCell(1, 3, B("Утро"));
-    editor->N11->trigger();
+    Find<QAction>("N11")->trigger();
     EXPECT_EQ(Body(), std::vector<std::string>{"||||||"});
 
     editor->close();
     ShowTable();
-    editor->RichMemo->setPlainText("text");
-    editor->SpeedButton10->click(); // everything empty, the row count kept, no question
+    RichMemo()->setPlainText("text");
+    Find<QToolButton>("SpeedButton10")->click(); // everything empty, the row count kept, no question
     EXPECT_EQ(Body(), (std::vector<std::string>{"||||||", "||||||", "||||||", "||||||"}));
     EXPECT_EQ(MemoText(), "");
     EXPECT_TRUE(ShownTexts().empty());
@@ -205,40 +203,40 @@ TEST_F(EditorEditingTest, InsertsDeletesAndClearsRows) {
 
 TEST_F(EditorEditingTest, BlankMarksWordWrapAndTheSpaceBar) {
     ShowText("a b\r\n\tc");
-    editor->SysButton->click();
+    Find<QToolButton>("SysButton")->click();
     EXPECT_EQ(MemoText(), "a·b¶\n¬c");
-    editor->SysButton->click();
+    Find<QToolButton>("SysButton")->click();
     EXPECT_EQ(MemoText(), "a b\n\tc");
 
-    editor->SpeedButton8->click();
-    EXPECT_EQ(editor->RichMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(editor->RichMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    editor->SpeedButton8->click();
-    EXPECT_EQ(editor->RichMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(editor->RichMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    Find<QToolButton>("SpeedButton8")->click();
+    EXPECT_EQ(RichMemo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(RichMemo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    Find<QToolButton>("SpeedButton8")->click();
+    EXPECT_EQ(RichMemo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(RichMemo()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
-    editor->RichMemo->moveCursor(QTextCursor::End);
-    // The space bar is passed on to the text control like every other key (key events themselves are not sent
-    // here: the application's default keyboard device outlives the test application and fails at exit).
+    RichMemo()->moveCursor(QTextCursor::End);
+    // The space bar types its space like every other key (the event comes from a keyboard of the test's own: the
+    // application's default keyboard device outlives the test application and fails at exit).
     const QInputDevice keyboard(QStringLiteral("test keyboard"), 1, QInputDevice::DeviceType::Keyboard);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 0, 0, 0, QStringLiteral(" "), false, 1, &keyboard);
-    EXPECT_FALSE(editor->RichMemoKeyDown(&space));
-    Type(editor->RichMemo, " d");
+    QApplication::sendEvent(RichMemo(), &space);
+    Type(RichMemo(), "d");
     EXPECT_EQ(MemoText(), "a b\n\tc d");
 
-    editor->SysButton->click(); // a new show raises the button
+    Find<QToolButton>("SysButton")->click(); // a new show raises the button
     editor->close();
     ShowText("x");
-    EXPECT_FALSE(editor->SysButton->isChecked());
+    EXPECT_FALSE(Find<QToolButton>("SysButton")->isChecked());
 }
 
 TEST_F(EditorEditingTest, RowsMoveByDraggingTheirNumberCell) {
     ShowTable();
     QAbstractItemModelTester tester(&editor->Table(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     auto drag = [&](int fromRow, int toRow, int column = 0) {
-        QWidget* viewport = editor->StringGrid1->viewport();
-        const QRect from = editor->StringGrid1->visualRect(editor->Table().IndexOf(fromRow, column));
-        const QRect to = editor->StringGrid1->visualRect(editor->Table().IndexOf(toRow, column));
+        QWidget* viewport = Grid()->viewport();
+        const QRect from = Grid()->visualRect(editor->Table().IndexOf(fromRow, column));
+        const QRect to = Grid()->visualRect(editor->Table().IndexOf(toRow, column));
         QTest::mousePress(viewport, Qt::LeftButton, {}, from.center());
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to.center());
     };
@@ -273,24 +271,23 @@ TEST_F(EditorEditingTest, TheCellEditorNeverOutlivesItsRow) {
         std::vector<std::string> body; // after the change; an edit of a row that stays goes into that row
         bool editorStays;              // the change itself selects a cell, whose editor then opens
     } cases[] = {
-        {"delete the row", [&] { editor->N11->trigger(); }, {r1, r3, empty}, false},
+        {"delete the row", [&] { Find<QAction>("N11")->trigger(); }, {r1, r3, empty}, false},
         {"delete the last item", // after its own edit; the one left behind stays in its row
          [&] {
              SetCurrent(3, 3);
-             editor->Memo1->moveCursor(QTextCursor::End);
-             Type(editor->Memo1, " 3");
-             editor->N11->trigger();
+             Memo1()->moveCursor(QTextCursor::End);
+             Type(Memo1(), " 3");
+             Find<QAction>("N11")->trigger();
          },
          {r1, edited, empty},
          false},
-        {"insert a row", [&] { editor->N10->trigger(); }, {r1, edited, "|21.12.2015|||||", r3, empty}, true},
+        {"insert a row", [&] { Find<QAction>("N10")->trigger(); }, {r1, edited, "|21.12.2015|||||", r3, empty}, true},
         {"drag the row up",
          [&] {
-             QWidget* viewport = editor->StringGrid1->viewport();
-             mouse.Send(viewport, QEvent::MouseButtonPress,
-                        editor->StringGrid1->visualRect(editor->Table().IndexOf(2, 0)).center());
+             QWidget* viewport = Grid()->viewport();
+             mouse.Send(viewport, QEvent::MouseButtonPress, Grid()->visualRect(editor->Table().IndexOf(2, 0)).center());
              mouse.Send(viewport, QEvent::MouseButtonRelease,
-                        editor->StringGrid1->visualRect(editor->Table().IndexOf(1, 0)).center());
+                        Grid()->visualRect(editor->Table().IndexOf(1, 0)).center());
          },
          {edited, r1, r3, empty},
          true},
@@ -301,13 +298,13 @@ TEST_F(EditorEditingTest, TheCellEditorNeverOutlivesItsRow) {
          false},
         {"undo of the table",
          [&] {
-             editor->SGUndo = editor->Table().Table();
-             editor->SGUndo.SetRowCount(3);
-             editor->SpeedButton9->click();
+             Grid()->SGUndo = editor->Table().Table();
+             Grid()->SGUndo.SetRowCount(3);
+             Find<QToolButton>("SpeedButton9")->click();
          },
          {r1, r2},
          false},
-        {"gather repeats", [&] { editor->BtnGroupDubl->click(); }, {r1, edited, r3, empty}, false},
+        {"gather repeats", [&] { Find<QToolButton>("BtnGroupDubl")->click(); }, {r1, edited, r3, empty}, false},
         {"reopen",
          [&] {
              editor->close();
@@ -320,28 +317,28 @@ TEST_F(EditorEditingTest, TheCellEditorNeverOutlivesItsRow) {
         SCOPED_TRACE(c.name);
         ShowTable();
         SetCurrent(2, 3);
-        ASSERT_TRUE(editor->Memo1->isVisible());
-        editor->Memo1->moveCursor(QTextCursor::End);
-        Type(editor->Memo1, " 2");
+        ASSERT_TRUE(Memo1()->isVisible());
+        Memo1()->moveCursor(QTextCursor::End);
+        Type(Memo1(), " 2");
         c.change();
         EXPECT_EQ(Body(), c.body);
-        EXPECT_EQ(editor->Memo1->isVisible(), c.editorStays);
+        EXPECT_EQ(Memo1()->isVisible(), c.editorStays);
         const QModelIndex at = Current();
-        if (editor->Memo1->isVisible()) { // over the current cell, with its text
+        if (Memo1()->isVisible()) { // over the current cell, with its text
             ASSERT_TRUE(at.isValid());
-            EXPECT_EQ(editor->Memo1->pos(), editor->StringGrid1->visualRect(at).topLeft() + QPoint(2, 2));
-            EXPECT_EQ(editor->Memo1->toPlainText(), at.data().toString());
+            EXPECT_EQ(Memo1()->pos(), Grid()->visualRect(at).topLeft() + QPoint(2, 2));
+            EXPECT_EQ(Memo1()->toPlainText(), at.data().toString());
         }
 
         // Typing now changes the current cell if its editor is open, and nothing else.
         std::vector<std::string> expected = Body();
-        if (editor->Memo1->isVisible()) {
+        if (Memo1()->isVisible()) {
             QStringList cells = QString::fromStdString(expected[static_cast<std::size_t>(at.row())]).split('|');
             cells[at.column()] += "X";
             expected[static_cast<std::size_t>(at.row())] = cells.join('|').toStdString();
         }
-        editor->Memo1->moveCursor(QTextCursor::End);
-        Type(editor->Memo1, "X");
+        Memo1()->moveCursor(QTextCursor::End);
+        Type(Memo1(), "X");
         SetCurrent(1, 6);
         EXPECT_EQ(Body(), expected);
         editor->close();
@@ -361,23 +358,23 @@ TEST_F(EditorEditingTest, EscNeitherClosesTheWindowNorLosesItsContent) {
     ShowTable();
     const std::vector<std::string> body = Body();
     SetCurrent(2, 3);
-    Type(editor->Memo1, "Погода");
-    esc(editor->Memo1); // cancels the cell's edit
+    Type(Memo1(), "Погода");
+    esc(Memo1()); // cancels the cell's edit
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_FALSE(editor->Memo1->isVisible());
+    EXPECT_FALSE(Memo1()->isVisible());
     SetCurrent(1, 3);
     EXPECT_EQ(Body(), body);
     SetCurrent(2, 3);
-    EXPECT_EQ(editor->Memo1->toPlainText(), "Х/ф «Кин-дза-дза»");
+    EXPECT_EQ(Memo1()->toPlainText(), "Х/ф «Кин-дза-дза»");
 
-    esc(editor->StringGrid1);
+    esc(Grid());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(Body(), body);
 
-    editor->N7->trigger();
-    Type(editor->RichMemo, "Утро ");
+    Find<QAction>("N7")->trigger();
+    Type(RichMemo(), "Утро ");
     const QString text = MemoText();
-    esc(editor->RichMemo);
+    esc(RichMemo());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(MemoText(), text);
 
@@ -403,18 +400,18 @@ TEST_F(EditorEditingTest, UndoCopiesBelongToOneOpening) {
         SCOPED_TRACE(c.name);
         ShowTable(); // both copies taken: the text view's by a case change, the table's by an auto-replace run
         SetCurrent(1, 3);
-        editor->Memo1->selectAll();
-        editor->N3->trigger();
-        editor->SpeedButton2->click();
-        ASSERT_FALSE(editor->UndoText.empty());
-        ASSERT_GT(editor->SGUndo.RowCount(), 1);
+        Memo1()->selectAll();
+        Find<QAction>("N3")->trigger();
+        Find<QToolButton>("SpeedButton2")->click();
+        ASSERT_FALSE(RichMemo()->UndoText.empty());
+        ASSERT_GT(Grid()->SGUndo.RowCount(), 1);
         editor->close();
 
         ShowProgramme(c.next);
         const std::vector<std::string> body = Body();
         const QString text = MemoText();
         ui::Messages::ClearShown();
-        editor->SpeedButton9->click();
+        Find<QToolButton>("SpeedButton9")->click();
         EXPECT_EQ(Body(), body);
         EXPECT_EQ(MemoText(), text);
         EXPECT_EQ(ShownTexts(),

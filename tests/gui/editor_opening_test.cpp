@@ -148,7 +148,7 @@ TEST_F(EditorOpeningTest, GluingOpensModelesslyAndAProgrammeWaitsForIt) {
     EXPECT_FALSE(editor->isModal());
     EXPECT_TRUE(editor->GluingMode());
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Склейка 21.12.2015"));
-    EXPECT_EQ(editor->CheckListBox1->count(), 1);
+    EXPECT_EQ(editor->findChild<QListWidget*>("CheckListBox1")->count(), 1);
 
     GoTo(1);
     form->Button4->click(); // the open gluing comes to the front and says why
@@ -170,6 +170,6 @@ TEST_F(EditorOpeningTest, GluingOpensModelesslyAndAProgrammeWaitsForIt) {
     form->RadioGroup1Click();
     form->N1->trigger();
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Склейка "));
-    EXPECT_EQ(editor->CheckListBox1->count(), 0);
+    EXPECT_EQ(editor->findChild<QListWidget*>("CheckListBox1")->count(), 0);
     editor->close();
 }

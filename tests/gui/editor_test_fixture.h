@@ -2,6 +2,10 @@
 // of the editor's context played by plain fields, and compact forms of the table and the text view.
 #pragma once
 
+#include "editor/editor_gluing_panel.h"
+#include "editor/editor_grid.h"
+#include "editor/editor_text_view.h"
+#include "editor/editor_tools.h"
 #include "editor/editor_window.h"
 #include "gui_fixture.h"
 #include "platform/keyboard_layout.h"
@@ -143,7 +147,17 @@ protected:
         }
         return out;
     }
-    QString MemoText() const { return editor->RichMemo->toPlainText(); }
+    QString MemoText() const { return RichMemo()->toPlainText(); }
+    // The window's controls, found by their object names as the user's tools would find them.
+    template <class T> T* Find(const char* name) const {
+        T* control = editor->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(control) << name;
+        return control;
+    }
+    EditorGrid* Grid() const { return Find<EditorGrid>("StringGrid1"); }
+    QPlainTextEdit* Memo1() const { return Find<QPlainTextEdit>("Memo1"); }
+    EditorTextView* RichMemo() const { return Find<EditorTextView>("RichMemo"); }
+    EditorTools* Tools() const { return editor->findChild<EditorTools*>(); }
     // Types the text at the widget's cursor, as the user would (an undo step of the control, the text modified).
     static void Type(QPlainTextEdit* w, const QString& text) {
         QTextCursor cursor = w->textCursor();

@@ -42,9 +42,7 @@ protected:
             Add(i);
         ShowProgramme({10, "TAB", "", B("Первый"), 0});
     }
-    void SetCurrent(int tableRow, int column) {
-        editor->StringGrid1->setCurrentIndex(editor->Table().IndexOf(tableRow, column));
-    }
+    void SetCurrent(int tableRow, int column) { Grid()->setCurrentIndex(editor->Table().IndexOf(tableRow, column)); }
     std::string Cell(int row, int column) const {
         return ui::FromCp1251(editor->Table().Table().Cell(row, column)).toStdString();
     }
@@ -77,7 +75,7 @@ TEST_F(EditorToolsTest, AutoReplaceCleansTheTextViewAndUndoRestoresIt) {
     AddPair("Вести", 1, "Новости", "Вести");
     editor->SetContext(ToolContext());
     editor->N15Click(); // no editor to show here; the list is read again
-    ASSERT_EQ(editor->ComboBox1->count(), 1);
+    ASSERT_EQ(Find<QComboBox>("ComboBox1")->count(), 1);
     editor->SpeedButton2Click();
     // Short lines gone, times rewritten, the pair applied; every line ends with a line break.
     EXPECT_EQ(MemoText(), "7.30 Вести\n8.00 Погода\n");
@@ -106,7 +104,7 @@ TEST_F(EditorToolsTest, AutoReplaceOnTheTableChoosesTheColumnAndAddsFullStopsOnl
             EXPECT_EQ(Cell(r, text::kColFullTitle), c.fullTitles[static_cast<std::size_t>(r - 1)]) << r;
             EXPECT_EQ(Cell(r, text::kColTitle), c.titles[static_cast<std::size_t>(r - 1)]) << r;
         }
-        EXPECT_EQ(editor->StringGrid1->currentIndex(), editor->Table().IndexOf(2, c.cursorColumn));
+        EXPECT_EQ(Grid()->currentIndex(), editor->Table().IndexOf(2, c.cursorColumn));
         editor->SpeedButton9Click(); // the copy taken before the run comes back
         EXPECT_EQ(Cell(1, text::kColFullTitle), "Кино");
         EXPECT_EQ(Cell(1, text::kColTitle), "Кино");
@@ -129,7 +127,7 @@ TEST_F(EditorToolsTest, FindAndReplaceAsksPerChangedRowAndKeepsTheCurrentRow) {
                                                   "Заменить ?|Подтвердите замену."}));
     EXPECT_EQ((std::vector<std::string>{Cell(1, 3), Cell(2, 3), Cell(3, 3), Cell(4, 3), Cell(5, 3)}),
               (std::vector<std::string>{"b1", "a2", "c3", "a4", "a5"}));
-    EXPECT_EQ(editor->StringGrid1->currentIndex(), editor->Table().IndexOf(3, text::kColFullTitle));
+    EXPECT_EQ(Grid()->currentIndex(), editor->Table().IndexOf(3, text::kColFullTitle));
 
     // "Заменить все" with the rest-of-line pattern: every non-empty cell becomes the replacement, empty ones stay.
     ui::Messages::ClearShown();
@@ -150,13 +148,13 @@ TEST_F(EditorToolsTest, AbbreviatedVariantItsTextAndGatheredRepeats) {
     ShowItems({{10, kMon, "7.00", "Т/с \"ЛЕСНИК\" \"Серия 5\""},
                {10, kMon, "8.00", "Х/ф \"ВЕЧНЫЙ ЗОВ\" (12+)"},
                {10, kMon, "19.00", "Т/с \"ЛЕСНИК\" \"Серия 5\""}});
-    ASSERT_EQ(editor->SokrCount, 2);
+    ASSERT_EQ(Tools()->SokrCount, 2);
     editor->SokrStartClick();
     editor->resize(928, 563);
     QCoreApplication::processEvents();
     EXPECT_TRUE(SaveShot(editor.get(), "editor_abbreviated"));
     editor->N13Click();
-    EXPECT_TRUE(editor->StringGrid1->isHidden());
+    EXPECT_TRUE(Grid()->isHidden());
     EXPECT_EQ(MemoText(), "7.00 Т/с \"ЛЕСНИК\".\n8.00 Х/ф \"ВЕЧНЫЙ ЗОВ\". (12+).\n19.00 Т/с \"ЛЕСНИК\".\n");
 
     editor->N12Click();
@@ -166,10 +164,10 @@ TEST_F(EditorToolsTest, AbbreviatedVariantItsTextAndGatheredRepeats) {
                           "2|21.12.2015|8.00|Х/ф \"ВЕЧНЫЙ ЗОВ\" (12+)|Х/ф|\"ВЕЧНЫЙ ЗОВ\". (12+).|Первый",
                           "||||||",
                       }));
-    EXPECT_FALSE(editor->BtnGroupDubl->isEnabled());
+    EXPECT_FALSE(Find<QToolButton>("BtnGroupDubl")->isEnabled());
     editor->hide();
     ShowProgramme({10, "TAB", "", B("Первый"), 0}); // a new load enables it again
-    EXPECT_TRUE(editor->BtnGroupDubl->isEnabled());
+    EXPECT_TRUE(Find<QToolButton>("BtnGroupDubl")->isEnabled());
 }
 
 TEST_F(EditorToolsTest, AbbreviatedVariantOfAGluedDayMatchesTheGoldenTable) {
@@ -188,8 +186,8 @@ TEST_F(EditorToolsTest, AbbreviatedVariantOfAGluedDayMatchesTheGoldenTable) {
     Add(ItemRow{21, kMon, "10:00", "\"Время\""});
     Add(ItemRow{21, kMon, "11:00", "Мультфильмы"});
     ShowGluing("21.12.2015");
-    editor->CheckBox3->click();
-    editor->SpeedButton3->click();
+    Find<QCheckBox>("CheckBox3")->click();
+    Find<QToolButton>("SpeedButton3")->click();
     editor->SokrStartClick();
 
     const std::string actual = text::WriteTableTsv(editor->Table().Table());
@@ -213,17 +211,17 @@ TEST_F(EditorToolsTest, RuleAndCategoryListsAreReadAgainAfterTheirEditorsClose) 
                          "'0', '2')");
     };
     editor->SetContext(c);
-    EXPECT_EQ(editor->ComboBox1->count(), 0);
-    EXPECT_EQ(editor->SokrCount, 0);
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 0);
+    EXPECT_EQ(Tools()->SokrCount, 0);
     editor->N15Click();
     editor->N14Click();
     EXPECT_EQ(categoryEdits, 1);
     EXPECT_EQ(ruleEdits, 1);
-    ASSERT_EQ(editor->ComboBox1->count(), 2);
-    EXPECT_EQ(editor->ComboBox1->itemText(0), "Кино");
-    EXPECT_EQ(editor->ComboBox1->currentIndex(), 0);
-    ASSERT_EQ(editor->SokrCount, 1);
-    EXPECT_EQ(editor->SokrRules[0].zone, 2);
+    ASSERT_EQ(Find<QComboBox>("ComboBox1")->count(), 2);
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->itemText(0), "Кино");
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentIndex(), 0);
+    ASSERT_EQ(Tools()->SokrCount, 1);
+    EXPECT_EQ(Tools()->SokrRules[0].zone, 2);
 }
 
 } // namespace

@@ -64,8 +64,8 @@ protected:
     void GlueEverything() {
         AddGluingData();
         ShowGluing("21.12.2015");
-        editor->CheckBox3->click();
-        editor->SpeedButton3->click();
+        Find<QCheckBox>("CheckBox3")->click();
+        Find<QToolButton>("SpeedButton3")->click();
     }
 
     static std::vector<std::string> GluedRows() {
@@ -101,9 +101,9 @@ protected:
 TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Телепрограммы"));
     EXPECT_EQ(editor->size(), QSize(928, 563));
-    EXPECT_EQ(editor->GroupBox1->title(), QStringLiteral(" Текст программы "));
-    EXPECT_EQ(editor->Panel1->height(), 135);
-    EXPECT_EQ(editor->SGUndo.RowCount(), 1);
+    EXPECT_EQ(Find<QGroupBox>("GroupBox1")->title(), QStringLiteral(" Текст программы "));
+    EXPECT_EQ(Find<QWidget>("Panel1")->height(), 135);
+    EXPECT_EQ(Grid()->SGUndo.RowCount(), 1);
     struct Tool {
         const char* name;
         QString text, hint;
@@ -129,9 +129,9 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
         }
         EXPECT_EQ(b->toolTip(), t.hint) << t.name;
     }
-    EXPECT_TRUE(editor->SpeedButton8->isCheckable());
-    EXPECT_TRUE(editor->SysButton->isCheckable());
-    EXPECT_FALSE(editor->ComboBox1->isEditable());
+    EXPECT_TRUE(Find<QToolButton>("SpeedButton8")->isCheckable());
+    EXPECT_TRUE(Find<QToolButton>("SysButton")->isCheckable());
+    EXPECT_FALSE(Find<QComboBox>("ComboBox1")->isEditable());
 
     auto texts = [](const QList<QAction*>& actions) {
         QStringList r;
@@ -140,20 +140,20 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
         return r;
     };
     EXPECT_EQ(
-        texts(editor->PopupMenu1->actions()),
+        texts(Find<QMenu>("PopupMenu1")->actions()),
         (QStringList{"N8=Копировать", "N4=Выделить ВСЕ", "-", "N10=Вставить строку", "N11=Удалить строку", "-",
                      "N1=Как в предложениях.", "N2=все строчные", "N3=ВСЕ ПРОПИСНЫЕ", "N5=Все Слова С Заглавных"}));
-    EXPECT_EQ(texts(editor->MainMenu1->actions()),
+    EXPECT_EQ(texts(Find<QMenuBar>("MainMenu1")->actions()),
               (QStringList{"N7=Текст ", "N12=Таблица ", "N13=Сокращенка ", "XML1=XML - вариант программы",
                            "N15=Редактор автозамен слов (новая услуга)", "N14=Редактор сокращенного варианта"}));
-    EXPECT_TRUE(editor->N12->isCheckable());
-    EXPECT_TRUE(editor->N12->isChecked());
+    EXPECT_TRUE(Find<QAction>("N12")->isCheckable());
+    EXPECT_TRUE(Find<QAction>("N12")->isChecked());
 
     const int widths[] = {26, 70, 57, 334, 64, 321, 64};
     for (int c = 0; c < 7; ++c)
-        EXPECT_EQ(editor->StringGrid1->columnWidth(c), widths[c]) << c;
-    EXPECT_EQ(editor->StringGrid1->verticalHeader()->defaultSectionSize(), 18);
-    EXPECT_EQ(editor->StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_EQ(Grid()->columnWidth(c), widths[c]) << c;
+    EXPECT_EQ(Grid()->verticalHeader()->defaultSectionSize(), 18);
+    EXPECT_EQ(Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 TEST_F(EditorWindowTest, TableProgrammeLoadsWithTimesAdaptedOnlyWhenAsked) {
@@ -178,12 +178,12 @@ TEST_F(EditorWindowTest, TableProgrammeLoadsWithTimesAdaptedOnlyWhenAsked) {
         EXPECT_EQ(Body(), c.body) << c.shift; // n items: the header, n rows and one empty row
         EXPECT_EQ(editor->Table().Table().rows[0], text::EditorTable::Headers());
         EXPECT_EQ(MemoText(), c.text);
-        EXPECT_TRUE(editor->StringGrid1->isVisible());
-        EXPECT_FALSE(editor->RichMemo->isVisible());
-        EXPECT_TRUE(editor->SokrStart->isVisible());
-        EXPECT_TRUE(editor->BtnGroupDubl->isVisible());
-        EXPECT_FALSE(editor->Panel1->isVisible());
-        EXPECT_TRUE(editor->GroupBox1->isEnabled());
+        EXPECT_TRUE(Grid()->isVisible());
+        EXPECT_FALSE(RichMemo()->isVisible());
+        EXPECT_TRUE(Find<QToolButton>("SokrStart")->isVisible());
+        EXPECT_TRUE(Find<QToolButton>("BtnGroupDubl")->isVisible());
+        EXPECT_FALSE(Find<QWidget>("Panel1")->isVisible());
+        EXPECT_TRUE(Find<QGroupBox>("GroupBox1")->isEnabled());
         EXPECT_EQ(editor->windowTitle(), QStringLiteral("(R) Первый"));
         // The layout of the main window is kept and Russian is active while the editor is open.
         EXPECT_EQ(keyboardLayout, platform::kLayoutEnglish);
@@ -200,36 +200,56 @@ TEST_F(EditorWindowTest, TextProgrammeAndNothingToLoad) {
     Add(ItemRow{31, kMon, "07:30", "Утро"});
     ShowProgramme({30, "TXT", B("07:30 Утро\r\n08:00 День"), B("НТВ"), 3});
     EXPECT_EQ(MemoText(), "10.30 Утро\n11.00 День");
-    EXPECT_TRUE(editor->RichMemo->isVisible());
-    EXPECT_FALSE(editor->StringGrid1->isVisible());
-    EXPECT_FALSE(editor->SokrStart->isVisible());
-    EXPECT_FALSE(editor->BtnGroupDubl->isVisible());
+    EXPECT_TRUE(RichMemo()->isVisible());
+    EXPECT_FALSE(Grid()->isVisible());
+    EXPECT_FALSE(Find<QToolButton>("SokrStart")->isVisible());
+    EXPECT_FALSE(Find<QToolButton>("BtnGroupDubl")->isVisible());
     editor->close();
 
     ShowProgramme({0, "TAB", "", B("НТВ"), 0}); // no key: an empty table and an empty text
     EXPECT_EQ(Body(), std::vector<std::string>{"||||||"});
     EXPECT_EQ(MemoText(), "");
-    EXPECT_TRUE(editor->StringGrid1->isVisible());
+    EXPECT_TRUE(Grid()->isVisible());
 }
 
 TEST_F(EditorWindowTest, TextViewFromTheTableAndBack) {
     shiftTime = false;
     ShowProgramme(AddTableProgramme());
-    editor->N7->trigger();
+    Find<QAction>("N7")->trigger();
     // An empty line first and before each new date; the trailing empty row adds two more.
     EXPECT_EQ(MemoText(), "\n07:30 Новости\n08:00 Х/ф «Кин-дза-дза»\n\n09:15 Погода\n\n");
-    EXPECT_TRUE(editor->RichMemo->isVisible());
-    EXPECT_FALSE(editor->StringGrid1->isVisible());
-    EXPECT_FALSE(editor->SokrStart->isVisible());
-    EXPECT_FALSE(editor->ToolButton13->isVisible()); // no separator is left without its button
+    EXPECT_TRUE(RichMemo()->isVisible());
+    EXPECT_FALSE(Grid()->isVisible());
+    EXPECT_FALSE(Find<QToolButton>("SokrStart")->isVisible());
+    EXPECT_FALSE(Find<QFrame>("ToolButton13")->isVisible()); // no separator is left without its button
 
-    editor->RichMemo->setPlainText("changed"); // text edits are not carried back
-    editor->N12->trigger();
-    EXPECT_TRUE(editor->StringGrid1->isVisible());
-    EXPECT_TRUE(editor->ToolButton10->isVisible());
-    EXPECT_TRUE(editor->BtnGroupDubl->isVisible());
-    EXPECT_FALSE(editor->RichMemo->isVisible());
+    RichMemo()->setPlainText("changed"); // text edits are not carried back
+    Find<QAction>("N12")->trigger();
+    EXPECT_TRUE(Grid()->isVisible());
+    EXPECT_TRUE(Find<QFrame>("ToolButton10")->isVisible());
+    EXPECT_TRUE(Find<QToolButton>("BtnGroupDubl")->isVisible());
+    EXPECT_FALSE(RichMemo()->isVisible());
     EXPECT_EQ(Body().front(), "1|21.12.2015|07:30|Новости||Новости|Первый");
+}
+
+// The pop-up menu of the editing commands opens where it is asked for: over the table, over the cell editor lying on
+// it and over the text view.
+TEST_F(EditorWindowTest, PopupMenuOpensOverEitherView) {
+    shiftTime = false;
+    ShowProgramme(AddTableProgramme());
+    Grid()->setCurrentIndex(editor->Table().index(0, 3));
+    ASSERT_TRUE(Memo1()->isVisible());
+    QMenu* menu = Find<QMenu>("PopupMenu1");
+    auto opensOver = [&](QWidget* w) {
+        emit w->customContextMenuRequested(QPoint(3, 4));
+        const bool open = menu->isVisible() && menu->pos() == w->mapToGlobal(QPoint(3, 4));
+        menu->hide();
+        return open;
+    };
+    EXPECT_TRUE(opensOver(Grid()));
+    EXPECT_TRUE(opensOver(Memo1()));
+    Find<QAction>("N7")->trigger();
+    EXPECT_TRUE(opensOver(RichMemo()));
 }
 
 TEST_F(EditorWindowTest, RowColoursCellSizesAndInPlaceEditing) {
@@ -251,7 +271,7 @@ TEST_F(EditorWindowTest, RowColoursCellSizesAndInPlaceEditing) {
     EXPECT_EQ(ui::ColourOf(RowShade::Yellow), QColor(0xFF, 0xFF, 0x00));
 
     // What the grid paints: the day heading yellow, the channel heading green, the pink row pink, a spacer cream.
-    QTableView* grid = editor->StringGrid1;
+    QTableView* grid = Grid();
     auto pixel = [&](int row) {
         grid->scrollTo(model.index(row, 3));
         const QImage shot = grid->viewport()->grab().toImage();
@@ -287,68 +307,68 @@ TEST_F(EditorWindowTest, RowColoursCellSizesAndInPlaceEditing) {
 
     // Memo1 lies over the selected cell; what is typed goes into the cell when it loses the focus.
     grid->setCurrentIndex(model.index(8, 3));
-    ASSERT_TRUE(editor->Memo1->isVisible());
-    EXPECT_EQ(editor->Memo1->toPlainText(), "Вести");
-    EXPECT_EQ(editor->Memo1->geometry().topLeft(), grid->visualRect(model.index(8, 3)).topLeft() + QPoint(2, 2));
-    EXPECT_EQ(editor->Memo1->width(), grid->columnWidth(3));
-    editor->Memo1->moveCursor(QTextCursor::End);
-    Type(editor->Memo1, " 24");
+    ASSERT_TRUE(Memo1()->isVisible());
+    EXPECT_EQ(Memo1()->toPlainText(), "Вести");
+    EXPECT_EQ(Memo1()->geometry().topLeft(), grid->visualRect(model.index(8, 3)).topLeft() + QPoint(2, 2));
+    EXPECT_EQ(Memo1()->width(), grid->columnWidth(3));
+    Memo1()->moveCursor(QTextCursor::End);
+    Type(Memo1(), " 24");
     grid->setCurrentIndex(model.index(9, 3)); // another cell: the edit stays in its own
     EXPECT_EQ(Body()[8], "9|21.12.2015|09:00|Вести 24||Вести|Россия");
-    EXPECT_EQ(editor->Memo1->toPlainText(), "Вечер");
+    EXPECT_EQ(Memo1()->toPlainText(), "Вечер");
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum()); // scrolling hides it
-    EXPECT_FALSE(editor->Memo1->isVisible());
+    EXPECT_FALSE(Memo1()->isVisible());
 }
 
 TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
     AddGluingData();
     ShowGluing("21.12.2015");
-    EXPECT_TRUE(editor->Panel1->isVisible());
-    EXPECT_FALSE(editor->GroupBox1->isEnabled()); // until the first "Показать"
+    EXPECT_TRUE(Find<QWidget>("Panel1")->isVisible());
+    EXPECT_FALSE(Find<QGroupBox>("GroupBox1")->isEnabled()); // until the first "Показать"
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Склейка 21.12.2015"));
     EXPECT_EQ(editor->SaveDialogName(), QStringLiteral("Склейка 21.12.2015"));
     QStringList channels;
-    for (int i = 0; i < editor->CheckListBox1->count(); ++i) {
-        channels << editor->CheckListBox1->item(i)->text();
-        EXPECT_EQ(editor->CheckListBox1->item(i)->checkState(), Qt::Unchecked);
+    for (int i = 0; i < Find<QListWidget>("CheckListBox1")->count(); ++i) {
+        channels << Find<QListWidget>("CheckListBox1")->item(i)->text();
+        EXPECT_EQ(Find<QListWidget>("CheckListBox1")->item(i)->checkState(), Qt::Unchecked);
     }
     EXPECT_EQ(channels, (QStringList{"Первый (R) ", "Россия (S) 1", "Гид (R) "}));
-    EXPECT_EQ(editor->GlueKeys, (std::vector<std::int64_t>{20, 21, 22}));
+    EXPECT_EQ(Find<EditorGluingPanel>("Panel1")->GlueKeys(), (std::vector<std::int64_t>{20, 21, 22}));
     std::vector<std::string> days;
-    for (QAbstractButton* b : editor->RadioGroup1Items->buttons())
+    for (QAbstractButton* b : Find<QButtonGroup>("RadioGroup1Items")->buttons())
         days.push_back(b->text().toStdString());
     ASSERT_EQ(days.size(), 3u);
     EXPECT_EQ(days[0], "Вся неделя");
     std::sort(days.begin() + 1, days.end());
     EXPECT_EQ(days, (std::vector<std::string>{"Вся неделя", "21.12.2015", "22.12.2015"}));
-    EXPECT_EQ(editor->RadioGroup1Items->checkedId(), 0);
+    EXPECT_EQ(Find<QButtonGroup>("RadioGroup1Items")->checkedId(), 0);
 
-    editor->CheckBox3->click(); // all, then none
-    EXPECT_EQ(editor->CheckListBox1->item(2)->checkState(), Qt::Checked);
-    editor->CheckBox3->click();
-    EXPECT_EQ(editor->CheckListBox1->item(0)->checkState(), Qt::Unchecked);
+    Find<QCheckBox>("CheckBox3")->click(); // all, then none
+    EXPECT_EQ(Find<QListWidget>("CheckListBox1")->item(2)->checkState(), Qt::Checked);
+    Find<QCheckBox>("CheckBox3")->click();
+    EXPECT_EQ(Find<QListWidget>("CheckListBox1")->item(0)->checkState(), Qt::Unchecked);
 
-    editor->SpeedButton3->click(); // nothing checked: an empty table, no status changes
+    Find<QToolButton>("SpeedButton3")->click(); // nothing checked: an empty table, no status changes
     EXPECT_EQ(Body(), std::vector<std::string>{"||||||"});
-    EXPECT_TRUE(editor->GroupBox1->isEnabled());
+    EXPECT_TRUE(Find<QGroupBox>("GroupBox1")->isEnabled());
     EXPECT_EQ(StatusOf(20), "Новая загрузка!");
 
-    editor->CheckBox3->click(); // the guide is checked too but never glued
-    editor->SpeedButton3->click();
+    Find<QCheckBox>("CheckBox3")->click(); // the guide is checked too but never glued
+    Find<QToolButton>("SpeedButton3")->click();
     EXPECT_EQ(Body(), GluedRows());
-    EXPECT_TRUE(editor->StringGrid1->isVisible());
+    EXPECT_TRUE(Grid()->isVisible());
     EXPECT_EQ(StatusOf(20), "Просм. в склейке");
     EXPECT_EQ(StatusOf(21), "Выгружен в файл.");
     EXPECT_EQ(StatusOf(22), "Новая загрузка!");
 
-    for (QAbstractButton* b : editor->RadioGroup1Items->buttons()) // one day
+    for (QAbstractButton* b : Find<QButtonGroup>("RadioGroup1Items")->buttons()) // one day
         if (b->text() == "22.12.2015") b->click();
-    editor->SpeedButton3->click();
+    Find<QToolButton>("SpeedButton3")->click();
     EXPECT_EQ(Body(),
               (std::vector<std::string>{"||||||", "|22.12.2015||Вторник, 22 декабря|||", "||||||",
                                         "|22.12.2015||Первый|||", "5|22.12.2015|07:00|Утро||Утро|Первый", "||||||"}));
 
-    editor->N7->trigger(); // glued text: no extra empty lines between days
+    Find<QAction>("N7")->trigger(); // glued text: no extra empty lines between days
     EXPECT_EQ(MemoText(), "\nВторник, 22 декабря\n\nПервый\n07:00 Утро\n");
 }
 
@@ -359,34 +379,34 @@ TEST_F(EditorWindowTest, GluingAgainLeavesNothingOfTheFormerTable) {
                 {B("Каналы"), 1, B("Вести"), B("Вести 24")});
     GlueEverything();
     ui::EditorTableModel& model = editor->Table();
-    editor->StringGrid1->setCurrentIndex(model.index(8, 3));
-    editor->SpeedButton2->click(); // the auto-replace run takes its undo copy
-    ASSERT_GT(editor->SGUndo.RowCount(), 1);
-    editor->StringGrid1->setCurrentIndex(model.index(9, 3));
-    ASSERT_TRUE(editor->Memo1->isVisible());
-    Type(editor->Memo1, "Ночь ");
+    Grid()->setCurrentIndex(model.index(8, 3));
+    Find<QToolButton>("SpeedButton2")->click(); // the auto-replace run takes its undo copy
+    ASSERT_GT(Grid()->SGUndo.RowCount(), 1);
+    Grid()->setCurrentIndex(model.index(9, 3));
+    ASSERT_TRUE(Memo1()->isVisible());
+    Type(Memo1(), "Ночь ");
 
-    for (QAbstractButton* b : editor->RadioGroup1Items->buttons())
+    for (QAbstractButton* b : Find<QButtonGroup>("RadioGroup1Items")->buttons())
         if (b->text() == "22.12.2015") b->click();
-    editor->SpeedButton3->click();
+    Find<QToolButton>("SpeedButton3")->click();
     const std::vector<std::string> oneDay{"||||||",
                                           "|22.12.2015||Вторник, 22 декабря|||",
                                           "||||||",
                                           "|22.12.2015||Первый|||",
                                           "5|22.12.2015|07:00|Утро||Утро|Первый",
                                           "||||||"};
-    EXPECT_FALSE(editor->Memo1->isVisible());
-    Type(editor->Memo1, "X");
-    editor->StringGrid1->setCurrentIndex(model.index(4, 3));
+    EXPECT_FALSE(Memo1()->isVisible());
+    Type(Memo1(), "X");
+    Grid()->setCurrentIndex(model.index(4, 3));
     EXPECT_EQ(Body(), oneDay);
 
     ui::Messages::ClearShown();
-    editor->SpeedButton9->click();
+    Find<QToolButton>("SpeedButton9")->click();
     EXPECT_EQ(ShownTexts(), std::vector<QString>{"Orlamo|Буфер пустой!"});
     EXPECT_EQ(Body(), oneDay);
 
     const QInputDevice keyboard(QStringLiteral("test keyboard"), 1, QInputDevice::DeviceType::Keyboard);
-    for (QWidget* w : {static_cast<QWidget*>(editor->CheckListBox1), static_cast<QWidget*>(editor->StringGrid1)}) {
+    for (QWidget* w : {static_cast<QWidget*>(Find<QListWidget>("CheckListBox1")), static_cast<QWidget*>(Grid())}) {
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 0, 0, 0, QStringLiteral("\x1b"), false, 1,
                       &keyboard);
         QApplication::sendEvent(w, &esc);
@@ -410,7 +430,7 @@ TEST_F(EditorWindowTest, SavesTheGluingAsTxtRtfAndDos) {
     for (const Case& c : cases) {
         fileFormat = c.format;
         ui::FileDialogs::SetNextFileName(folder + "/Склейка 21.12.2015");
-        editor->SpeedButton7->click();
+        Find<QToolButton>("SpeedButton7")->click();
         EXPECT_EQ(ui::FileDialogs::AskedDefaults().back(), QStringLiteral("Склейка 21.12.2015"));
         const auto saved = dir_ / QString::fromUtf8(c.savedName).toStdString();
         ASSERT_TRUE(std::filesystem::exists(saved)) << c.savedName;
@@ -423,23 +443,23 @@ TEST_F(EditorWindowTest, SavesTheGluingAsTxtRtfAndDos) {
     // The cursor in "Название": time, type and short title; headings become empty lines. A name already ending
     // in ".txt" stays as it is; a cancelled dialog writes nothing.
     fileFormat = 0;
-    editor->StringGrid1->setCurrentIndex(editor->Table().index(5, 5));
+    Grid()->setCurrentIndex(editor->Table().index(5, 5));
     ui::FileDialogs::SetNextFileName(folder + "/short.txt");
-    editor->SpeedButton7->click();
+    Find<QToolButton>("SpeedButton7")->click();
     EXPECT_EQ(ReadFile(dir_ / "short.txt"), "\r\n\r\n\r\n\r\n07:00 \xCD\xEE\xE2\xEE\xF1\xF2\xE8\r\n" // Новости
                                             "08:00 \xC4/\xF1 \xD1\xF0\xE5\xE4\xE0 \xEE\xE1\xE8\xF2\xE0\xED\xE8\xFF"
                                             "\r\n\r\n\r\n09:00 \xC2\xE5\xF1\xF2\xE8\r\n" // Д/с Среда обитания, Вести
                                             "\r\n\r\n\r\n\r\n\r\n07:00 \xD3\xF2\xF0\xEE\r\n\r\n"); // Утро
     const auto files = [this] { return std::distance(std::filesystem::directory_iterator(dir_.path()), {}); };
     const auto before = files();
-    editor->SpeedButton7->click(); // no name queued: cancelled
+    Find<QToolButton>("SpeedButton7")->click(); // no name queued: cancelled
     EXPECT_EQ(files(), before);
 
     // In the text view the lines of the text are written.
-    editor->N7->trigger();
+    Find<QAction>("N7")->trigger();
     fileFormat = 2;
     ui::FileDialogs::SetNextFileName(folder + "/text");
-    editor->SpeedButton7->click();
+    Find<QToolButton>("SpeedButton7")->click();
     const std::string dos = ReadFile(dir_ / "text.txt");
     const auto iconv = RunProgram(FindOnPath("iconv"), {"-f", "CP866", "-t", "UTF-8"}, dos);
     EXPECT_EQ(QString::fromUtf8(iconv.out), MemoText().replace("\n", "\r\n") + "\r\n");
@@ -453,7 +473,7 @@ TEST_F(EditorWindowTest, SavingThroughASymbolicLinkIsRefusedAndShown) {
     std::filesystem::create_symlink(outside / "victim.txt", dir_ / "linked.txt");
     ui::Messages::ClearShown();
     ui::FileDialogs::SetNextFileName(QString::fromStdString((dir_ / "linked").string()));
-    editor->SpeedButton7->click();
+    Find<QToolButton>("SpeedButton7")->click();
     EXPECT_EQ(ReadFile(outside / "victim.txt"), "precious");
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "linked.txt"));
     ASSERT_EQ(ShownTexts().size(), 1u);
@@ -469,7 +489,7 @@ TEST_F(EditorWindowTest, LibreOfficeReadsTheSavedRtfAsParagraphs) {
     GlueEverything();
     fileFormat = 1;
     ui::FileDialogs::SetNextFileName(QString::fromStdString((dir_ / "glued").string()));
-    editor->SpeedButton7->click();
+    Find<QToolButton>("SpeedButton7")->click();
     const auto r = RunProgram(soffice, {"-env:UserInstallation=file://" + (dir_ / "profile").string(), "--headless",
                                         "--convert-to", "txt:Text", "--outdir", (dir_ / "out").string(),
                                         (dir_ / "glued.rtf").string()});
@@ -483,10 +503,10 @@ TEST_F(EditorWindowTest, LibreOfficeReadsTheSavedRtfAsParagraphs) {
 
 TEST_F(EditorWindowTest, XmlPacketOfTheGluedTableParses) {
     GlueEverything();
-    editor->XML1->trigger();
-    EXPECT_TRUE(editor->RichMemo->isVisible());
-    EXPECT_FALSE(editor->StringGrid1->isVisible());
-    EXPECT_FALSE(editor->SokrStart->isVisible());
+    Find<QAction>("XML1")->trigger();
+    EXPECT_TRUE(RichMemo()->isVisible());
+    EXPECT_FALSE(Grid()->isVisible());
+    EXPECT_FALSE(Find<QToolButton>("SokrStart")->isVisible());
     const QStringList lines = MemoText().split('\n');
     ASSERT_EQ(lines.size(), 3 + 16 + 2);
     EXPECT_EQ(lines[0], R"(<?xml version="1.0" encoding="Windows-1251"?>)");
@@ -501,7 +521,7 @@ TEST_F(EditorWindowTest, XmlPacketOfTheGluedTableParses) {
     const auto r = RunProgram(xmllint, {"--noout", (dir_ / "packet.xml").string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
 
-    editor->N12->trigger(); // the table is as before
+    Find<QAction>("N12")->trigger(); // the table is as before
     EXPECT_EQ(Body(), GluedRows());
 }
 
@@ -510,16 +530,16 @@ TEST_F(EditorWindowTest, PrintsTheDatedRowsOfTheTable) {
     GlueEverything();
     const auto pdf = dir_ / "print.pdf";
     TChenelTab::SetPrintFileForTests(QString::fromStdString(pdf.string()));
-    editor->SpeedButton6->click();
+    Find<QToolButton>("SpeedButton6")->click();
     QStringList printed = PdfLines(pdf);
     printed.removeIf([](const QString& l) { return l == "1"; }); // the page number
     EXPECT_EQ(printed, (QStringList{"Понедельник, 21 декабря", "Первый", "07:00 Новости", "08:00 Среда обитания",
                                     "Россия", "09:00 Вести", "Вечер", "Вторник, 22 декабря", "Первый", "07:00 Утро"}));
     EXPECT_EQ(MemoText().split('\n').size(), 10); // the text view keeps the printed lines
 
-    editor->N7->trigger(); // the text view prints as it is
+    Find<QAction>("N7")->trigger(); // the text view prints as it is
     std::filesystem::remove(pdf);
-    editor->SpeedButton6->click();
+    Find<QToolButton>("SpeedButton6")->click();
     EXPECT_TRUE(PdfLines(pdf).contains("Понедельник, 21 декабря"));
     TChenelTab::SetPrintFileForTests({});
     EXPECT_TRUE(ShownTexts().empty());
@@ -536,18 +556,18 @@ TEST_F(EditorWindowTest, Screenshots) {
     Add(ItemRow{40, kMon, "", "Без времени"});
     Add(ItemRow{40, kMon, "09:15", "Х/ф «Москва слезам не верит». Среда", "Х/ф", "Москва слезам не верит"});
     ShowProgramme({40, "TAB", "", B("Первый"), 3});
-    editor->StringGrid1->setCurrentIndex(editor->Table().index(1, 3));
+    Grid()->setCurrentIndex(editor->Table().index(1, 3));
     editor->grab();
     QCoreApplication::processEvents();
     EXPECT_TRUE(SaveShot(editor.get(), "editor_table"));
-    editor->N7->trigger();
+    Find<QAction>("N7")->trigger();
     EXPECT_TRUE(SaveShot(editor.get(), "editor_text"));
     editor->close();
 
     GlueEverything();
-    EXPECT_EQ(editor->StringGrid1->rowHeight(0), 18); // a row grown for the former table is not kept
+    EXPECT_EQ(Grid()->rowHeight(0), 18); // a row grown for the former table is not kept
     editor->grab();
     QCoreApplication::processEvents();
-    EXPECT_EQ(editor->StringGrid1->rowHeight(0), 18); // nor by a request made while it was shown
+    EXPECT_EQ(Grid()->rowHeight(0), 18); // nor by a request made while it was shown
     EXPECT_TRUE(SaveShot(editor.get(), "editor_glued"));
 }

@@ -1,24 +1,20 @@
-// TChenelTab's day gluing: the panel of channel and day choices, "Показать" building the glued table, and the
-// save button that writes the window's content as TXT, RTF or DOS text.
-#include "editor/core/day_gluing.h"
-#include "editor/editor_widget_text.h"
-#include "editor/editor_window.h"
-#include "platform/output_file.h"
-#include "text/documents.h"
-#include "ui/editor_table_model.h"
-#include "ui/messages.h"
+// EditorGluingPanel: the channel list kept in four columns, the day choices laid out column by column, and what
+// the user chose turned into a gluing request.
+#include "editor/editor_gluing_panel.h"
+
+#include "ui/text_codec.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QResizeEvent>
-#include <QTableView>
 #include <QToolButton>
+#include <algorithm>
+#include <utility>
 
 namespace orlamo {
 
@@ -44,31 +40,29 @@ public:
 
 } // namespace
 
-void TChenelTab::BuildGluingPanel() {
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(135);
-    Panel1->hide();
-    auto* grid = new QGridLayout(Panel1);
+EditorGluingPanel::EditorGluingPanel(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(135);
+    hide();
+    auto* grid = new QGridLayout(this);
     grid->setContentsMargins(2, 2, 2, 2);
 
-    CheckListBox1 = new QListWidget(Panel1);
+    CheckListBox1 = new QListWidget(this);
     CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
     CheckListBox1->setFlow(QListView::TopToBottom);
     CheckListBox1->setWrapping(true);
     CheckListBox1->setResizeMode(QListView::Adjust);
     CheckListBox1->viewport()->installEventFilter(new ColumnsFilter(CheckListBox1->viewport()));
 
-    CheckBox3 = new QCheckBox(QStringLiteral("Выбрать / Убрать ВСЕ КАНАЛЫ"), Panel1);
+    CheckBox3 = new QCheckBox(QStringLiteral("Выбрать / Убрать ВСЕ КАНАЛЫ"), this);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
 
-    RadioGroup1 = new QGroupBox(QStringLiteral("Выбор даты"), Panel1);
+    RadioGroup1 = new QGroupBox(QStringLiteral("Выбор даты"), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1Items = new QButtonGroup(RadioGroup1);
     RadioGroup1Items->setObjectName(QStringLiteral("RadioGroup1Items"));
     new QGridLayout(RadioGroup1);
 
-    SpeedButton3 = new QToolButton(Panel1);
+    SpeedButton3 = new QToolButton(this);
     SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
     SpeedButton3->setText(QStringLiteral("Показать"));
     SpeedButton3->setMinimumSize(90, 40);
@@ -80,18 +74,18 @@ void TChenelTab::BuildGluingPanel() {
     grid->setColumnStretch(0, 1);
 
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton3Click(); }); });
+    connect(SpeedButton3, &QToolButton::clicked, this, &EditorGluingPanel::SpeedButton3Clicked);
 }
 
-void TChenelTab::FillGluingChoices() {
+void EditorGluingPanel::Fill(std::string dateText, const std::vector<editor::GlueChannel>& channels,
+                             const std::vector<std::string>& days) {
     CheckBox3->setChecked(false);
-    RichMemo->clear();
-    gluingDate_ = context_.listDateText ? context_.listDateText() : std::string();
+    gluingDate_ = std::move(dateText);
 
     CheckListBox1->clear();
-    GlueKeys.clear();
-    for (const editor::GlueChannel& channel : editor::ReadGlueChannels(Tx(), gluingDate_)) {
-        GlueKeys.push_back(channel.dateKey);
+    GlueKeys_.clear();
+    for (const editor::GlueChannel& channel : channels) {
+        GlueKeys_.push_back(channel.dateKey);
         auto* item = new QListWidgetItem(ui::FromCp1251(channel.line), CheckListBox1);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
@@ -103,7 +97,7 @@ void TChenelTab::FillGluingChoices() {
         delete b;
     }
     std::vector<QString> items{QStringLiteral("Вся неделя")};
-    for (const std::string& day : editor::ReadGlueDays(Tx(), gluingDate_))
+    for (const std::string& day : days)
         items.push_back(ui::FromCp1251(day));
     auto* radios = static_cast<QGridLayout*>(RadioGroup1->layout());
     const int perColumn = static_cast<int>((items.size() + kDayColumns - 1) / kDayColumns);
@@ -115,47 +109,21 @@ void TChenelTab::FillGluingChoices() {
     RadioGroup1Items->button(0)->setChecked(true);
 }
 
-void TChenelTab::CheckBox3Click() {
+void EditorGluingPanel::CheckBox3Click() {
     const Qt::CheckState state = CheckBox3->isChecked() ? Qt::Checked : Qt::Unchecked;
     for (int i = 0; i < CheckListBox1->count(); ++i)
         CheckListBox1->item(i)->setCheckState(state);
 }
 
-void TChenelTab::SpeedButton3Click() {
-    RichMemo->clear();
-    DropMemo1Edit(); // the cell it edited goes with the old table
-    Memo1->clear();
-    ForgetUndoCopies(); // a new glued table: the copies of the former one do not belong to it
-    model_->ClearCells();
-    BtnGroupDubl->setEnabled(true);
-    GroupBox1->setEnabled(true);
-    N12Click();
-
+editor::GlueRequest EditorGluingPanel::Request() const {
     editor::GlueRequest request;
     request.dateText = gluingDate_;
     if (const int day = RadioGroup1Items->checkedId(); day > 0)
         request.day = ui::ToCp1251(RadioGroup1Items->button(day)->text());
-    for (int i = 0; i < CheckListBox1->count() && i < static_cast<int>(GlueKeys.size()); ++i)
+    for (int i = 0; i < CheckListBox1->count() && i < static_cast<int>(GlueKeys_.size()); ++i)
         if (CheckListBox1->item(i)->checkState() == Qt::Checked)
-            request.keys.push_back(GlueKeys[static_cast<std::size_t>(i)]);
-    request.adapt = context_.shiftTime && context_.shiftTime();
-    request.dayName = context_.dayName;
-    request.monthName = context_.monthName;
-    ShowTable(editor::GlueDays(Tx(), request));
-}
-
-void TChenelTab::SpeedButton7Click() {
-    const std::optional<QString> chosen = ui::FileDialogs::ChooseSaveFile(QString(), saveDialogName_, QString(), this);
-    if (!chosen) return;
-    Memo1->hide(); // an edit in progress goes into the table first
-    std::vector<std::string> lines;
-    if (TableViewShown())
-        lines = text::SaveLines(model_->Table(), text::FormOfColumn(CurrentColumn()));
-    else
-        lines = RichMemoLines();
-    const text::DocumentFormat format = text::FormatOfSetting(context_.fileFormat ? context_.fileFormat() : 0);
-    const std::string fileName = text::SaveFileName(chosen->toStdString(), format);
-    platform::WriteOutputFile(fileName, text::WriteDocument(format, lines));
+            request.keys.push_back(GlueKeys_[static_cast<std::size_t>(i)]);
+    return request;
 }
 
 } // namespace orlamo

@@ -1,0 +1,50 @@
+// EditorGluingPanel: the day gluing panel Panel1 of the editor window, shown only for day gluing. The channels of
+// the list's date with check boxes (CheckListBox1, with CheckBox3 to check or clear them all), the choice of one
+// day or the whole week (RadioGroup1) and the button "Показать" (SpeedButton3), whose work is the window's.
+#pragma once
+
+#include "editor/core/day_gluing.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QListWidget;
+class QToolButton;
+
+namespace orlamo {
+
+class EditorGluingPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditorGluingPanel(QWidget* parent);
+
+    // New choices for the list's date: every channel unchecked, the whole week chosen.
+    void Fill(std::string dateText, const std::vector<editor::GlueChannel>& channels,
+              const std::vector<std::string>& days);
+    // The programme keys of the channel list, in its order.
+    const std::vector<std::int64_t>& GlueKeys() const { return GlueKeys_; }
+    void ForgetGlueKeys() { GlueKeys_.clear(); }
+    // The date the choices were filled for, the chosen day (none for the whole week) and the checked programmes.
+    editor::GlueRequest Request() const;
+
+    void CheckBox3Click();
+
+signals:
+    void SpeedButton3Clicked();
+
+private:
+    QListWidget* CheckListBox1;
+    QCheckBox* CheckBox3;
+    QGroupBox* RadioGroup1;
+    QButtonGroup* RadioGroup1Items;
+    QToolButton* SpeedButton3;
+    std::vector<std::int64_t> GlueKeys_;
+    std::string gluingDate_; // the list's date the channel and day choices were filled for
+};
+
+} // namespace orlamo
