@@ -95,15 +95,14 @@ std::uint64_t GetLength(const unsigned char* in) {
 // Size of the payload when the file ends with a well-formed trailer (whether or not its signature is good).
 std::optional<std::uint64_t> TrailedPayloadSize(int fd, std::uint64_t fileSize, unsigned char* signature) {
     if (fileSize < kSignatureTrailerSize) return std::nullopt;
-    unsigned char trailer[kSignatureTrailerSize];
-    if (!ReadExactly(fd, trailer, sizeof trailer, static_cast<off_t>(fileSize - kSignatureTrailerSize))) {
+    char tail[kSignatureTrailerSize];
+    if (!ReadExactly(fd, tail, sizeof tail, static_cast<off_t>(fileSize - kSignatureTrailerSize))) {
         return std::nullopt;
     }
-    if (std::memcmp(trailer + kSignatureSize + 8, kSignatureMagic, kMagicSize) != 0) return std::nullopt;
-    std::uint64_t payload = GetLength(trailer + kSignatureSize);
-    if (payload != fileSize - kSignatureTrailerSize) return std::nullopt;
-    if (signature) std::memcpy(signature, trailer, kSignatureSize);
-    return payload;
+    std::optional<SignatureTrailer> trailer = ReadSignatureTrailer(std::string_view(tail, sizeof tail), fileSize);
+    if (!trailer) return std::nullopt;
+    if (signature) std::memcpy(signature, trailer->signature.data(), kSignatureSize);
+    return trailer->payloadSize;
 }
 
 // The signed message: magic || payload length || SHA-512 of the first payloadSize bytes of the file.
@@ -136,6 +135,17 @@ std::optional<std::uint64_t> FileSize(int fd) {
 }
 
 } // namespace
+
+std::optional<SignatureTrailer> ReadSignatureTrailer(std::string_view tail, std::uint64_t fileSize) {
+    if (tail.size() != kSignatureTrailerSize || fileSize < kSignatureTrailerSize) return std::nullopt;
+    const auto* trailer = reinterpret_cast<const unsigned char*>(tail.data());
+    if (std::memcmp(trailer + kSignatureSize + 8, kSignatureMagic, kMagicSize) != 0) return std::nullopt;
+    SignatureTrailer out;
+    out.payloadSize = GetLength(trailer + kSignatureSize);
+    if (out.payloadSize != fileSize - kSignatureTrailerSize) return std::nullopt;
+    std::memcpy(out.signature.data(), trailer, kSignatureSize);
+    return out;
+}
 
 bool VerifySignedFile(const std::string& path, const std::string& publicKeyPem) {
     BioPtr bio(BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));

@@ -156,3 +156,26 @@ TEST_F(CodeSignature, SigningTool) {
     EXPECT_EQ(fs::file_size(exe_), original_.size() + kSignatureTrailerSize);
     EXPECT_TRUE(IsAuthentic(Path()));
 }
+
+TEST_F(CodeSignature, TrailerIsReadFromBytesAsTheFileCheckReadsIt) {
+    ASSERT_TRUE(SignFile(Path(), TestPrivateKey().string()));
+    const std::string signedBytes = ReadFile(exe_);
+    const std::uint64_t size = signedBytes.size();
+    const std::string_view tail = std::string_view(signedBytes).substr(size - kSignatureTrailerSize);
+    const std::optional<SignatureTrailer> trailer = ReadSignatureTrailer(tail, size);
+    ASSERT_TRUE(trailer);
+    EXPECT_EQ(trailer->payloadSize, original_.size());
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(trailer->signature.data()), 64), tail.substr(0, 64));
+
+    EXPECT_FALSE(ReadSignatureTrailer(tail, size + 1));       // the length names another payload
+    EXPECT_FALSE(ReadSignatureTrailer(tail.substr(1), size)); // not a whole trailer
+    EXPECT_FALSE(ReadSignatureTrailer(tail, kSignatureTrailerSize - 1));
+    std::string otherMagic(tail);
+    otherMagic.back() ^= 1;
+    EXPECT_FALSE(ReadSignatureTrailer(otherMagic, size));
+    // A bare trailer naming an empty payload is well formed (its signature is another matter).
+    std::string bare(tail);
+    for (int i = 64; i < 72; ++i)
+        bare[i] = 0;
+    EXPECT_TRUE(ReadSignatureTrailer(bare, kSignatureTrailerSize));
+}
