@@ -1,6 +1,6 @@
 #!/bin/bash
-# Installs what is missing, builds, and runs the whole test suite as built for use, a short run of each fuzzer,
-# and the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs the whole test suite as built for use, a short run of each fuzzer
+# (tools/fuzz.sh), and the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
@@ -19,17 +19,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/n
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
-# Each fuzzer for a short while: no crash, no read past the end.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-      -DCMAKE_CXX_COMPILER=clang++-14 -DORLAMO_FUZZ=ON -DORLAMO_GUI=OFF -DORLAMO_TESTS=OFF "${launcher[@]}" >/dev/null
-fuzzers=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
-cmake --build build-fuzz -j "$jobs" --target $fuzzers
-for f in $fuzzers; do
-    mkdir -p build-fuzz/corpus/$f
-    build-fuzz/bin/$f -max_total_time="${ORLAMO_FUZZ_SECONDS:-20}" -max_len=1024 -print_final_stats=0 \
-        build-fuzz/corpus/$f 2>build-fuzz/$f.log || { tail -50 build-fuzz/$f.log; exit 1; }
-    echo "fuzz $f: $(grep -o 'Done [0-9]* runs' build-fuzz/$f.log || echo done)"
-done
+# Each fuzzer for a short while, from its seed corpus: no crash, no read past the end, no broken invariant.
+bash tools/fuzz.sh "${ORLAMO_FUZZ_SECONDS:-20}"
 
 # Last, the suite under the sanitizers: its summary closes the output.
 export ASAN_OPTIONS="detect_leaks=1:suppressions=$PWD/tools/asan.supp:print_suppressions=0"

@@ -60,7 +60,8 @@ constexpr std::size_t kPiece = std::size_t{1} << 16;
 constexpr const char* kUsage =
     "usage: orlamo-cli COMMAND [OPTIONS] [--utf8]\n"
     "Text commands read Windows-1251 text on stdin and write it on stdout (--utf8: UTF-8 on both sides,\n"
-    "in the arguments and in the rules and pairs files). Tables are TSV: seven fields a row, LF-ended.\n"
+    "in the arguments and in the rules and pairs files; text that is not well-formed UTF-8 is refused with\n"
+    "exit 2). Tables are TSV: seven fields a row, LF-ended.\n"
     "  normalize [--shift H] [--clean]          broadcast times rewritten and shifted by H hours\n"
     "  pattern FIND REPLACEMENT                 one caret-pattern pair on the whole input\n"
     "  autoreplace --pairs FILE [--column N]    auto-replace run on text, or on a table's column N\n"
@@ -104,15 +105,22 @@ struct Context {
     int exitCode = 0;       // of a command that ran to its end
     bool written = false;   // the command has written its output itself (streaming)
 
-    std::string FromBoundary(std::string_view s) const { return utf8 ? cp1251::FromUtf8(s) : std::string(s); }
+    // Text that crossed the boundary; with --utf8 it must be well-formed UTF-8 (`source` names it in the refusal).
+    std::string FromBoundary(std::string_view s, const std::string& source) const {
+        if (!utf8) return std::string(s);
+        std::size_t bad = 0;
+        if (std::optional<std::string> text = cp1251::FromUtf8Strict(s, &bad)) return std::move(*text);
+        throw UsageError(source + " is not valid UTF-8 (byte offset " + std::to_string(bad) + ")");
+    }
     // A path as the file system spells it; --utf8 has turned the arguments into Windows-1251 text.
     std::string PathOf(const std::string& word) const { return utf8 ? cp1251::ToUtf8(word) : word; }
-    std::string ReadTextFile(const std::string& path) const {
+    std::string ReadTextFile(const std::string& word) const {
+        const std::string path = PathOf(word);
         std::ifstream in(path, std::ios::binary);
         if (!in) throw UsageError("cannot read file '" + path + "'");
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad()) throw UsageError("cannot read file '" + path + "'");
-        return FromBoundary(bytes);
+        return FromBoundary(bytes, "file '" + path + "'");
     }
 };
 
@@ -164,7 +172,7 @@ void WriteAll(int fd, std::string_view data) {
 
 void LoadInput(Context& ctx) {
     ctx.input = ReadAll(STDIN_FILENO);
-    if (ctx.utf8) ctx.input = cp1251::FromUtf8(ctx.input);
+    if (ctx.utf8) ctx.input = ctx.FromBoundary(ctx.input, "standard input");
 }
 
 // NormalizeTimes without clean-up from `in` to `out`, one piece at a time: a piece is at least kPiece bytes
@@ -582,16 +590,17 @@ int Run(int argc, char** argv) {
         auto it = Commands().find(name);
         if (it == Commands().end()) throw UsageError("unknown command '" + name + "'");
         Context ctx;
+        std::vector<std::size_t> positions; // of each word in argv
         for (size_t i = 1; i < words.size(); ++i) {
-            if (words[i] == "--utf8")
+            if (words[i] == "--utf8") {
                 ctx.utf8 = true;
-            else
+            } else {
                 ctx.words.push_back(words[i]);
+                positions.push_back(i + 1);
+            }
         }
-        if (ctx.utf8) {
-            for (auto& w : ctx.words)
-                w = cp1251::FromUtf8(w);
-        }
+        for (size_t k = 0; k < ctx.words.size(); ++k)
+            ctx.words[k] = ctx.FromBoundary(ctx.words[k], "argument " + std::to_string(positions[k]));
         // normalize reads stdin itself, once its arguments are good; exchange reads none
         if (name != "normalize" && name != "exchange" && name != "export" && name != "sync" && name != "glue" &&
             name != "check")

@@ -89,7 +89,10 @@ std::string DecodeUserId(std::string_view userId) {
         auto first = ParseWhole(userId.substr(pos, a - pos));
         auto second = ParseWhole(userId.substr(a + 1, b - a - 1));
         if (!first || !second) return {};
-        out += static_cast<char>(static_cast<unsigned char>((*first / kUserIdMultiplier - *second) & 0xFF));
+        // Modulo 2^64: the low 8 bits of the difference without a signed overflow when the numbers are huge.
+        const auto difference = static_cast<unsigned long long>(*first / kUserIdMultiplier) -
+                                static_cast<unsigned long long>(*second);
+        out += static_cast<char>(static_cast<unsigned char>(difference & 0xFF));
         pos = b + 1;
     }
     return out;

@@ -157,6 +157,47 @@ std::string FromUtf8(std::string_view s) {
     return out;
 }
 
+std::optional<std::string> FromUtf8Strict(std::string_view s, std::size_t* badOffset) {
+    std::string out;
+    out.reserve(s.size());
+    const auto& rev = ReverseTable();
+    std::size_t i = 0;
+    auto fail = [&]() -> std::optional<std::string> {
+        if (badOffset) *badOffset = i;
+        return std::nullopt;
+    };
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        char32_t cp, least; // the smallest code point a sequence of this length may carry
+        if ((b & 0xE0) == 0xC0) {
+            len = 2, cp = b & 0x1F, least = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3, cp = b & 0x0F, least = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4, cp = b & 0x07, least = 0x10000;
+        } else {
+            return fail(); // a continuation byte without a lead, or F8-FF
+        }
+        if (len > s.size() - i) return fail();
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb & 0xC0) != 0x80) return fail();
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return fail();
+        const auto it = rev.find(cp);
+        out += it != rev.end() ? static_cast<char>(it->second) : '?';
+        i += len;
+    }
+    return out;
+}
+
 std::string_view TrimView(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= 0x20)

@@ -1,6 +1,8 @@
 // Byte functions on Windows-1251 text: letter case, letter classes and trimming. No locale is consulted.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,12 @@ inline bool IsDigit(unsigned char c) {
 // maps to U+0098. A code point the page lacks becomes '?'; malformed UTF-8 bytes become '?' too.
 std::string ToUtf8(std::string_view cp1251);
 std::string FromUtf8(std::string_view utf8);
+// FromUtf8 for outside input that must be well-formed UTF-8: nullopt at the first ill-formed sequence (an overlong
+// form, a surrogate D800-DFFF, a code point above 10FFFF, a stray continuation byte, a sequence cut short by the
+// end or by another byte, a byte C0, C1 or F5-FF), with *badOffset (when given) set to the offset of that
+// sequence's first byte, which is also the length of the longest well-formed start. Well-formed text gives what
+// FromUtf8 gives: a character the page lacks becomes '?'.
+std::optional<std::string> FromUtf8Strict(std::string_view utf8, std::size_t* badOffset = nullptr);
 // Unicode code point of one Windows-1251 byte.
 char32_t ToUnicode(unsigned char c);
 

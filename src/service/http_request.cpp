@@ -105,7 +105,8 @@ bool ReadDkey(std::string_view body, std::string_view boundary, std::string& dke
         pos += 2;
         const std::size_t headersEnd = body.find(kHeadEnd, pos - 2);
         if (headersEnd == std::string_view::npos) return false;
-        const std::string_view headers = body.substr(pos, headersEnd - pos);
+        // A part without headers ends its delimiter line with the blank line: it has no name.
+        const std::string_view headers = headersEnd < pos ? std::string_view() : body.substr(pos, headersEnd - pos);
         const std::size_t contentStart = headersEnd + kHeadEnd.size();
         const std::size_t next = body.find(std::string(kCrLf) + delimiter, contentStart);
         if (next == std::string_view::npos) return false;
@@ -178,7 +179,10 @@ ParseOutcome ParseRequest(std::string_view bytes, const RequestLimits& limits) {
     // Headers.
     std::optional<std::size_t> contentLength;
     std::string_view contentType;
-    const std::string_view head = bytes.substr(lineEnd + kCrLf.size(), headEnd - lineEnd - kCrLf.size());
+    // No header lines at all: the request line's own CR LF starts the blank line.
+    const std::string_view head = headEnd == lineEnd
+                                      ? std::string_view()
+                                      : bytes.substr(lineEnd + kCrLf.size(), headEnd - lineEnd - kCrLf.size());
     for (std::string_view line : Split(head, '\n')) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;

@@ -214,7 +214,9 @@ bool IsStoreDamage(const StoreError& e) {
 
 StoreError DamagedStoreError(const std::string& location, const std::vector<std::string>& details,
                              std::vector<std::int64_t> codes) {
-    std::string text = std::string("База данных "_w1251) + cp1251::FromUtf8(location) +
+    // A named constant, not a literal in the expression: clang 14 (the fuzz build) crashed on the expression.
+    constexpr std::string_view kLead = "База данных "_w1251;
+    std::string text = std::string(kLead) + cp1251::FromUtf8(location) +
                        std::string(" повреждена. Программа не будет с ней работать и не изменит этот файл.\r\n"
                                    "Что делать: закройте программу, сохраните копию файла и восстановите базу "
                                    "из резервной копии. Либо переименуйте или перенесите файл: при следующем "

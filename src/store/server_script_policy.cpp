@@ -1,11 +1,14 @@
-// The server-script policy over the words of each statement (quoted strings and comments are not words).
+// The server-script policy over the tokens of each statement, read as the engine reads them (string literals and
+// comments hold no words).
 #include "store/server_script_policy.h"
 
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace orlamo::store {
 
@@ -14,24 +17,54 @@ namespace {
 constexpr std::array<std::string_view, 4> kOwnTables = {"PROGRAM", "P", "SOKR", "REPL"};
 constexpr std::array<std::string_view, 2> kOwnGenerators = {"GEN_P_ID", "GEN_SOKR_ID"};
 
+// Bytes of words: the engine's identifier bytes (letters, digits, _ $ and, as the engine has it, { }).
 bool IsWordByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c >= 0x80;
+           c == '{' || c == '}';
 }
 
-struct Word {
-    std::string upper;    // as compared: unquoted words in capitals, quoted identifiers as written
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+struct Token {
+    enum class Kind { Word, QuotedName, Number, String, Foreign, Other } kind; // Foreign: bytes 80-FF
+    std::string upper;    // as compared: words in capitals, quoted names as written, other tokens as written
     std::string original; // as written (quotes included), for the message
 };
 
-// The words of a statement: identifiers and keywords, quoted identifiers as one word; string literals, numbers
-// and punctuation are passed over, comments too.
-std::vector<Word> WordsOf(std::string_view sql) {
-    std::vector<Word> words;
+// The end of the alternative string literal q'<c>...<c>'  (Firebird 3; ( [ { < close with ) ] } >) that starts
+// at `i`, or npos when none does: the engine reads an unclosed one as the name Q and an ordinary string.
+std::size_t AlternativeStringEnd(std::string_view sql, std::size_t i) {
+    if (i + 2 >= sql.size() || (sql[i] != 'q' && sql[i] != 'Q') || sql[i + 1] != '\'') return std::string_view::npos;
+    char close = sql[i + 2];
+    if (close == '(') close = ')';
+    if (close == '[') close = ']';
+    if (close == '{') close = '}';
+    if (close == '<') close = '>';
+    for (std::size_t k = i + 3; k + 1 < sql.size(); ++k) {
+        if (sql[k] == close && sql[k + 1] == '\'') return k + 2;
+    }
+    return std::string_view::npos;
+}
+
+// The tokens of a statement where the engine splits it: words (identifiers and keywords), quoted names, numbers,
+// string literals (both forms), runs of the code page's upper half (the engine reads no name out of them) and
+// single other bytes; blanks and comments are passed over.
+std::vector<Token> TokensOf(std::string_view sql) {
+    std::vector<Token> tokens;
     std::size_t i = 0;
+    auto add = [&](Token::Kind kind, std::size_t start, std::string upper) {
+        const std::size_t end = std::min(i, sql.size());
+        tokens.push_back({kind, std::move(upper), std::string(sql.substr(start, end - start))});
+    };
     while (i < sql.size()) {
         const unsigned char c = static_cast<unsigned char>(sql[i]);
-        if (c == '\'') { // a string literal, '' inside it
+        const std::size_t start = i;
+        if (const std::size_t end = AlternativeStringEnd(sql, i); end != std::string_view::npos) {
+            i = end;
+            add(Token::Kind::String, start, {});
+        } else if (c == '\'') { // a string literal, '' inside it
             for (++i; i < sql.size(); ++i) {
                 if (sql[i] != '\'') continue;
                 if (i + 1 < sql.size() && sql[i + 1] == '\'') {
@@ -41,8 +74,8 @@ std::vector<Word> WordsOf(std::string_view sql) {
                 break;
             }
             ++i;
+            add(Token::Kind::String, start, {});
         } else if (c == '"') {
-            const std::size_t start = i;
             std::string name;
             for (++i; i < sql.size(); ++i) {
                 if (sql[i] != '"') {
@@ -55,53 +88,73 @@ std::vector<Word> WordsOf(std::string_view sql) {
                 }
             }
             ++i;
-            words.push_back({name, std::string(sql.substr(start, std::min(i, sql.size()) - start))});
+            add(Token::Kind::QuotedName, start, name);
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
             while (i < sql.size() && sql[i] != '\n')
                 ++i;
         } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
             const std::size_t end = sql.find("*/", i + 2);
             i = end == std::string_view::npos ? sql.size() : end + 2;
-        } else if (IsWordByte(c) && !(c >= '0' && c <= '9')) {
-            const std::size_t start = i;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') { // the engine's blanks only
+            ++i;
+        } else if (IsDigit(c)) { // a number ends where the engine's does: at the first byte not a digit or '.'
+            while (i < sql.size() && (IsDigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
+                ++i;
+            add(Token::Kind::Number, start, std::string(sql.substr(start, i - start)));
+        } else if (IsWordByte(c)) {
             while (i < sql.size() && IsWordByte(static_cast<unsigned char>(sql[i])))
                 ++i;
-            const std::string_view w = sql.substr(start, i - start);
-            words.push_back({cp1251::Upper(w), std::string(w)});
-        } else if (c >= '0' && c <= '9') {
-            while (i < sql.size() && IsWordByte(static_cast<unsigned char>(sql[i])))
+            add(Token::Kind::Word, start, cp1251::Upper(sql.substr(start, i - start)));
+        } else if (c >= 0x80) { // no name for the engine, yet shown as a word in the message
+            while (i < sql.size() && static_cast<unsigned char>(sql[i]) >= 0x80)
                 ++i;
+            add(Token::Kind::Foreign, start, std::string(sql.substr(start, i - start)));
         } else {
             ++i;
+            add(Token::Kind::Other, start, std::string(1, static_cast<char>(c)));
         }
     }
-    return words;
+    return tokens;
 }
 
-template <std::size_t N> bool OneOf(const std::array<std::string_view, N>& names, const Word* w) {
-    if (!w) return false;
+template <std::size_t N> bool OneOf(const std::array<std::string_view, N>& names, const Token& t) {
+    if (t.kind != Token::Kind::Word && t.kind != Token::Kind::QuotedName) return false;
     for (std::string_view n : names)
-        if (w->upper == n) return true;
+        if (t.upper == n) return true;
     return false;
 }
 
-bool NamesSystemTable(const std::vector<Word>& words) {
-    for (const Word& w : words) {
-        const std::string upper = cp1251::Upper(w.upper);
-        if (upper.rfind("RDB$", 0) == 0 || upper.rfind("MON$", 0) == 0) return true;
+// Any name holding RDB$ or MON$, in any case and anywhere in it (a longer word around it names nothing of ours).
+bool NamesSystemTable(const std::vector<Token>& tokens) {
+    for (const Token& t : tokens) {
+        if (t.kind != Token::Kind::Word && t.kind != Token::Kind::QuotedName) continue;
+        const std::string upper = cp1251::Upper(t.upper);
+        if (upper.find("RDB$") != std::string::npos || upper.find("MON$") != std::string::npos) return true;
     }
     return false;
 }
 
-bool Allowed(const std::vector<Word>& words) {
-    auto at = [&](std::size_t i) -> const Word* { return i < words.size() ? &words[i] : nullptr; };
-    auto is = [&](std::size_t i, std::string_view keyword) { return at(i) && at(i)->upper == keyword; };
-    if (words.empty()) return false;
-    if (NamesSystemTable(words)) return false;
-    if (is(0, "INSERT")) return is(1, "INTO") && OneOf(kOwnTables, at(2));
-    if (is(0, "UPDATE")) return OneOf(kOwnTables, at(1));
-    if (is(0, "DELETE")) return is(1, "FROM") && OneOf(kOwnTables, at(2));
-    if (is(0, "SET")) return is(1, "GENERATOR") && OneOf(kOwnGenerators, at(2)) && is(3, "TO") && words.size() == 4;
+// The statement must start with its kind's words, with nothing between them: INSERT INTO table, UPDATE table,
+// DELETE FROM table, or be SET GENERATOR generator TO [sign] number and nothing more; one statement only.
+bool Allowed(const std::vector<Token>& t) {
+    auto word = [&](std::size_t i, std::string_view keyword) {
+        return i < t.size() && t[i].kind == Token::Kind::Word && t[i].upper == keyword;
+    };
+    auto table = [&](std::size_t i) { return i < t.size() && OneOf(kOwnTables, t[i]); };
+    if (t.empty() || NamesSystemTable(t)) return false;
+    // A terminator the splitter took for part of a string (it knows no q'...' literal) would give the engine two
+    // statements in one.
+    for (const Token& token : t)
+        if (token.kind == Token::Kind::Other && token.upper == ";") return false;
+    if (word(0, "INSERT")) return word(1, "INTO") && table(2);
+    if (word(0, "UPDATE")) return table(1);
+    if (word(0, "DELETE")) return word(1, "FROM") && table(2);
+    if (word(0, "SET")) {
+        if (!word(1, "GENERATOR") || t.size() < 5 || !OneOf(kOwnGenerators, t[2]) || !word(3, "TO")) return false;
+        std::size_t n = 4;
+        if (t[n].kind == Token::Kind::Other && (t[n].upper == "-" || t[n].upper == "+")) ++n;
+        return n + 1 == t.size() && t[n].kind == Token::Kind::Number;
+    }
     return false;
 }
 
@@ -109,7 +162,9 @@ bool Allowed(const std::vector<Word>& words) {
 std::string FirstWords(const ScriptCommand& cmd) {
     std::string text;
     int count = 0;
-    for (const Word& w : WordsOf(cmd.sql)) {
+    for (const Token& w : TokensOf(cmd.sql)) {
+        if (w.kind != Token::Kind::Word && w.kind != Token::Kind::QuotedName && w.kind != Token::Kind::Foreign)
+            continue;
         if (count++ == 3) break;
         if (!text.empty()) text += ' ';
         text += w.original;
@@ -123,7 +178,7 @@ std::string FirstWords(const ScriptCommand& cmd) {
 
 std::optional<ServerScriptRefused> CheckServerScript(const std::vector<ScriptCommand>& commands) {
     for (const ScriptCommand& cmd : commands) {
-        if (cmd.kind == ScriptCommand::Kind::Statement && Allowed(WordsOf(cmd.sql))) continue;
+        if (cmd.kind == ScriptCommand::Kind::Statement && Allowed(TokensOf(cmd.sql))) continue;
         const std::string words = cmd.kind == ScriptCommand::Kind::Invalid ? cmd.error : FirstWords(cmd);
         return ServerScriptRefused(std::string("Ответ сервера отклонён: команда «"_w1251) + words +
                                        std::string("» (строка "_w1251) + std::to_string(cmd.line) +

@@ -48,6 +48,48 @@ TEST(Cli, Utf8OptionConvertsInputArgumentsAndOutput) {
     EXPECT_EQ(r.out, "\x9F\xEF\r\n");
 }
 
+TEST(Cli, Utf8OptionRefusesIllFormedUtf8NamingWhereItIs) {
+    orlamo::testing::TempDir dir;
+    orlamo::testing::WriteFile(dir / "bad-pairs.tsv", "ok\tfine\n\xED\xA0\x80\tx\n"); // a surrogate at byte 8
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string mentions;
+    } cases[] = {
+        // Overlong '/' at byte 4 of the input: once read as a '/', now refused.
+        {{"case", "upper", "--utf8"}, "abc \xC0\xAF", "standard input is not valid UTF-8 (byte offset 4)"},
+        {{"pattern", "x", "y", "--utf8"}, "\xD0\x9F\xD1", "standard input is not valid UTF-8 (byte offset 2)"},
+        {{"normalize", "--utf8"}, "7:30 \xF4\x90\x80\x80", "standard input is not valid UTF-8 (byte offset 5)"},
+        // Arguments count from the command (argument 1); --utf8 keeps its place in the count.
+        {{"pattern", "--utf8", "ok", "\xE2\x82"}, "x", "argument 4 is not valid UTF-8 (byte offset 0)"},
+        {{"pattern", "Ф\x80", "y", "--utf8"}, "x", "argument 2 is not valid UTF-8 (byte offset 2)"},
+        {{"autoreplace", "--pairs", (dir / "bad-pairs.tsv").string(), "--utf8"},
+         "x",
+         "bad-pairs.tsv' is not valid UTF-8 (byte offset 8)"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunProgram(Cli(), c.args, c.input);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_NE(r.err.find("orlamo-cli " + c.args[0] + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    // Without --utf8 the same bytes are Windows-1251 text and pass.
+    auto r = RunProgram(Cli(), {"pattern", "x", "y"}, "abc \xC0\xAF");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "abc \xC0\xAF");
+    // Well-formed UTF-8 the page lacks still becomes '?'.
+    r = RunProgram(Cli(), {"pattern", "x", "y", "--utf8"}, "日本 x");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "?? y");
+    // A pairs file whose name is not ASCII is found under the name given.
+    orlamo::testing::WriteFile(dir / "пары.tsv", "Новости\tВести\n");
+    r = RunProgram(Cli(), {"autoreplace", "--pairs", (dir / "пары.tsv").string(), "--utf8"}, "Новости");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Вести\r\n");
+}
+
 TEST(Cli, TablesRoundTripThroughTsvCommands) {
     orlamo::testing::TempDir dir;
     const std::string table = W("1\t21.12.2015\t7.00\tХ/ф \"Титаник\"\t\t\tПервый\n"

@@ -50,6 +50,14 @@ TEST(Credentials, UserIdDecodingRules) {
     EXPECT_EQ(DecodeUserId(""), "");
 }
 
+// Found by reading DecodeUserId for credentials_fuzz (a seed of its corpus now): numbers near the ends of the
+// 64-bit range overflowed the subtraction (undefined behaviour); the low 8 bits are taken modulo 2^64.
+TEST(Credentials, UserIdDecodingOfHugeNumbersKeepsTheLowBits) {
+    EXPECT_EQ(DecodeUserId("9000000000000000000;-8000000000000000000;"), std::string(1, static_cast<char>(146)));
+    EXPECT_EQ(DecodeUserId("-9223372036854775808;9223372036854775807;"), std::string(1, static_cast<char>(184)));
+    EXPECT_EQ(DecodeUserId("9223372036854775808;0;"), ""); // beyond the range: does not convert
+}
+
 TEST(Credentials, RequestIdCountsHighBytesAsNegative) {
     const std::string credential = std::string("1\x80", 2);
     EXPECT_EQ(EncodeRequestId(credential, 1'700'000'042),

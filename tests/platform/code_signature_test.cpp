@@ -330,3 +330,4 @@ TEST(SignatureTrailer, FieldsAreReadOnlyFromAWellFormedTrailer) {
 TEST(SignatureTrailer, OnlyABuildWithAThrowAwayKeyIsUnofficial) {
     EXPECT_EQ(IsUnofficialBuild(), !TestPrivateKey().empty());
 }
+

@@ -52,3 +52,77 @@ TEST(Cp1251, SourceLiteralsBecomeTheSameBytesAsTheRunTimeConversion) {
     EXPECT_EQ("Новая загрузка!"_w1251, cp1251::FromUtf8("Новая загрузка!"));
     EXPECT_EQ(""_w1251, "");
 }
+
+TEST(Cp1251, StrictUtf8RefusesIllFormedSequencesAtTheirFirstByte) {
+    struct Case {
+        std::string utf8;
+        std::size_t offset; // of the first byte of the first ill-formed sequence
+        const char* what;
+    } cases[] = {
+        {"\xC0\xAF", 0, "overlong '/'"},
+        {"ab\xC0\x80", 2, "overlong NUL"},
+        {"\xC1\xBF", 0, "overlong two-byte form of 7F"},
+        {"\xE0\x80\xAF", 0, "overlong three-byte '/'"},
+        {"\xE0\x9F\xBF", 0, "overlong three-byte form of 7FF"},
+        {"\xF0\x80\x80\xAF", 0, "overlong four-byte '/'"},
+        {"\xF0\x8F\xBF\xBF", 0, "overlong four-byte form of FFFF"},
+        {"x\xED\xA0\x80", 1, "surrogate D800"},
+        {"\xED\xBF\xBF", 0, "surrogate DFFF"},
+        {"\xED\xA0\xBD\xED\xB2\xA9", 0, "surrogate pair (CESU-8)"},
+        {"\xF4\x90\x80\x80", 0, "110000, above 10FFFF"},
+        {"\xF5\x80\x80\x80", 0, "lead byte F5"},
+        {"\xF7\xBF\xBF\xBF", 0, "lead byte F7"},
+        {"\xF8\x88\x80\x80\x80", 0, "five-byte form"},
+        {"\xFC\x84\x80\x80\x80\x80", 0, "six-byte form"},
+        {"\xFE", 0, "byte FE"},
+        {"\xFF", 0, "byte FF"},
+        {"\x80", 0, "stray continuation byte"},
+        {"\xD0\x9F\xBF", 2, "continuation byte after a whole character"},
+        {"\xD0", 0, "two-byte sequence cut by the end"},
+        {"\xD1\x8F\xE2\x82", 2, "three-byte sequence cut by the end"},
+        {"\xF0\x9F\x98", 0, "four-byte sequence cut by the end"},
+        {"\xE2\x82"
+         "a",
+         0, "three-byte sequence cut by an ASCII byte"},
+        {"\xD0\xD0\x9F", 0, "lead byte where a continuation byte belongs"},
+        {"\xC2", 0, "lone lead byte"},
+        {std::string("ok\0\xC0", 4), 3, "NUL is fine, the C0 after it is not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t offset = 12345;
+        EXPECT_EQ(cp1251::FromUtf8Strict(c.utf8, &offset), std::nullopt);
+        EXPECT_EQ(offset, c.offset);
+        EXPECT_EQ(cp1251::FromUtf8Strict(c.utf8), std::nullopt); // the offset is optional
+    }
+}
+
+TEST(Cp1251, StrictUtf8AcceptsWellFormedTextAsTheLenientDecoderReadsIt) {
+    const char* const cases[] = {
+        "",
+        "plain ASCII \t\r\n",
+        "Привет №",
+        "\xC2\x80",                         // U+0080, the smallest two-byte form (not in the page: '?')
+        "\xDF\xBF\xE0\xA0\x80",             // U+07FF, U+0800
+        "\xED\x9F\xBF\xEE\x80\x80",         // U+D7FF, U+E000 on both sides of the surrogates
+        "\xEF\xBF\xBF",                     // U+FFFF
+        "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", // U+10000, U+10FFFF
+        "日本 ё",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        std::size_t offset = 12345;
+        const std::optional<std::string> strict = cp1251::FromUtf8Strict(c, &offset);
+        ASSERT_TRUE(strict);
+        EXPECT_EQ(*strict, cp1251::FromUtf8(c));
+        EXPECT_EQ(offset, 12345u); // untouched
+    }
+    EXPECT_EQ(cp1251::FromUtf8Strict("Привет №"), "\xCF\xF0\xE8\xE2\xE5\xF2 \xB9");
+    EXPECT_EQ(cp1251::FromUtf8Strict("日本"), "??");
+    EXPECT_EQ(cp1251::FromUtf8Strict(std::string("a\0b", 3)), std::string("a\0b", 3));
+
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(cp1251::FromUtf8Strict(cp1251::ToUtf8(all)), all);
+}

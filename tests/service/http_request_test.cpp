@@ -40,6 +40,35 @@ TEST(HttpRequest, ReadsWhatTheClientSends) {
     EXPECT_EQ(empty.request.dkey, "");
 }
 
+// Found while writing service_request_fuzz (its check that a request read in full stays so as more bytes arrive
+// fails on it): with no header line, the bytes after the blank line were read as headers.
+TEST(HttpRequest, ARequestWithoutHeadersHasNoBodyAndWhatFollowsIsNoHeader) {
+    const std::string bare = "POST /sokr.php?time=1709539237 HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(ParseRequest(bare).status, ParseStatus::Complete);
+    for (const std::string& after :
+         {std::string("junk"), std::string("Content-Length: 5\r\n\r\n"), std::string("Content-Type: text/plain\r\n")}) {
+        SCOPED_TRACE(after);
+        const ParseOutcome out = ParseRequest(bare + after);
+        ASSERT_EQ(out.status, ParseStatus::Complete) << out.detail;
+        EXPECT_EQ(out.request.kind, "sokr");
+        EXPECT_EQ(out.request.dkey, "");
+    }
+}
+
+// Found while writing service_request_fuzz: a part without headers had its content read as its headers, so a
+// nameless part could pass for the dkey field.
+TEST(HttpRequest, APartWithoutHeadersIsNotTheDkeyField) {
+    const ParseOutcome out = ParseRequest(
+        Post("/login.php?time=1", "--XyZ\r\n\r\nContent-Disposition: form-data; name=\"dkey\"\r\n\r\nforged\r\n"
+                                  "--XyZ\r\nContent-Disposition: form-data; name=\"other\"\r\n\r\nx\r\n--XyZ--\r\n"));
+    ASSERT_EQ(out.status, ParseStatus::Complete) << out.detail;
+    EXPECT_EQ(out.request.dkey, "");
+    // A nameless part before the real field does not hide it.
+    const ParseOutcome both = ParseRequest(Post("/login.php?time=1", "--XyZ\r\n\r\nnameless\r\n" + kBody));
+    ASSERT_EQ(both.status, ParseStatus::Complete) << both.detail;
+    EXPECT_EQ(both.request.dkey, "17,25");
+}
+
 TEST(HttpRequest, WaitsForTheWholeRequest) {
     const std::string whole = ClientRequest("login", std::string(5000, '7'));
     const std::size_t headEnd = whole.find("\r\n\r\n") + 4;

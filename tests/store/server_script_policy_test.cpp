@@ -79,3 +79,56 @@ TEST_F(ServerScript, DataOfTheOwnTablesAndTheGeneratorsRunsAsItComes) {
 
 } // namespace
 } // namespace orlamo::store::testing
+
+namespace orlamo::store {
+namespace {
+
+std::optional<ServerScriptRefused> Check(const std::string& script) {
+    return CheckServerScript(SplitScript(script));
+}
+
+// Found by server_script_policy_fuzz, which reads what the policy lets through with the engine's own lexer rules
+// (Firebird 3's src/dsql: blanks, names, numbers, q'...' literals): the policy must see the tokens the engine sees.
+// Before, the first three cases copied system table data into P in a real store.
+TEST(ServerScriptPolicy, TokensAreReadAsTheEngineReadsThem) {
+    const char* const refused[] = {
+        // q'...' literals (Firebird 3) hid the rest of the statement: read as the name Q and a string that ran on.
+        "INSERT INTO P (TEXT) SELECT FIRST 1 q'{'}' FROM RDB$DATABASE",
+        "UPDATE P SET TEXT = Q'<'>' || (SELECT FIRST 1 RDB$RELATION_NAME FROM RDB$RELATIONS)",
+        "INSERT INTO P (TEXT) SELECT FIRST 1q'!'!' FROM RDB$DATABASE", // a number ends before the q
+        // A system name behind bytes the engine does not read as part of a name.
+        "INSERT INTO P (TEXT) SELECT FIRST 1 1RDB$RELATION_NAME FROM P",
+        "INSERT INTO P (TEXT) SELECT \xC0RDB$RELATION_NAME FROM P",
+        // The kind's words with something between them, or something before them.
+        "DELETE(FROM SOKR",
+        "(INSERT INTO P (A) VALUES (1))",
+        "'x' UPDATE P SET A = 1",
+        "1 DELETE FROM P",
+        "INSERT \x01INTO P (A) VALUES (1)", // a control byte is no blank for the engine
+        "INSERT INTO \"INTO\" P",
+        "\"INSERT\" INTO P (A) VALUES (1)",
+        // Anything after the generator's value.
+        "SET GENERATOR GEN_P_ID TO 5 5",
+        "SET GENERATOR GEN_P_ID TO (5)",
+        "SET GENERATOR GEN_P_ID TO",
+        // Two statements in one command (a quote the splitter reads otherwise than the engine).
+        "UPDATE P SET TEXT = q'{it's}' WHERE 1 = 0;\r\nDROP TABLE P;\r\n",
+    };
+    for (const char* script : refused)
+        EXPECT_TRUE(Check(script)) << script;
+
+    const char* const allowed[] = {
+        "UPDATE P SET TEXT = q'{RDB$RELATIONS}' || Q'(x)' || q'!a!' WHERE 1 = 0",
+        "INSERT INTO P (TEXT) VALUES ('q''{')",
+        "SET GENERATOR GEN_P_ID TO -5",
+        "set generator GEN_SOKR_ID to +12",
+        "/* lead */ DELETE -- the kind's words may have comments between them\n FROM \"P\" WHERE 1 = 0",
+        "UPDATE P SET TEXT = 'Drop table; RDB$RELATIONS' WHERE DATEKEY = 7",
+        "UPDATE\tP\fSET TEXT = 'x'\r\nWHERE DATEKEY = 7", // the engine's blanks
+    };
+    for (const char* script : allowed)
+        EXPECT_FALSE(Check(script)) << script;
+}
+
+} // namespace
+} // namespace orlamo::store
