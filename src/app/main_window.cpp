@@ -1,17 +1,17 @@
 // TForm1: construction, showing and closing, the settings, the format menu, the two timers and the status log.
 #include "app/main_window.h"
 
+#include "app/account_dialog.h"
 #include "app/termination.h"
 #include "app/user_settings.h"
-#include "app/window_ui.h"
 #include "editor/core/day_gluing.h"
 #include "editor/core/programme_load.h"
 #include "editor/editor_window.h"
 #include "list/core/export_marked.h"
 #include "list/core/list_query.h"
 #include "list/program_list.h"
+#include "net/account_settings.h"
 #include "net/connect_http.h"
-#include "net/credentials.h"
 #include "net/synchronisation.h"
 #include "platform/civil_date.h"
 #include "platform/clock.h"
@@ -20,12 +20,13 @@
 #include "platform/program_version.h"
 #include "platform/settings_store.h"
 #include "rules/auto_replace_window.h"
-#include "rules/install_dialog.h"
 #include "rules/sokr_table_window.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
+#include "ui/widgets.h"
+#include "ui/window_ui.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -57,26 +58,7 @@ namespace orlamo::app {
 
 namespace {
 
-const QString kApplicationTitle = QStringLiteral("Orlamo");
-
-// A build that trusts a throw-away update key instead of the maker's says so at the end of every caption it sets.
-QString Marked(const QString& caption) {
-    return platform::IsUnofficialBuild() ? caption + QStringLiteral(" (unofficial build)") : caption;
-}
-
-template <class T> T* Named(T* object, const char* name) {
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
-QFont ArialFont(int pixelSize = 0, bool bold = false) {
-    QFont f(QStringLiteral("Arial"));
-    if (pixelSize > 0) f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
-// What a synchronisation needs of the window: messages and status lines through WindowUi, the caption, the
+// What a synchronisation needs of the window: messages and status lines through ui::WindowUi, the caption, the
 // list position and the list refresh, and the end of the program after a new version was started.
 class FormSyncHost : public net::SyncHost {
 public:
@@ -130,7 +112,7 @@ template <class F> void TForm1::Guarded(F&& handler) {
 TForm1::TForm1(std::string exeDir, QWidget* parent)
     : QMainWindow(parent), exeDir_(std::move(exeDir)), installation_(platform::ReadInstallationSettings(exeDir_)) {
     setObjectName(QStringLiteral("Form1"));
-    setFont(ArialFont());
+    setFont(ui::WindowFont());
     BuildControls();
     BuildMenu();
     resize(1017, 502);
@@ -141,7 +123,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     MonthName = platform::DefaultMonthNames();
     VariantFilter.clear();
 
-    ui_ = std::make_unique<WindowUi>(this, [this](std::string_view line) { AddStatusLine(line); });
+    ui_ = std::make_unique<ui::WindowUi>(this, [this](std::string_view line) { AddStatusLine(line); });
     Http = std::make_unique<net::TConnectHTTP>(*ui_);
     Http->Prog = platform::kProgVersion;
     Http->ExchangeTimeoutMs = installation_.exchangeTimeoutSeconds * 1000;
@@ -150,7 +132,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     std::mt19937 random(static_cast<std::uint32_t>(platform::NowSeconds()));
     Http->Host = (random() % 2 == 1) ? installation_.primaryHost : installation_.backupHost;
 
-    setWindowTitle(Marked(BaseCaption()));
+    setWindowTitle(Caption());
 
     // From here until our handlers replace the engine's, a termination request waits.
     std::optional<TerminationSignalsHeld> signalsHeld(std::in_place);
@@ -166,23 +148,15 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     exportFolder_ = std::filesystem::current_path(ignored);
     // Now that the engine is loaded, a termination request closes the window like the user would.
     QuitOnTerminationSignals([self = QPointer<TForm1>(this)] {
-        if (!self) return;
-        if (self->firstStartDialog_)
-            self->firstStartDialog_->reject();
-        else
-            self->close();
+        if (self) self->close();
     });
     signalsHeld.reset();
 
     Http->ProxyHost.clear();
     Http->ProxyPort.clear();
 
-    if (platform::Settings::KeyExists()) {
-        ReadSettings();
-    } else {
-        db_->Detach();
-        RunFirstStart();
-    }
+    // Without the key this is the first start of the installation: the start-up runs the account dialog instead.
+    if (platform::Settings::KeyExists()) ReadSettings();
 }
 
 TForm1::~TForm1() {
@@ -193,27 +167,30 @@ TForm1::~TForm1() {
     Http.reset();
 }
 
-QString TForm1::BaseCaption() const {
-    return QStringLiteral("Телепрограммы v. ") + ui::FromCp1251(Http->Prog) + QStringLiteral(".0 |");
+QString TForm1::Caption(const QString& words) const {
+    const QString caption =
+        QStringLiteral("Телепрограммы v. ") + ui::FromCp1251(Http->Prog) + QStringLiteral(".0 |") + words;
+    // A build that trusts a throw-away update key instead of the maker's says so at the end of every caption.
+    return platform::IsUnofficialBuild() ? caption + QStringLiteral(" (unofficial build)") : caption;
 }
 
 void TForm1::SetSyncCaption() {
-    setWindowTitle(Marked(BaseCaption() + QStringLiteral(" Используется сервер: ") + ui::FromCp1251(Http->Host) +
-                          QStringLiteral(" порт 80.")));
+    setWindowTitle(
+        Caption(QStringLiteral(" Используется сервер: ") + ui::FromCp1251(Http->Host) + QStringLiteral(" порт 80.")));
 }
 
 void TForm1::BuildControls() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
 
-    UpdateData = Named(new QToolButton(central), "UpdateData");
+    UpdateData = ui::Named(new QToolButton(central), "UpdateData");
     UpdateData->setText(QStringLiteral("Обновить"));
     UpdateData->setMinimumSize(100, 40);
-    Button4 = Named(new QPushButton(QStringLiteral("Просмотреть программу"), central), "Button4");
+    Button4 = ui::Named(new QPushButton(QStringLiteral("Просмотреть программу"), central), "Button4");
     Button4->setMinimumHeight(40);
 
-    RadioGroup1 = Named(new QGroupBox(QStringLiteral("Показывать"), central), "RadioGroup1");
-    RadioGroup1Items = Named(new QButtonGroup(RadioGroup1), "RadioGroup1Items");
+    RadioGroup1 = ui::Named(new QGroupBox(QStringLiteral("Показывать"), central), "RadioGroup1");
+    RadioGroup1Items = ui::Named(new QButtonGroup(RadioGroup1), "RadioGroup1Items");
     auto* radios = new QGridLayout(RadioGroup1);
     const QString items[] = {QStringLiteral("Все программы"), QStringLiteral("Расписание"), QStringLiteral("Правки"),
                              QStringLiteral("Анонсы")};
@@ -224,14 +201,14 @@ void TForm1::BuildControls() {
     }
     RadioGroup1Items->button(0)->setChecked(true);
 
-    ComboBox1 = Named(new QComboBox(central), "ComboBox1");
-    ComboBox1->setFont(ArialFont(16));
+    ComboBox1 = ui::Named(new QComboBox(central), "ComboBox1");
+    ComboBox1->setFont(ui::WindowFont(16));
     ComboBox1->setMinimumWidth(140);
 
-    DBGrid1 = Named(new QTableView(central), "DBGrid1");
+    DBGrid1 = ui::Named(new QTableView(central), "DBGrid1");
     DBGrid1->setToolTip(QStringLiteral("Нажав на ПРОГРАММЕ другую клавишу мышки, Вы сможете ее переполучить (если "
                                        "программа загружена не полностью)."));
-    DBGrid1->setFont(ArialFont(11));
+    DBGrid1->setFont(ui::WindowFont(11));
     QPalette gridPalette = DBGrid1->palette();
     gridPalette.setColor(QPalette::Text, gridPalette.color(QPalette::Highlight)); // the highlighted-menu colour
     DBGrid1->setPalette(gridPalette);
@@ -239,13 +216,13 @@ void TForm1::BuildControls() {
     list::SetUpProgramGrid(DBGrid1, IBDataSet1);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
-    N6 = Named(PopupMenu1->addAction(QStringLiteral("Перечитать эту программу")), "N6");
+    PopupMenu1 = ui::Named(new QMenu(this), "PopupMenu1");
+    N6 = ui::Named(PopupMenu1->addAction(QStringLiteral("Перечитать эту программу")), "N6");
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
 
-    StatusBox = Named(new QComboBox(central), "StatusBox");
-    StatusBox->setFont(ArialFont(0, true));
+    StatusBox = ui::Named(new QComboBox(central), "StatusBox");
+    StatusBox->setFont(ui::WindowFont(0, true));
     StatusBox->setMaxVisibleItems(15);
     StatusBox->installEventFilter(this); // drops down when typed into
 
@@ -262,9 +239,9 @@ void TForm1::BuildControls() {
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(StatusBox);
 
-    Timer1 = Named(new QTimer(this), "Timer1");
+    Timer1 = ui::Named(new QTimer(this), "Timer1");
     Timer1->setInterval(1000);
-    FindNewTvTimer1 = Named(new QTimer(this), "FindNewTvTimer1");
+    FindNewTvTimer1 = ui::Named(new QTimer(this), "FindNewTvTimer1");
     FindNewTvTimer1->setInterval(300'000);
 
     connect(UpdateData, &QToolButton::clicked, this, [this] { Guarded([this] { UpdateDataClick(); }); });
@@ -280,23 +257,23 @@ void TForm1::BuildControls() {
 void TForm1::BuildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    N5 = Named(bar->addAction(QStringLiteral("Выгрузить отмеченные программы в файлы")), "N5");
-    N7 = Named(bar->addAction(QStringLiteral("|")), "N7");
+    N5 = ui::Named(bar->addAction(QStringLiteral("Выгрузить отмеченные программы в файлы")), "N5");
+    N7 = ui::Named(bar->addAction(QStringLiteral("|")), "N7");
     N7->setEnabled(false);
-    N1 = Named(bar->addAction(QStringLiteral("Склейка по дням")), "N1");
-    N8 = Named(bar->addAction(QStringLiteral("|")), "N8");
+    N1 = ui::Named(bar->addAction(QStringLiteral("Склейка по дням")), "N1");
+    N8 = ui::Named(bar->addAction(QStringLiteral("|")), "N8");
     N8->setEnabled(false);
 
-    N2 = Named(bar->addMenu(QStringLiteral("Настройки")), "N2");
-    N3 = Named(N2->addMenu(QStringLiteral("Формат сохранения документов")), "N3");
-    FormatGroup = Named(new QActionGroup(this), "FormatGroup");
+    N2 = ui::Named(bar->addMenu(QStringLiteral("Настройки")), "N2");
+    N3 = ui::Named(N2->addMenu(QStringLiteral("Формат сохранения документов")), "N3");
+    FormatGroup = ui::Named(new QActionGroup(this), "FormatGroup");
     FormatGroup->setExclusive(true);
     const std::pair<const char*, QString> formats[] = {{"TXT1", QStringLiteral("в формате TXT")},
                                                        {"RTF1", QStringLiteral("в формате RTF")},
                                                        {"DOS1", QStringLiteral("в формате DOS")}};
     QAction* formatItems[3];
     for (int i = 0; i < 3; ++i) {
-        formatItems[i] = Named(N3->addAction(formats[i].second), formats[i].first);
+        formatItems[i] = ui::Named(N3->addAction(formats[i].second), formats[i].first);
         formatItems[i]->setCheckable(true);
         FormatGroup->addAction(formatItems[i]);
         connect(formatItems[i], &QAction::triggered, this, [this, i] { FileFormat = i; });
@@ -306,16 +283,16 @@ void TForm1::BuildMenu() {
     DOS1 = formatItems[2];
     TXT1->setChecked(true);
 
-    FindNewTv = Named(N2->addAction(QStringLiteral("Проверять новые программы каждые 5 минут")), "FindNewTv");
+    FindNewTv = ui::Named(N2->addAction(QStringLiteral("Проверять новые программы каждые 5 минут")), "FindNewTv");
     FindNewTv->setCheckable(true);
     FindNewTv->setChecked(true);
-    ShiftTime =
-        Named(N2->addAction(QStringLiteral("Автоматически адаптировать часовой пояс (платная услуга)")), "ShiftTime");
+    ShiftTime = ui::Named(N2->addAction(QStringLiteral("Автоматически адаптировать часовой пояс (платная услуга)")),
+                          "ShiftTime");
     ShiftTime->setCheckable(true);
     ShiftTime->setChecked(true);
-    N4 = Named(N2->addAction(QStringLiteral("Регистрация")), "N4");
-    N9 = Named(N2->addSeparator(), "N9");
-    Reset1 = Named(N2->addAction(QStringLiteral("Удалить все программы. (Reset!)")), "Reset1");
+    N4 = ui::Named(N2->addAction(QStringLiteral("Регистрация")), "N4");
+    N9 = ui::Named(N2->addSeparator(), "N9");
+    Reset1 = ui::Named(N2->addAction(QStringLiteral("Удалить все программы. (Reset!)")), "Reset1");
 
     connect(N5, &QAction::triggered, this, [this] { Guarded([this] { N5Click(); }); });
     connect(N1, &QAction::triggered, this, [this] { Guarded([this] { N1Click(); }); });
@@ -325,11 +302,12 @@ void TForm1::BuildMenu() {
 }
 
 void TForm1::ReadSettings() {
+    const net::AccountSettings account = net::ReadAccountSettings();
     const UserSettings s = ReadUserSettings();
-    Http->ProxyHost = s.proxyHost;
-    Http->ProxyPort = s.proxyPort;
-    Http->ProxyUser = s.proxyUser;
-    Http->ProxyPassword = s.proxyPassword;
+    Http->ProxyHost = account.proxyHost;
+    Http->ProxyPort = account.proxyPort;
+    Http->ProxyUser = account.proxyUser;
+    Http->ProxyPassword = account.proxyPassword;
     FileFormat = s.fileFormat;
     ShiftTime->setChecked(s.shiftTimeAuto);
     FindNewTv->setChecked(s.findNewTv);
@@ -347,26 +325,10 @@ void TForm1::ReadSettings() {
     default:
         break;
     }
-    Http->Login = net::DecodeUserId(s.userId);
+    Http->Login = account.credential;
 
     Timer1->start();
     if (FindNewTv->isChecked()) FindNewTvTimer1->start();
-}
-
-void TForm1::RunFirstStart() {
-    TProgInstall dialog;
-    firstStartDialog_ = &dialog;
-    dialog.setWindowTitle(Marked(BaseCaption() + QStringLiteral(" ") + dialog.windowTitle()));
-    dialog.SetFirstStart(true);
-    dialog.SetHttp(Http.get());
-    connect(&dialog, &TProgInstall::ApplicationEndRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    dialog.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
-    dialog.show();
-    QApplication::exec();
-    firstStartDialog_ = nullptr;
-    firstStartEnded_ = true;
 }
 
 void TForm1::AddStatusLine(std::string_view line) {
@@ -535,11 +497,11 @@ void TForm1::FindNewTvClick() {
     // run (while its timer is paused) still turns the checks off.
     if (FindNewTv->isChecked()) {
         FindNewTvTimer1->start();
-        ui::Messages::ShowQ(QStringLiteral("Автообновление включено."), kApplicationTitle, ui::Buttons::Ok,
+        ui::Messages::ShowQ(QStringLiteral("Автообновление включено."), ui::kApplicationTitle, ui::Buttons::Ok,
                             ui::Icon::None, this);
     } else {
         FindNewTvTimer1->stop();
-        ui::Messages::ShowQ(QStringLiteral("Автообновление отключено."), kApplicationTitle, ui::Buttons::Ok,
+        ui::Messages::ShowQ(QStringLiteral("Автообновление отключено."), ui::kApplicationTitle, ui::Buttons::Ok,
                             ui::Icon::None, this);
     }
 }

@@ -42,11 +42,12 @@ class SyncHost;
 namespace list {
 class ProgramListModel;
 }
+namespace ui {
+class WindowUi;
+}
 } // namespace orlamo
 
 namespace orlamo::app {
-
-class WindowUi;
 
 // The other windows, created after the main window and handed to it once they exist.
 struct MainWindowPeers {
@@ -60,16 +61,13 @@ struct MainWindowPeers {
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // Picks the server, opens or creates the store and reads the settings, then arms Timer1. On the first start
-    // of an installation (no settings key) runs only the account dialog, until it closes, and leaves
-    // FirstStartEnded() true. Store errors and a "FileFormat" that is not a number propagate (the start-up
-    // shows them).
+    // Picks the server and opens or creates the store; when the settings key exists, reads the settings and arms
+    // Timer1 (without it the start-up runs the first start instead). Store errors and a "FileFormat" that is not a
+    // number propagate (the start-up shows them).
     explicit TForm1(std::string exeDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    bool FirstStartEnded() const { return firstStartEnded_; }
     void Attach(const MainWindowPeers& peers) { peers_ = peers; }
-    const MainWindowPeers& Peers() const { return peers_; }
     const std::string& ExeDir() const { return exeDir_; }
 
     store::Database& IBDatabase1() { return *db_; }
@@ -77,6 +75,9 @@ public:
 
     // Appends a line (Windows-1251) to StatusBox and selects it; lines are never removed.
     void AddStatusLine(std::string_view line);
+    // The window's caption ("Телепрограммы v. 20.0 |") with `words` after it; a build that trusts a throw-away
+    // update key says so at the end.
+    QString Caption(const QString& words = QString()) const;
     // The caption while a synchronisation runs: it names Http's Host (and always "порт 80.").
     void SetSyncCaption();
 
@@ -107,7 +108,6 @@ public:
     EditorContext MakeEditorContext();
     // The list's marked rows (row numbers from 0, in list order).
     std::vector<int> MarkedRows() const;
-    net::Synchronisation& Sync() { return *sync_; }
     void FindNewTvClick();
     void FindNewTvTimer1Timer();
     void Timer1Timer();
@@ -164,22 +164,17 @@ private:
     void BuildControls();
     void BuildMenu();
     void ReadSettings();
-    void RunFirstStart();
-    QString BaseCaption() const;
     // Runs a handler; an error that escapes it is shown by the standard error display.
     template <class F> void Guarded(F&& handler);
 
     std::string exeDir_;
     platform::InstallationSettings installation_;
-    std::unique_ptr<WindowUi> ui_;
+    std::unique_ptr<ui::WindowUi> ui_;
     std::unique_ptr<store::Database> db_;
     std::unique_ptr<store::Transaction> tx_;
     std::unique_ptr<net::SyncHost> syncHost_;
     std::unique_ptr<net::Synchronisation> sync_;
     std::filesystem::path exportFolder_; // the folder of the last confirmed save dialog; at first the working one
-    bool firstStartEnded_ = false;
-    bool findNewTvRunning_ = false;
-    TProgInstall* firstStartDialog_ = nullptr;
     MainWindowPeers peers_;
 };
 

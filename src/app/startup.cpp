@@ -1,21 +1,27 @@
 // Start-up: works out ExeDir, refuses a second copy, installs a pending update when started as "new.exe",
-// otherwise creates the six windows in their fixed order and runs the event loop until the main window closes.
+// otherwise creates the main window and, on the first start of an installation, runs the account dialog alone;
+// else creates the other five windows in their fixed order and runs the event loop until the main window closes.
 #include "app/startup.h"
 
+#include "app/account_dialog.h"
 #include "app/main_window.h"
+#include "app/termination.h"
 #include "app/update_swap.h"
 #include "editor/editor_window.h"
 #include "editor/replace_form.h"
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
 #include "platform/process_list.h"
+#include "platform/settings_store.h"
 #include "rules/auto_replace_window.h"
-#include "rules/install_dialog.h"
 #include "rules/sokr_table_window.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QScreen>
 #include <exception>
 #include <memory>
 
@@ -48,16 +54,16 @@ struct Windows {
 };
 
 int RunNormal(QApplication& app, const std::string& exeDir) {
-    QApplication::setApplicationName(QStringLiteral("Orlamo"));
+    QApplication::setApplicationName(ui::kApplicationTitle);
     app.setQuitOnLastWindowClosed(false);
     Windows w;
     w.form1 = std::make_unique<TForm1>(exeDir);
+    if (RunFirstStart(*w.form1)) return 0; // the account dialog ran instead of the main window
     w.chenelTab = std::make_unique<TChenelTab>();
     w.autoReplace = std::make_unique<TAutoReplace>();
     w.replaceForm = std::make_unique<TReplaceForm>();
     w.sokrTable = std::make_unique<TSokrTable>();
     w.progInstall = std::make_unique<TProgInstall>();
-    if (w.form1->FirstStartEnded()) return 0; // the account dialog ran instead of the main window
     w.form1->Attach(MainWindowPeers{w.chenelTab.get(), w.autoReplace.get(), w.replaceForm.get(), w.sokrTable.get(),
                                     w.progInstall.get()});
     QObject::connect(w.form1.get(), &TForm1::Closed, &app, &QCoreApplication::quit);
@@ -67,6 +73,26 @@ int RunNormal(QApplication& app, const std::string& exeDir) {
 }
 
 } // namespace
+
+bool RunFirstStart(TForm1& form) {
+    if (platform::Settings::KeyExists()) return false;
+    form.IBDatabase1().Detach();
+    TProgInstall dialog;
+    QuitOnTerminationSignals([d = QPointer<TProgInstall>(&dialog)] {
+        if (d) d->reject();
+    });
+    dialog.setWindowTitle(form.Caption(QStringLiteral(" ") + dialog.windowTitle()));
+    dialog.SetFirstStart(true);
+    dialog.SetHttp(form.Http.get());
+    QObject::connect(&dialog, &TProgInstall::ApplicationEndRequested, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    dialog.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    dialog.show();
+    QApplication::exec();
+    return true;
+}
 
 int RunStartUp(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -82,7 +108,7 @@ int RunStartUp(int argc, char** argv) {
                                 QStringLiteral("Ошибка загрузки"), ui::Buttons::Ok, ui::Icon::Error);
             return 0;
         }
-        if (exePath == exeDir + kUpdateFileName) {
+        if (exePath == exeDir + platform::kUpdateFileName) {
             RunUpdateSwap(exeDir, SystemSwapOps());
             return 0;
         }

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/code_signature.h"
+#include "platform/exe_path.h"
 #include "platform/process_list.h"
 #include "platform/process_start.h"
 #include "ui/messages.h"
@@ -24,7 +25,7 @@ SwapOutcome RunUpdateSwap(const std::string& exeDir, const SwapOps& ops) {
     // The old program is this installation's "Orlamo.exe" run by this user; programs of other folders or users
     // are no reason to wait.
     const std::string running = "orlamo.exe";
-    const std::string update = exeDir + kUpdateFileName;
+    const std::string update = exeDir + platform::kUpdateFileName;
     const std::string installed = exeDir + kExeFileName;
     const std::int64_t t0 = ops.tickMs();
     while (ops.countCopies(running, installed) > 0 && ops.tickMs() - t0 < kWaitMs) {

@@ -13,7 +13,6 @@
 namespace orlamo::app {
 
 inline constexpr const char* kExeFileName = "Orlamo.exe";
-inline constexpr const char* kUpdateFileName = "new.exe";
 inline constexpr const char* kReplacedExeFileName = "Orlamo.exe.old";
 
 // What the swap needs of the system; the program passes the real operations, tests their own.

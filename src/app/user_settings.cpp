@@ -1,11 +1,11 @@
 // Reading and writing the main window's settings values.
 #include "app/user_settings.h"
 
-#include "platform/data_protection.h"
 #include "platform/settings_store.h"
 
 #include <charconv>
 #include <stdexcept>
+#include <string>
 
 namespace orlamo::app {
 
@@ -38,11 +38,6 @@ bool Flag(const char* name, bool absent) {
 
 UserSettings ReadUserSettings() {
     UserSettings s;
-    s.userId = platform::Unprotect(Text("UserID"));
-    s.proxyHost = Text("ProksyHost");
-    s.proxyPort = Text("ProksyPort");
-    s.proxyUser = Text("ProksyUser");
-    s.proxyPassword = platform::Unprotect(Text("ProksyPassword"));
     s.fileFormat = ParseFileFormat(Text("FileFormat"));
     s.shiftTimeAuto = Flag("ShiftTimeAuto", true);
     s.findNewTv = Flag("FindNewTv", false);

@@ -4,15 +4,13 @@
 
 #include "cli/account_options.h"
 #include "cli/args.h"
+#include "net/account_settings.h"
 #include "net/connect_http.h"
-#include "net/credentials.h"
 #include "net/http_message.h"
 #include "net/synchronisation.h"
 #include "platform/cp1251.h"
-#include "platform/data_protection.h"
 #include "platform/exe_path.h"
 #include "platform/installation_settings.h"
-#include "platform/settings_store.h"
 #include "store/database.h"
 #include "store/schema.h"
 
@@ -55,10 +53,6 @@ private:
     bool utf8_;
 };
 
-std::string Setting(const char* name) {
-    return platform::Settings::ReadText(name).value_or(std::string());
-}
-
 } // namespace
 
 int RunSync(const std::vector<std::string>& words, bool utf8) {
@@ -73,13 +67,12 @@ int RunSync(const std::vector<std::string>& words, bool utf8) {
     ConsoleSyncHost host(utf8);
     net::TConnectHTTP http(host);
     http.Prog = "20";
-    http.Login = account.credential ? *account.credential
-                                    : net::DecodeUserId(platform::Unprotect(Setting("UserID")));
-    http.ProxyHost = args.Value("proxy-host").value_or(Setting("ProksyHost"));
-    http.ProxyPort = args.Value("proxy-port").value_or(Setting("ProksyPort"));
-    http.ProxyUser = args.Value("proxy-user").value_or(Setting("ProksyUser"));
-    http.ProxyPassword = account.proxyPassword ? *account.proxyPassword
-                                               : platform::Unprotect(Setting("ProksyPassword"));
+    const net::AccountSettings stored = net::ReadAccountSettings();
+    http.Login = account.credential.value_or(stored.credential);
+    http.ProxyHost = args.Value("proxy-host").value_or(stored.proxyHost);
+    http.ProxyPort = args.Value("proxy-port").value_or(stored.proxyPort);
+    http.ProxyUser = args.Value("proxy-user").value_or(stored.proxyUser);
+    http.ProxyPassword = account.proxyPassword.value_or(stored.proxyPassword);
     http.ExchangeTimeoutMs = installation.exchangeTimeoutSeconds * 1000;
 
     net::SyncOptions options;
@@ -110,7 +103,8 @@ int RunSync(const std::vector<std::string>& words, bool utf8) {
         return 1;
     case net::SyncEnd::Interrupted:
         host.Print(stderr, "the downloads were interrupted");
-        return 1;    case net::SyncEnd::EndedEarly:
+        return 1;
+    case net::SyncEnd::EndedEarly:
         // A failed exchange has said why on stderr already; a reply without data has said nothing.
         if (result.endingResult == net::kResultNoPayload)
             host.Print(stderr, "the server's reply to the login carried no data: nothing was synchronised");

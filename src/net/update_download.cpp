@@ -5,6 +5,7 @@
 
 #include "net/exchange.h"
 #include "platform/code_signature.h"
+#include "platform/exe_path.h"
 #include "platform/process_start.h"
 #include "store/database.h"
 
@@ -90,7 +91,7 @@ UpdateResult Download(store::Database& db, store::Transaction& tx, TConnectHTTP&
 
 UpdateResult DownloadNewVersion(store::Database& db, store::Transaction& tx, TConnectHTTP& http, UpdateHost& host,
                                 const std::string& exeDir) {
-    const std::string path = exeDir + kUpdateFileName;
+    const std::string path = exeDir + platform::kUpdateFileName;
     db.Detach(); // pending work is committed first
     try {
         return Download(db, tx, http, host, path, exeDir);

@@ -25,7 +25,6 @@ public:
     virtual void EndProgram() = 0;
 };
 
-inline constexpr const char* kUpdateFileName = "new.exe";
 inline constexpr int kMaxUpdateSections = 30;
 
 inline constexpr std::string_view kUpdateCaption = "\xCE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5"; // "Обновление"

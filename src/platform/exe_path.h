@@ -6,6 +6,9 @@
 
 namespace orlamo::platform {
 
+// The file a downloaded new version is written to in ExeDir(); a run started under this name installs it.
+inline constexpr const char* kUpdateFileName = "new.exe";
+
 // Full path of the running executable as the file system spells it (resolved through /proc/self/exe; a
 // " (deleted)" mark is dropped). Empty when it cannot be read.
 std::string ExePath();

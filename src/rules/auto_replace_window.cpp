@@ -1,11 +1,13 @@
 // TAutoReplace: controls, the five actions and row dragging by the fixed "№" cell.
 #include "rules/auto_replace_window.h"
 
+#include "platform/exe_path.h"
 #include "rules/core/category_store.h"
 #include "rules/rule_models.h"
 #include "ui/messages.h"
 #include "ui/row_drag.h"
 #include "ui/text_codec.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,44 +23,33 @@
 
 namespace orlamo {
 
-namespace {
-
-template <class W> W* Named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-const char* const kUpdateFileName = "new.exe";
-
-} // namespace
-
 TAutoReplace::TAutoReplace(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AutoReplace"));
     setWindowTitle(QStringLiteral("Редактор автозамены ."));
 
-    SaveButton = Named(new QToolButton(this), "SaveButton");
+    SaveButton = ui::Named(new QToolButton(this), "SaveButton");
     SaveButton->setText(QStringLiteral("Сохранить"));
     SaveButton->setToolTip(QStringLiteral("Обновить"));
-    Label1 = Named(new QLabel(QStringLiteral("Категория"), this), "Label1");
+    Label1 = ui::Named(new QLabel(QStringLiteral("Категория"), this), "Label1");
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    ComboBox1 = Named(new QComboBox(this), "ComboBox1");
+    ComboBox1 = ui::Named(new QComboBox(this), "ComboBox1");
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setMinimumWidth(180);
     Label1->setBuddy(ComboBox1);
-    SpeedButton1 = Named(new QToolButton(this), "SpeedButton1");
+    SpeedButton1 = ui::Named(new QToolButton(this), "SpeedButton1");
     SpeedButton1->setText(QStringLiteral("Нов. кат."));
     SpeedButton1->setToolTip(QStringLiteral("Добавить новую категорию."));
-    BitBtn3 = Named(new QPushButton(QStringLiteral("Доб. строку"), this), "BitBtn3");
-    BitBtn2 = Named(new QPushButton(QStringLiteral("Удалить"), this), "BitBtn2");
-    BitBtn1 = Named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtn1");
+    BitBtn3 = ui::Named(new QPushButton(QStringLiteral("Доб. строку"), this), "BitBtn3");
+    BitBtn2 = ui::Named(new QPushButton(QStringLiteral("Удалить"), this), "BitBtn2");
+    BitBtn1 = ui::Named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtn1");
     for (QPushButton* b : {BitBtn3, BitBtn2, BitBtn1})
         b->setAutoDefault(false);
 
     model_ = new CategoryGridModel(this);
-    StringGrid1 = Named(new QTableView(this), "StringGrid1");
+    StringGrid1 = ui::Named(new QTableView(this), "StringGrid1");
     StringGrid1->setModel(model_);
     StringGrid1->setItemDelegate(new CellDelegate({}, StringGrid1));
     StringGrid1->verticalHeader()->hide(); // the "№" column is the fixed one
@@ -79,15 +70,16 @@ TAutoReplace::TAutoReplace(QWidget* parent) : QDialog(parent) {
     });
     StringGrid1->setMinimumSize(43 + 146 + 304 + 242 + 24, 300);
 
-    Label2 = Named(new QLabel(QStringLiteral("^* - любой символ;    ^S - любая заглавная Русская буква;    ^s - "
-                                             "любая строчная Русская буква;    ^# - любая цифра"),
-                              this),
-                   "Label2");
-    Label3 = Named(new QLabel(QStringLiteral("^p - перевод строки;    ^t - знак табуляции;    ^~ - любое кол-во "
-                                             "символов до конца строки"),
-                              this),
-                   "Label3");
-    Label4 = Named(new QLabel(QStringLiteral("Del - удалить всю строку;    No - оставить как есть"), this), "Label4");
+    Label2 = ui::Named(new QLabel(QStringLiteral("^* - любой символ;    ^S - любая заглавная Русская буква;    ^s - "
+                                                 "любая строчная Русская буква;    ^# - любая цифра"),
+                                  this),
+                       "Label2");
+    Label3 = ui::Named(new QLabel(QStringLiteral("^p - перевод строки;    ^t - знак табуляции;    ^~ - любое кол-во "
+                                                 "символов до конца строки"),
+                                  this),
+                       "Label3");
+    Label4 =
+        ui::Named(new QLabel(QStringLiteral("Del - удалить всю строку;    No - оставить как есть"), this), "Label4");
 
     auto* tools = new QHBoxLayout;
     tools->addWidget(SaveButton);
@@ -151,7 +143,7 @@ void TAutoReplace::FillCategoryList() {
 }
 
 void TAutoReplace::FormShow() {
-    if (context_.exePath.find(kUpdateFileName) != std::string::npos) return;
+    if (context_.exePath.find(platform::kUpdateFileName) != std::string::npos) return;
     ComboBox1->setEditable(true);
     setWindowTitle(QStringLiteral("Редактор автозамены ."));
     FillCategoryList();

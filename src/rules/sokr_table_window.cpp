@@ -3,11 +3,13 @@
 #include "rules/sokr_table_window.h"
 
 #include "net/connect_http.h"
+#include "platform/exe_path.h"
 #include "rules/rule_models.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
+#include "ui/widgets.h"
+#include "ui/window_ui.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,32 +30,6 @@ namespace {
 
 using rules::RuleField;
 using rules::RuleList;
-
-template <class W> W* Named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-const char* const kUpdateFileName = "new.exe";
-const QString kApplicationTitle = QStringLiteral("Orlamo");
-
-// The restore's question and its unreachable message go through the message layer.
-class RestoreUi : public net::Ui {
-public:
-    explicit RestoreUi(QWidget* owner) : owner_(owner) {}
-    void Tell(std::string_view text, std::string_view caption) override {
-        ui::Messages::Show(std::string(text), std::string(caption), ui::Buttons::Ok, ui::Icon::None, owner_);
-    }
-    bool AskYesNo(std::string_view text, std::string_view caption) override {
-        return ui::Messages::Show(std::string(text), std::string(caption), ui::Buttons::YesNo, ui::Icon::Question,
-                                  owner_) == ui::Answer::Yes;
-    }
-    void StatusLine(std::string_view) override {}
-    void PumpMessages() override { QApplication::processEvents(); }
-
-private:
-    QWidget* owner_;
-};
 
 int MaxLength(int column) {
     switch (static_cast<RuleField>(column)) {
@@ -82,15 +58,15 @@ TSokrTable::TSokrTable(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SokrTable"));
     setWindowTitle(QStringLiteral("Данные для сокращенного варианта."));
 
-    SpeedButton1 = Named(new QToolButton(this), "SpeedButton1");
+    SpeedButton1 = ui::Named(new QToolButton(this), "SpeedButton1");
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    Label2 = Named(new QLabel(QStringLiteral("Поиск : "), this), "Label2");
-    SqlFind = Named(new QLineEdit(this), "SqlFind");
+    Label2 = ui::Named(new QLabel(QStringLiteral("Поиск : "), this), "Label2");
+    SqlFind = ui::Named(new QLineEdit(this), "SqlFind");
     Label2->setBuddy(SqlFind);
-    Label3 = Named(new QLabel(QStringLiteral("  по "), this), "Label3");
-    ComboBox1 = Named(new QComboBox(this), "ComboBox1");
-    Label4 = Named(new QLabel(QStringLiteral("Сортировать по :"), this), "Label4");
-    SortCombo = Named(new QComboBox(this), "SortCombo");
+    Label3 = ui::Named(new QLabel(QStringLiteral("  по "), this), "Label3");
+    ComboBox1 = ui::Named(new QComboBox(this), "ComboBox1");
+    Label4 = ui::Named(new QLabel(QStringLiteral("Сортировать по :"), this), "Label4");
+    SortCombo = ui::Named(new QComboBox(this), "SortCombo");
     for (QComboBox* c : {ComboBox1, SortCombo}) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
@@ -101,22 +77,22 @@ TSokrTable::TSokrTable(QWidget* parent) : QDialog(parent) {
     Label4->setBuddy(SortCombo);
     ComboBox1->setCurrentIndex(0);
     SortCombo->setCurrentIndex(2);
-    SpeedButton2 = Named(new QToolButton(this), "SpeedButton2");
+    SpeedButton2 = ui::Named(new QToolButton(this), "SpeedButton2");
     SpeedButton2->setText(QStringLiteral("Упорядочить"));
 
-    InsertButton = Named(new QPushButton(QStringLiteral("Вставить строку"), this), "InsertButton");
-    StaticText1 = Named(new QLabel(QStringLiteral("Переместить №"), this), "StaticText1");
-    Edit1 = Named(new QLineEdit(this), "Edit1");
-    StaticText2 = Named(new QLabel(QStringLiteral("После №"), this), "StaticText2");
-    Edit2 = Named(new QLineEdit(this), "Edit2");
+    InsertButton = ui::Named(new QPushButton(QStringLiteral("Вставить строку"), this), "InsertButton");
+    StaticText1 = ui::Named(new QLabel(QStringLiteral("Переместить №"), this), "StaticText1");
+    Edit1 = ui::Named(new QLineEdit(this), "Edit1");
+    StaticText2 = ui::Named(new QLabel(QStringLiteral("После №"), this), "StaticText2");
+    Edit2 = ui::Named(new QLineEdit(this), "Edit2");
     for (QLineEdit* e : {Edit1, Edit2}) {
         e->setReadOnly(true);
         e->setFixedWidth(60);
     }
-    BitBtn1 = Named(new QPushButton(QStringLiteral("Выполнить"), this), "BitBtn1");
-    DeleteButton = Named(new QPushButton(QStringLiteral("Удалить"), this), "DeleteButton");
-    CancelButton = Named(new QPushButton(QStringLiteral("Отменить"), this), "CancelButton");
-    SpeedButton3 = Named(new QPushButton(QStringLiteral("Восстановить"), this), "SpeedButton3");
+    BitBtn1 = ui::Named(new QPushButton(QStringLiteral("Выполнить"), this), "BitBtn1");
+    DeleteButton = ui::Named(new QPushButton(QStringLiteral("Удалить"), this), "DeleteButton");
+    CancelButton = ui::Named(new QPushButton(QStringLiteral("Отменить"), this), "CancelButton");
+    SpeedButton3 = ui::Named(new QPushButton(QStringLiteral("Восстановить"), this), "SpeedButton3");
     SpeedButton3->setToolTip(QStringLiteral("Загружается стандартная база макросов сокращенного варианта."));
     QPalette red = SpeedButton3->palette();
     red.setColor(QPalette::ButtonText, QColor(255, 0, 0));
@@ -125,7 +101,7 @@ TSokrTable::TSokrTable(QWidget* parent) : QDialog(parent) {
         b->setAutoDefault(false);
 
     model_ = new RuleListModel(list_, this);
-    DBGrid1 = Named(new QTableView(this), "DBGrid1");
+    DBGrid1 = ui::Named(new QTableView(this), "DBGrid1");
     DBGrid1->setModel(model_);
     DBGrid1->setItemDelegate(new CellDelegate(MaxLength, DBGrid1));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -141,14 +117,16 @@ TSokrTable::TSokrTable(QWidget* parent) : QDialog(parent) {
     DBGrid1->resizeColumnToContents(static_cast<int>(RuleField::ZoneFind));
     DBGrid1->installEventFilter(this);
 
-    Label1 = Named(new QLabel(QStringLiteral("Зона поиска:  (0) - Текст вне кавычек;   (1) - Только в кавычках;   (2) "
-                                             "- во всей строке."),
-                              this),
-                   "Label1");
-    Label5 = Named(new QLabel(QStringLiteral("Действия:  (D) - найти и удалить;  (N) - оставить только тип передачи;  "
-                                             "(\") - удалить кавычки из названия"),
-                              this),
-                   "Label5");
+    Label1 =
+        ui::Named(new QLabel(QStringLiteral("Зона поиска:  (0) - Текст вне кавычек;   (1) - Только в кавычках;   (2) "
+                                            "- во всей строке."),
+                             this),
+                  "Label1");
+    Label5 =
+        ui::Named(new QLabel(QStringLiteral("Действия:  (D) - найти и удалить;  (N) - оставить только тип передачи;  "
+                                            "(\") - удалить кавычки из названия"),
+                             this),
+                  "Label5");
 
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(SpeedButton1);
@@ -221,7 +199,7 @@ store::Transaction& TSokrTable::Tx() const {
 }
 
 void TSokrTable::Tell(const QString& text) {
-    ui::Messages::ShowQ(text, kApplicationTitle, ui::Buttons::Ok, ui::Icon::None, this);
+    ui::Messages::ShowQ(text, ui::kApplicationTitle, ui::Buttons::Ok, ui::Icon::None, this);
 }
 
 void TSokrTable::ShowCurrent() {
@@ -277,7 +255,7 @@ void TSokrTable::showEvent(QShowEvent* event) {
 }
 
 void TSokrTable::FormShow() {
-    if (context_.exePath.find(kUpdateFileName) != std::string::npos) return;
+    if (context_.exePath.find(platform::kUpdateFileName) != std::string::npos) return;
     Search();
 }
 
@@ -345,7 +323,7 @@ void TSokrTable::CancelButtonClick() {
 
 void TSokrTable::SpeedButton3Click() {
     if (!context_.http || !context_.database) throw std::logic_error("the rules editor has no exchange object");
-    RestoreUi restoreUi(this);
+    ui::WindowUi restoreUi(this); // the restore's question and its unreachable message
     if (rules::RestoreStandardRules(*context_.http, *context_.database, Tx(), restoreUi) !=
         rules::RestoreResult::Restored)
         return;
@@ -388,7 +366,7 @@ bool TSokrTable::eventFilter(QObject* watched, QEvent* event) {
     }
     if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
         if (list_.Current() >= 0 &&
-            ui::Messages::ShowQ(QStringLiteral("Удалить запись?"), kApplicationTitle, ui::Buttons::YesNo,
+            ui::Messages::ShowQ(QStringLiteral("Удалить запись?"), ui::kApplicationTitle, ui::Buttons::YesNo,
                                 ui::Icon::Question, this) == ui::Answer::Yes)
             Guarded([this] { DeleteButtonClick(); });
         return true;

@@ -44,7 +44,6 @@ public:
 
     void SetContext(SokrTableContext context);
     rules::RuleList& List() { return list_; }
-    const rules::MoveSelection& Selection() const { return selection_; }
     RuleListModel& Model() { return *model_; }
 
     // Handlers, named as the original's.

@@ -74,11 +74,10 @@ Answer Messages::Show(const std::string& text, const std::string& caption, Butto
 Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons buttons, Icon icon, QWidget* parent) {
     HookState& st = State();
     if (st.on) {
-        ShownMessage m{text, caption, buttons, icon, DefaultAnswer(buttons), false};
+        ShownMessage m{text, caption, buttons, icon, DefaultAnswer(buttons)};
         if (!st.answers.empty()) {
             m.answer = st.answers.front();
             st.answers.pop_front();
-            m.answeredByTest = true;
         }
         st.shown.push_back(m);
         if (!st.logPath.isEmpty()) {
@@ -172,9 +171,6 @@ void Messages::SetHookMode(bool on) {
     st.fileNames.clear();
 }
 
-bool Messages::HookMode() {
-    return State().on;
-}
 void Messages::SetNextAnswer(Answer a) {
     State().answers.push_back(a);
 }

@@ -23,7 +23,6 @@ struct ShownMessage {
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     Answer answer = Answer::Ok;
-    bool answeredByTest = false; // false: no answer was queued, the default button was taken
 };
 
 class Messages {
@@ -44,7 +43,6 @@ public:
     // instead of shown. Switched on by tests, or for a whole process by the environment variable
     // ORLAMO_MESSAGE_LOG, which names a file each shown message is appended to ("caption|text|answer").
     static void SetHookMode(bool on);
-    static bool HookMode();
     static void SetNextAnswer(Answer a);
     // Hook mode: `meanwhile` runs each time a box is shown, before its answer is returned, as the event loop of a
     // real modal box runs what comes while it is open (timer ticks, clicks). Boxes shown from inside it do not run

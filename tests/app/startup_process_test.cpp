@@ -1,6 +1,6 @@
-// The real Orlamo.exe started in a folder of its own: a damaged store, a second copy, a copy in another folder,
-// and the update swap with signed, altered and cut-short files. Message boxes are answered and logged through
-// ORLAMO_MESSAGE_LOG, a log file per run. Executables are compared by size and digest.
+// The real Orlamo.exe started in a folder of its own: a damaged store, the first start, a second copy, a copy in
+// another folder, and the update swap with signed, altered and cut-short files. Message boxes are answered and
+// logged through ORLAMO_MESSAGE_LOG, a log file per run. Executables are compared by size and digest.
 #include "platform/code_signature.h"
 #include "test_support.h"
 
@@ -25,8 +25,8 @@ public:
     explicit ProgramFolder(bool settingsKey = true) {
         fs::copy_file(BinDir() / "Orlamo.exe", dir_ / "Orlamo.exe");
         if (settingsKey) {
-            fs::create_directories(config_.path() / "Brevix");
-            WriteFile(config_.path() / "Brevix" / "Orlamo.conf", "");
+            fs::create_directories(SettingsFile().parent_path());
+            WriteFile(SettingsFile(), "");
         }
     }
     ~ProgramFolder() {
@@ -35,6 +35,8 @@ public:
     }
 
     fs::path operator/(const std::string& name) const { return dir_ / name; }
+    // The per-user settings key of the folder's runs ("the key exists" means this file exists).
+    fs::path SettingsFile() const { return config_.path() / "Brevix" / "Orlamo.conf"; }
     const fs::path& path() const { return dir_.path(); }
     // What the run that logged into `log` (a file of the folder) was shown, one "caption|text|answer" a line.
     std::string Messages(const std::string& log = "messages.log") const {
@@ -121,6 +123,19 @@ TEST(StartUp, DamagedStoreIsReportedByNameAndLeftUntouched) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(folder.Messages().find((folder / "ORB.gdb").string()), std::string::npos) << folder.Messages();
     EXPECT_EQ(FileFingerprint(folder / "ORB.gdb"), Fingerprint(garbage));
+}
+
+TEST(StartUp, FirstStartRunsTheAccountDialogAloneAndTerminationEndsIt) {
+    ProgramFolder folder(false);
+    const pid_t first = folder.Start("first.log");
+    ASSERT_GT(first, 0);
+    // The store is created before the dialog opens, and closed again for it.
+    ASSERT_TRUE(ProgramFolder::WaitFor([&] { return fs::exists(folder / "ORB.gdb"); }));
+
+    // SIGTERM closes the dialog unsaved, which ends the program.
+    EXPECT_TRUE(ProgramFolder::Terminate(first));
+    EXPECT_EQ(folder.Messages("first.log"), "");
+    EXPECT_FALSE(fs::exists(folder.SettingsFile()));
 }
 
 TEST(StartUp, SecondCopyIsRefusedAndTerminationClosesTheFirst) {

@@ -2,6 +2,8 @@
 // settings folder and a program folder of its own for the store.
 #pragma once
 
+#include "net/ui.h"
+#include "platform/code_signature.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/test_support.h"
@@ -121,5 +123,19 @@ protected:
     store::Database db;
     std::optional<store::Transaction> tx;
 };
+
+// A user who is never asked: messages vanish, questions are answered No, nothing waits.
+class NullUi : public net::Ui {
+public:
+    void Tell(std::string_view, std::string_view) override {}
+    bool AskYesNo(std::string_view, std::string_view) override { return false; }
+    void StatusLine(std::string_view) override {}
+    void PumpMessages() override {}
+};
+
+// What a build trusting a throw-away update key adds at the end of every caption the main window sets.
+inline QString BuildMark() {
+    return platform::IsUnofficialBuild() ? QStringLiteral(" (unofficial build)") : QString();
+}
 
 } // namespace orlamo::testing

@@ -1,10 +1,10 @@
 // Nothing the user has to read is cut off: at the windows' own sizes every caption fits its control, every menu
 // item fits the menu bar, the list's column titles fit their columns, and the window font has Cyrillic letters.
 // With ORLAMO_SHOTS_DIR set, the windows are also saved there as PNG files for a look by eye.
+#include "app/account_dialog.h"
 #include "app/main_window.h"
 #include "gui_fixture.h"
 #include "platform/settings_store.h"
-#include "rules/install_dialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,9 +1,8 @@
-// TForm1: its controls, the settings it reads and writes back, the first start, the format menu, the two timers,
-// the status log, the registration menu item, and a re-read that meets a synchronisation and a list rebuild while
-// its server message is open. Every test has its own settings folder and program folder.
+// TForm1: its controls, the settings it reads and writes back, the format menu, the two timers, the status log,
+// the registration menu item, and a re-read that meets a synchronisation and a list rebuild while its server
+// message is open. Every test has its own settings folder and program folder.
+#include "app/account_dialog.h"
 #include "app/main_window.h"
-#include "app/user_settings.h"
-#include "app/window_ui.h"
 #include "gui_fixture.h"
 #include "list/core/list_query.h"
 #include "list/program_list.h"
@@ -16,10 +15,10 @@
 #include "platform/data_protection.h"
 #include "platform/installation_settings.h"
 #include "platform/settings_store.h"
-#include "rules/install_dialog.h"
 #include "store/database.h"
 #include "support/loopback_server.h"
 #include "ui/text_codec.h"
+#include "ui/window_ui.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -62,11 +61,6 @@ class MainWindowTest : public GuiTest {
 protected:
     std::unique_ptr<CountingForm> Make() { return std::make_unique<CountingForm>(ExeDir()); }
 };
-
-// What a build trusting a throw-away update key adds at the end of every caption the main window sets.
-QString BuildMark() {
-    return platform::IsUnofficialBuild() ? QStringLiteral(" (unofficial build)") : QString();
-}
 
 QStringList MenuTexts(const QList<QAction*>& actions) {
     QStringList r;
@@ -192,29 +186,6 @@ TEST_F(MainWindowTest, AbsentValuesTakeTheirDefaults) {
     EXPECT_FALSE(form->FindNewTvTimer1->isActive());
 }
 
-TEST_F(MainWindowTest, StoredSecretsInEitherForm) {
-    // A protected value is unprotected; a plain one is taken as it stands; one that does not unprotect is empty.
-    std::string damaged = platform::Protect("secret");
-    // A character inside the base64 text (every bit of it counts; near the end some are padding).
-    damaged[10] = damaged[10] == 'A' ? 'Q' : 'A';
-    const std::string userId = net::EncodeUserId("1a2b", net::SeededAddends(3));
-    struct Case {
-        const char* name;
-        std::string storedUserId, storedPassword, login, password;
-    } cases[] = {{"protected", platform::Protect(userId), platform::Protect("secret"), "1a2b", "secret"},
-                 {"plain", userId, "secret", "1a2b", "secret"},
-                 {"damaged", damaged, damaged, "", ""},
-                 {"not a coding", "12;x;", "", "", ""}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Settings::WriteText("UserID", c.storedUserId);
-        Settings::WriteText("ProksyPassword", c.storedPassword);
-        const app::UserSettings s = app::ReadUserSettings();
-        EXPECT_EQ(net::DecodeUserId(s.userId), c.login);
-        EXPECT_EQ(s.proxyPassword, c.password);
-    }
-}
-
 TEST_F(MainWindowTest, FileFormatValues) {
     struct Case {
         const char* stored;
@@ -249,52 +220,6 @@ TEST_F(MainWindowTest, KeyDeletedWhileRunningIsNotCreatedAgainAtClose) {
     form->close();
     EXPECT_FALSE(Settings::KeyExists());
     EXPECT_FALSE(form->IBDatabase1().Attached());
-}
-
-TEST_F(MainWindowTest, FirstStartRunsOnlyTheAccountDialog) {
-    struct Case {
-        const char* name;
-        bool save;
-    } cases[] = {{"closed", false}, {"saved", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_FALSE(Settings::KeyExists());
-        QString title;
-        bool wasFirstStart = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = VisibleWindow<TProgInstall>();
-            if (!dialog) return QCoreApplication::quit();
-            title = dialog->windowTitle();
-            wasFirstStart = dialog->FirstStart() && dialog->ExitOnClose();
-            if (c.save) {
-                dialog->EdtLogin->setText(QStringLiteral("tv1234"));
-                dialog->EdtPassword->setText(QStringLiteral("secret"));
-                dialog->BtnSave->click();
-            } else {
-                dialog->BtnClose->click();
-            }
-        });
-        QTimer guard; // never hang: end the dialog's loop after a while whatever happens
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
-        guard.start(20000);
-
-        auto form = Make();
-        EXPECT_TRUE(form->FirstStartEnded());
-        EXPECT_TRUE(guard.isActive());
-        EXPECT_EQ(title, QStringLiteral("Телепрограммы v. 20.0 | Регистрационные данные") + BuildMark());
-        EXPECT_TRUE(wasFirstStart);
-        EXPECT_FALSE(form->isVisible());
-        EXPECT_FALSE(form->Timer1->isActive());
-        EXPECT_FALSE(form->IBDatabase1().Attached());
-        EXPECT_EQ(VisibleWindow<TProgInstall>(), nullptr);
-        EXPECT_EQ(Settings::KeyExists(), c.save);
-        if (c.save) {
-            EXPECT_EQ(net::DecodeUserId(platform::Unprotect(*Settings::ReadText("UserID"))),
-                      net::CredentialString(1234, "secret"));
-            Settings::DeleteKey();
-        }
-    }
 }
 
 TEST_F(MainWindowTest, FormatMenuChecksOneItemAndSetsFileFormat) {
@@ -392,7 +317,7 @@ TEST_F(MainWindowTest, StatusLogAndSyncCaption) {
               QStringLiteral("Телепрограммы v. 20.0 | Используется сервер: 127.0.0.1:8080 порт 80.") + BuildMark());
 
     // What the exchange tells the user goes through the message layer; its status lines into the log.
-    app::WindowUi windowUi(form.get(), [&](std::string_view line) { form->AddStatusLine(line); });
+    ui::WindowUi windowUi(form.get(), [&](std::string_view line) { form->AddStatusLine(line); });
     windowUi.StatusLine("3) \xEE\xEA"); // "ок"
     EXPECT_EQ(form->StatusBox->currentText(), QStringLiteral("3) ок"));
     windowUi.Tell("\xCE\xF8\xE8\xE1\xEA\xE0", "\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5"); // "Ошибка", "Сообщение"

@@ -33,14 +33,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class NoUi : public net::Ui {
-public:
-    void Tell(std::string_view, std::string_view) override {}
-    bool AskYesNo(std::string_view, std::string_view) override { return false; }
-    void StatusLine(std::string_view) override {}
-    void PumpMessages() override {}
-};
-
 class SokrTableWindow : public GuiStoreTest {
 protected:
     void SetUp() override {
@@ -117,7 +109,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    NoUi httpUi;
+    NullUi httpUi;
     net::TConnectHTTP http{httpUi};
     std::optional<TSokrTable> window;
     TestMouse mouse;

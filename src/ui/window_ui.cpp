@@ -1,22 +1,22 @@
-// The main window's side of net::Ui.
-#include "app/window_ui.h"
+// A window's side of net::Ui.
+#include "ui/window_ui.h"
 
 #include "ui/messages.h"
 
 #include <QCoreApplication>
 #include <string>
 
-namespace orlamo::app {
+namespace orlamo::ui {
 
 WindowUi::WindowUi(QWidget* owner, StatusSink statusLine) : owner_(owner), statusLine_(std::move(statusLine)) {}
 
 void WindowUi::Tell(std::string_view text, std::string_view caption) {
-    ui::Messages::Show(std::string(text), std::string(caption), ui::Buttons::Ok, ui::Icon::None, owner_);
+    Messages::Show(std::string(text), std::string(caption), Buttons::Ok, Icon::None, owner_);
 }
 
 bool WindowUi::AskYesNo(std::string_view text, std::string_view caption) {
-    return ui::Messages::Show(std::string(text), std::string(caption), ui::Buttons::YesNo, ui::Icon::Question,
-                              owner_) == ui::Answer::Yes;
+    return Messages::Show(std::string(text), std::string(caption), Buttons::YesNo, Icon::Question, owner_) ==
+           Answer::Yes;
 }
 
 void WindowUi::StatusLine(std::string_view line) {
@@ -27,4 +27,4 @@ void WindowUi::PumpMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-} // namespace orlamo::app
+} // namespace orlamo::ui

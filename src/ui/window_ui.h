@@ -1,5 +1,5 @@
-// What the exchange needs of the user interface, done by the main window: message boxes through ui::Messages,
-// status lines into the status log, and pending window events run on request.
+// What the core needs of the user (net::Ui) done by a window: message boxes through ui::Messages, parented by the
+// window; status lines handed to a sink when the window keeps a status log; pending window events run on request.
 #pragma once
 
 #include "net/ui.h"
@@ -9,13 +9,14 @@
 
 class QWidget;
 
-namespace orlamo::app {
+namespace orlamo::ui {
 
 class WindowUi : public net::Ui {
 public:
     using StatusSink = std::function<void(std::string_view)>;
-    // `owner` parents the message boxes; `statusLine` receives each status line (Windows-1251).
-    WindowUi(QWidget* owner, StatusSink statusLine);
+    // `owner` parents the message boxes; `statusLine` receives each status line (Windows-1251), which are dropped
+    // without one.
+    explicit WindowUi(QWidget* owner, StatusSink statusLine = {});
 
     void Tell(std::string_view text, std::string_view caption) override;
     bool AskYesNo(std::string_view text, std::string_view caption) override;
@@ -27,4 +28,4 @@ private:
     StatusSink statusLine_;
 };
 
-} // namespace orlamo::app
+} // namespace orlamo::ui

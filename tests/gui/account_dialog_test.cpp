@@ -1,12 +1,12 @@
 // TProgInstall: what it shows when opened, the save checks and their messages, the stored "UserID" and proxy
 // values, and its two modes (from the menu, and as the only window of the first start).
+#include "app/account_dialog.h"
 #include "gui_fixture.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
 #include "platform/clock.h"
 #include "platform/data_protection.h"
 #include "platform/settings_store.h"
-#include "rules/install_dialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -21,15 +21,7 @@ using platform::Settings;
 
 namespace {
 
-class NullUi : public net::Ui {
-public:
-    void Tell(std::string_view, std::string_view) override {}
-    bool AskYesNo(std::string_view, std::string_view) override { return false; }
-    void StatusLine(std::string_view) override {}
-    void PumpMessages() override {}
-};
-
-class InstallDialogTest : public GuiTest {
+class AccountDialogTest : public GuiTest {
 protected:
     void Fill(const QString& login, const QString& password) {
         dialog.EdtLogin->setText(login);
@@ -46,7 +38,7 @@ const QString kSaved = QStringLiteral("Регистрационные данны
 
 } // namespace
 
-TEST_F(InstallDialogTest, ControlsAndHints) {
+TEST_F(AccountDialogTest, ControlsAndHints) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Регистрационные данные"));
     struct Label {
         QLabel* label;
@@ -76,7 +68,7 @@ TEST_F(InstallDialogTest, ControlsAndHints) {
     }
 }
 
-TEST_F(InstallDialogTest, SaveRefusesBadInputAndWritesNothing) {
+TEST_F(AccountDialogTest, SaveRefusesBadInputAndWritesNothing) {
     struct Case {
         const char* login;
         const char* password;
@@ -109,7 +101,7 @@ TEST_F(InstallDialogTest, SaveRefusesBadInputAndWritesNothing) {
     }
 }
 
-TEST_F(InstallDialogTest, TwoSavesStoreDifferentUserIdsOfOneCredential) {
+TEST_F(AccountDialogTest, TwoSavesStoreDifferentUserIdsOfOneCredential) {
     const QString password = QStringLiteral("пароль12"); // eight characters, Cyrillic ones negative as codes
     const std::string credential = net::CredentialString(1234, "\xEF\xE0\xF0\xEE\xEB\xFC"
                                                                "12");
@@ -156,7 +148,7 @@ TEST_F(InstallDialogTest, TwoSavesStoreDifferentUserIdsOfOneCredential) {
     EXPECT_NE(userIds[0], userIds[1]);
 }
 
-TEST_F(InstallDialogTest, ShowReadsTheExchangeObject) {
+TEST_F(AccountDialogTest, ShowReadsTheExchangeObject) {
     http.ProxyHost = "10.1.2.3";
     http.ProxyPort = "8080";
     http.ProxyUser = "user";
@@ -187,7 +179,7 @@ TEST_F(InstallDialogTest, ShowReadsTheExchangeObject) {
     EXPECT_EQ(fresh.EdtLogin->text(), QString());
 }
 
-TEST_F(InstallDialogTest, ClosingEndsTheProgramOnlyInFirstStartMode) {
+TEST_F(AccountDialogTest, ClosingEndsTheProgramOnlyInFirstStartMode) {
     struct Case {
         const char* name;
         bool firstStart;

@@ -1,15 +1,14 @@
 // TProgInstall: showing the stored account, the save checks, coding and storing the values, and the two modes.
 // The proxy password is only ever held in its masked field and stored protected: it goes into no message, status
 // line or log.
-#include "rules/install_dialog.h"
+#include "app/account_dialog.h"
 
+#include "net/account_settings.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
-#include "platform/clock.h"
-#include "platform/data_protection.h"
-#include "platform/settings_store.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
+#include "ui/widgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -25,18 +24,11 @@ namespace orlamo {
 
 namespace {
 
-const QString kApplicationTitle = QStringLiteral("Orlamo");
-
 QLineEdit* MaskedEdit(QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setEchoMode(QLineEdit::Password);
     e->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
     return e;
-}
-
-template <class W> W* Named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
 }
 
 } // namespace
@@ -45,30 +37,30 @@ TProgInstall::TProgInstall(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ProgInstall"));
     setWindowTitle(QStringLiteral("Регистрационные данные"));
 
-    LblLogin = Named(new QLabel(QStringLiteral("Логин:"), this), "LblLogin");
-    EdtLogin = Named(new QLineEdit(this), "EdtLogin");
-    LblPassword = Named(new QLabel(QStringLiteral("Пароль:"), this), "LblPassword");
-    EdtPassword = Named(MaskedEdit(this), "EdtPassword");
+    LblLogin = ui::Named(new QLabel(QStringLiteral("Логин:"), this), "LblLogin");
+    EdtLogin = ui::Named(new QLineEdit(this), "EdtLogin");
+    LblPassword = ui::Named(new QLabel(QStringLiteral("Пароль:"), this), "LblPassword");
+    EdtPassword = ui::Named(MaskedEdit(this), "EdtPassword");
     LblLogin->setBuddy(EdtLogin);
     LblPassword->setBuddy(EdtPassword);
 
-    cbProxy = Named(new QCheckBox(QStringLiteral("Использовать прокси-сервер"), this), "cbProxy");
+    cbProxy = ui::Named(new QCheckBox(QStringLiteral("Использовать прокси-сервер"), this), "cbProxy");
     cbProxy->setToolTip(QStringLiteral("Введите только если в вашей организации используется прокси-сервер"));
 
-    GBoxProxy = Named(new QGroupBox(this), "GBoxProxy");
-    Label2 = Named(new QLabel(QStringLiteral("Адрес прокси:"), GBoxProxy), "Label2");
-    Edit2 = Named(new QLineEdit(GBoxProxy), "Edit2");
+    GBoxProxy = ui::Named(new QGroupBox(this), "GBoxProxy");
+    Label2 = ui::Named(new QLabel(QStringLiteral("Адрес прокси:"), GBoxProxy), "Label2");
+    Edit2 = ui::Named(new QLineEdit(GBoxProxy), "Edit2");
     Edit2->setToolTip(QStringLiteral("Например: 192.168.0.1 или proxy.mycompany.ru"));
-    Label3 = Named(new QLabel(QStringLiteral("Порт:"), GBoxProxy), "Label3");
-    Edit3 = Named(new QLineEdit(GBoxProxy), "Edit3");
+    Label3 = ui::Named(new QLabel(QStringLiteral("Порт:"), GBoxProxy), "Label3");
+    Edit3 = ui::Named(new QLineEdit(GBoxProxy), "Edit3");
     Edit3->setToolTip(QStringLiteral("Например: 8080"));
-    Label4 = Named(new QLabel(QStringLiteral("Пользователь:"), GBoxProxy), "Label4");
-    Edit4 = Named(new QLineEdit(GBoxProxy), "Edit4");
-    Label5 = Named(new QLabel(QStringLiteral("Пароль:"), GBoxProxy), "Label5");
-    Edit5 = Named(MaskedEdit(GBoxProxy), "Edit5");
+    Label4 = ui::Named(new QLabel(QStringLiteral("Пользователь:"), GBoxProxy), "Label4");
+    Edit4 = ui::Named(new QLineEdit(GBoxProxy), "Edit4");
+    Label5 = ui::Named(new QLabel(QStringLiteral("Пароль:"), GBoxProxy), "Label5");
+    Edit5 = ui::Named(MaskedEdit(GBoxProxy), "Edit5");
 
-    BtnSave = Named(new QPushButton(QStringLiteral("Сохранить"), this), "BtnSave");
-    BtnClose = Named(new QPushButton(QStringLiteral("Закрыть"), this), "BtnClose");
+    BtnSave = ui::Named(new QPushButton(QStringLiteral("Сохранить"), this), "BtnSave");
+    BtnClose = ui::Named(new QPushButton(QStringLiteral("Закрыть"), this), "BtnClose");
     BtnSave->setAutoDefault(false);
     BtnClose->setAutoDefault(false);
 
@@ -137,7 +129,7 @@ void TProgInstall::cbProxyClick() {
 }
 
 void TProgInstall::Refuse(const QString& text) {
-    ui::Messages::ShowQ(text, kApplicationTitle, ui::Buttons::Ok, ui::Icon::None, this);
+    ui::Messages::ShowQ(text, ui::kApplicationTitle, ui::Buttons::Ok, ui::Icon::None, this);
     EdtLogin->setFocus();
 }
 
@@ -153,15 +145,13 @@ void TProgInstall::BtnSaveClick() {
         Refuse(QStringLiteral("Логин указан неправильно!"));
         return;
     }
-    const std::string credential = net::CredentialString(*number, password);
-    const std::string userId =
-        net::EncodeUserId(credential, net::SeededAddends(static_cast<std::uint64_t>(platform::NowSeconds())));
-
-    platform::Settings::WriteText("UserID", platform::Protect(userId));
-    platform::Settings::WriteText("ProksyHost", ui::ToCp1251(Edit2->text()));
-    platform::Settings::WriteText("ProksyPort", ui::ToCp1251(Edit3->text()));
-    platform::Settings::WriteText("ProksyUser", ui::ToCp1251(Edit4->text()));
-    platform::Settings::WriteText("ProksyPassword", platform::Protect(ui::ToCp1251(Edit5->text())));
+    net::AccountSettings account;
+    account.credential = net::CredentialString(*number, password);
+    account.proxyHost = ui::ToCp1251(Edit2->text());
+    account.proxyPort = ui::ToCp1251(Edit3->text());
+    account.proxyUser = ui::ToCp1251(Edit4->text());
+    account.proxyPassword = ui::ToCp1251(Edit5->text());
+    net::WriteAccountSettings(account);
 
     ui::Messages::ShowQ(QStringLiteral("Сейчас программа будет закрыта, откройте ее снова.\nЕсли данные, введенные "
                                        "Вами, были корректны,\nпрограмма подключится к серверу."),

@@ -1,5 +1,5 @@
-// TProgInstall: the account and proxy settings dialog. It writes the login and password (coded as "UserID") and
-// the proxy values to the per-user settings key, then ends the program so that the next start reads them.
+// TProgInstall: the account and proxy settings dialog. It writes the credential and the proxy values to the
+// per-user settings key (net::WriteAccountSettings), then ends the program so that the next start reads them.
 #pragma once
 
 #include <QDialog>

@@ -1,0 +1,27 @@
+// Small pieces every window builds with: the program's title (message box captions, the application name), the
+// window font, and naming a control as it is created.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace orlamo::ui {
+
+inline const QString kApplicationTitle = QStringLiteral("Orlamo");
+
+// Gives `object` (a widget, an action, a timer ...) its object name and hands it back, so that a control is
+// created, named and stored in one statement.
+template <class T> T* Named(T* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+// The windows' font: Arial, at `pixelSize` when it is greater than 0 (else the default size), bold or not.
+inline QFont WindowFont(int pixelSize = 0, bool bold = false) {
+    QFont f(QStringLiteral("Arial"));
+    if (pixelSize > 0) f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace orlamo::ui
