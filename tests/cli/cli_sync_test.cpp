@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -139,6 +140,7 @@ TEST(CliSync, NothingIsLostWhenTheRunIsKilled) {
 
     int out[2];
     ASSERT_EQ(pipe(out), 0);
+    auto lock = std::make_optional<orlamo::testing::PrivateEngineLock>(); // for the run that is killed only
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -167,6 +169,7 @@ TEST(CliSync, NothingIsLostWhenTheRunIsKilled) {
     int status = 0;
     waitpid(pid, &status, 0);
     close(out[0]);
+    lock.reset();
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed:\n" << seen;
 
     std::int64_t before = 0;

@@ -101,9 +101,12 @@ TEST(StoreUncleanEnd, KillsDuringCreationAndWorkLeaveAStoreThatOpensWhole) {
     // From the first moments of creation (about a second and a half) into the writing that follows it.
     for (int delayMs : {30, 250, 600, 1000, 1800, 3000}) {
         SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
-        const pid_t worker = StartWorker(location);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        Kill(worker);
+        {
+            const orlamo::testing::PrivateEngineLock lock;
+            const pid_t worker = StartWorker(location);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            Kill(worker);
+        }
         const bool created = fs::exists(location);
         ExpectWholeAndWritable(location);
         for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -127,11 +130,14 @@ TEST(StoreUncleanEnd, OpenMarkIsKeptWhileOpenAndGoneAfterAClean) {
     EXPECT_FALSE(fs::exists(OpenMarkerPath(location))) << "the end of the object is a clean close too";
 
     // A killed program leaves its mark; the next start validates the store and, as it is whole, uses it.
-    const pid_t worker = StartWorker(location);
-    for (int i = 0; i < 200 && !fs::exists(OpenMarkerPath(location)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Kill(worker);
+    {
+        const orlamo::testing::PrivateEngineLock lock;
+        const pid_t worker = StartWorker(location);
+        for (int i = 0; i < 200 && !fs::exists(OpenMarkerPath(location)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Kill(worker);
+    }
     ASSERT_TRUE(fs::exists(OpenMarkerPath(location)));
     ExpectWholeAndWritable(location);
     EXPECT_FALSE(fs::exists(OpenMarkerPath(location)));

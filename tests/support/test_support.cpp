@@ -38,19 +38,19 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-IsolatedUserConfig::IsolatedUserConfig() {
-    if (const char* v = std::getenv("XDG_CONFIG_HOME")) {
+ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* v = std::getenv(name)) {
         old_ = v;
         hadOld_ = true;
     }
-    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+    setenv(name, value.c_str(), 1);
 }
 
-IsolatedUserConfig::~IsolatedUserConfig() {
+ScopedVariable::~ScopedVariable() {
     if (hadOld_) {
-        setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+        setenv(name_, old_.c_str(), 1);
     } else {
-        unsetenv("XDG_CONFIG_HOME");
+        unsetenv(name_);
     }
 }
 

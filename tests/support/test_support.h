@@ -22,18 +22,42 @@ private:
     std::filesystem::path path_;
 };
 
+// Sets an environment variable for the life of the object, restoring the former value (or its absence) afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
 // Points the per-user settings and the protection key at a private folder for the life of the object
 // (XDG_CONFIG_HOME), restoring the former value afterwards.
 class IsolatedUserConfig {
 public:
-    IsolatedUserConfig();
-    ~IsolatedUserConfig();
+    IsolatedUserConfig() : variable_("XDG_CONFIG_HOME", dir_.path().string()) {}
     const std::filesystem::path& path() const { return dir_.path(); }
 
 private:
     TempDir dir_;
-    std::string old_;
-    bool hadOld_ = false;
+    ScopedVariable variable_;
+};
+
+// Programs started while the object lives use an engine lock folder of their own (FIREBIRD_LOCK). A program
+// killed in the middle of its work can leave the engine's lock table of its folder held; processes sharing that
+// folder would then wait on it for ever. This process keeps the lock folder it loaded the engine with.
+class PrivateEngineLock {
+public:
+    PrivateEngineLock() : variable_("FIREBIRD_LOCK", dir_.path().string()) {}
+
+private:
+    TempDir dir_;
+    ScopedVariable variable_;
 };
 
 // Folder of the built executables (Orlamo.exe, orlamo-cli, orlamo-service, orlamo-sign).
