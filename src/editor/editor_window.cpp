@@ -12,6 +12,7 @@
 #include "text/abbreviation.h"
 #include "text/xml_packet.h"
 #include "ui/editor_table_model.h"
+#include "ui/widgets.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
 
@@ -27,20 +28,7 @@
 
 namespace orlamo {
 
-namespace {
-
-template <class T> T* Named(T* object, const char* name) {
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
-QFont ArialFont(int pixelSize) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixelSize);
-    return f;
-}
-
-} // namespace
+using ui::Named;
 
 TChenelTab::TChenelTab(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ChenelTab"));
@@ -75,7 +63,7 @@ void TChenelTab::BuildControls() {
     inner->addWidget(tools_->ToolBar());
     RichMemo = Named(new EditorTextView(GroupBox1), "RichMemo");
     inner->addWidget(RichMemo, 1);
-    StringGrid1 = Named(new EditorGrid(ArialFont(13), GroupBox1), "StringGrid1");
+    StringGrid1 = Named(new EditorGrid(ui::WindowFont(13), GroupBox1), "StringGrid1");
     inner->addWidget(StringGrid1, 1);
     layout->addWidget(GroupBox1, 1);
     tools_->SetViews(*StringGrid1, *RichMemo);
@@ -301,7 +289,7 @@ void TChenelTab::SpeedButton9Click() {
         return;
     }
     if (!StringGrid1->RestoreUndoCopy())
-        ui::Messages::ShowQ(QStringLiteral("Буфер пустой!"), QStringLiteral("Orlamo"), ui::Buttons::Ok, ui::Icon::None,
+        ui::Messages::ShowQ(QStringLiteral("Буфер пустой!"), ui::kApplicationTitle, ui::Buttons::Ok, ui::Icon::None,
                             this);
 }
 

@@ -1,6 +1,8 @@
 // TReplaceForm: the find-and-replace dialog of the editor.
 #include "editor/replace_form.h"
 
+#include "ui/widgets.h"
+
 #include "ui/text_codec.h"
 
 #include <QGridLayout>
@@ -12,14 +14,7 @@
 #include <QVBoxLayout>
 
 namespace orlamo {
-namespace {
-
-template <class W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
+using ui::Named;
 
 TReplaceForm::TReplaceForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ReplaceForm"));

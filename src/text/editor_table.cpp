@@ -11,11 +11,21 @@ namespace orlamo::text {
 
 using namespace cp1251::literals;
 
+namespace {
+
+// Named constants rather than literals inside the expression below: clang 14 crashes on the latter.
+constexpr std::string_view kHeaders[] = {"№"_w1251,   "Дата"_w1251,     "Время"_w1251, "Полное название"_w1251,
+                                         "Тип"_w1251, "Название"_w1251, "Канал"_w1251};
+
+} // namespace
+
 const TableRow& EditorTable::Headers() {
-    static const TableRow headers = {std::string("№"_w1251),     std::string("Дата"_w1251),
-                                     std::string("Время"_w1251), std::string("Полное название"_w1251),
-                                     std::string("Тип"_w1251),   std::string("Название"_w1251),
-                                     std::string("Канал"_w1251)};
+    static const TableRow headers = [] {
+        TableRow row;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = std::string(kHeaders[i]);
+        return row;
+    }();
     return headers;
 }
 
