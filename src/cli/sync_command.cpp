@@ -4,12 +4,14 @@
 
 #include "cli/account_options.h"
 #include "cli/args.h"
+#include "cli/console.h"
 #include "net/account_settings.h"
 #include "net/connect_http.h"
 #include "net/http_message.h"
 #include "net/synchronisation.h"
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
+#include "platform/program_version.h"
 #include "platform/installation_settings.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -29,7 +31,7 @@ constexpr const char* kSyncUsage =
 // stderr as "caption: text"; questions answered No. There is no list and no window.
 class ConsoleSyncHost : public net::SyncHost {
 public:
-    explicit ConsoleSyncHost(bool utf8) : utf8_(utf8) {}
+    explicit ConsoleSyncHost(bool utf8) : printer_(utf8) {}
     void Tell(std::string_view text, std::string_view caption) override {
         Print(stderr, std::string(caption) + ": " + std::string(text));
     }
@@ -43,14 +45,10 @@ public:
     void SetSyncCaption() override {}
     void RememberListRow() override {}
     void RefreshList() override {}
-    void Print(std::FILE* stream, const std::string& line) const {
-        const std::string out = (utf8_ ? cp1251::ToUtf8(line) : line) + "\n";
-        std::fwrite(out.data(), 1, out.size(), stream);
-        std::fflush(stream);
-    }
+    void Print(std::FILE* stream, const std::string& line) const { printer_.Line(stream, line); }
 
 private:
-    bool utf8_;
+    ConsolePrinter printer_;
 };
 
 } // namespace
@@ -66,7 +64,7 @@ int RunSync(const std::vector<std::string>& words, bool utf8) {
 
     ConsoleSyncHost host(utf8);
     net::TConnectHTTP http(host);
-    http.Prog = "20";
+    http.Prog = platform::kProgVersion;
     const net::AccountSettings stored = net::ReadAccountSettings();
     http.Login = account.credential.value_or(stored.credential);
     http.ProxyHost = args.Value("proxy-host").value_or(stored.proxyHost);

@@ -1,0 +1,184 @@
+// The store commands over the list's export, the editor's day gluing, the synchronisation and the validation.
+#include "cli/store_commands.h"
+
+#include "cli/args.h"
+#include "cli/console.h"
+#include "cli/sync_command.h"
+#include "editor/core/day_gluing.h"
+#include "list/core/export_marked.h"
+#include "list/core/list_query.h"
+#include "platform/civil_date.h"
+#include "platform/cp1251.h"
+#include "platform/exe_path.h"
+#include "platform/installation_settings.h"
+#include "platform/output_file.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "store/validation.h"
+#include "text/tsv.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace orlamo::cli {
+
+namespace {
+
+// The export's user without a dialog: the first programme's dialog is confirmed in the --out folder, the overwrite
+// question is answered by --force, and a refused overwrite skips the programme with a message on stderr.
+class BatchExportHost : public list::ExportHost {
+public:
+    BatchExportHost(bool force, bool utf8) : force_(force), utf8_(utf8) {}
+    std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& folder,
+                                                        const std::filesystem::path& proposedName,
+                                                        list::SaveDialogReason reason) override {
+        if (reason == list::SaveDialogReason::FirstMarked) return folder / proposedName;
+        Print(stderr, "skipped, the file exists (--force overwrites): " + Shown(folder / proposedName));
+        skipped_ = true;
+        return std::nullopt;
+    }
+    bool AskYesNo(std::string_view, std::string_view) override { return force_; }
+    void Exported(std::int64_t, const std::filesystem::path& file) override { Print(stdout, Shown(file)); }
+    bool Skipped() const { return skipped_; }
+
+private:
+    // A path as the output shows it: Windows-1251 text, or the file system's UTF-8 with --utf8.
+    std::string Shown(const std::filesystem::path& p) const {
+        return utf8_ ? p.string() : platform::FileNameText(p.string());
+    }
+    static void Print(std::FILE* stream, const std::string& line) { ConsolePrinter::RawLine(stream, line); }
+    bool force_;
+    bool utf8_;
+    bool skipped_ = false;
+};
+
+// "dd.mm.yyyy" as a date, or a UsageError naming `option`.
+store::Date ParseListDate(const std::string& text, const std::string& option = "--date") {
+    if (const auto date = platform::ParseDate(text)) return *date;
+    throw UsageError(option + " must be a date as dd.mm.yyyy, not '" + text + "'");
+}
+
+// The store a command works on: --db PATH, else the installation's store; a missing file is bad input.
+store::Database OpenCommandStore(const Args& args, const Context& ctx) {
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
+    const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
+    if (!store::IsRemoteLocation(location) && !std::filesystem::exists(location))
+        throw UsageError("there is no store at '" + location + "'");
+    // Opened as the program opens it: a store left open by a process that ended is validated first.
+    return store::OpenOrCreateStore(location, installation.databasePassword);
+}
+
+// "K1,K2,..." as whole numbers, or a UsageError naming `option`.
+std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& option) {
+    std::vector<std::int64_t> keys;
+    std::stringstream in(list);
+    for (std::string key; std::getline(in, key, ',');)
+        keys.push_back(ParseInteger(key, option));
+    return keys;
+}
+
+} // namespace
+
+std::string CmdExport(Context& ctx) {
+    Args args(ctx.words, {"date", "keys", "format", "out", "db"}, {"adapt", "force"});
+    args.ExpectPositional(0, "orlamo-cli export --date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] "
+                             "[--adapt] [--force] --out DIR [--db PATH]");
+    const store::Date date = ParseListDate(args.Required("date"));
+    static const std::map<std::string, int> formats = {{"txt", 0}, {"rtf", 1}, {"dos", 2}};
+    const std::string formatName = args.Value("format").value_or("txt");
+    const auto format = formats.find(formatName);
+    if (format == formats.end()) throw UsageError("unknown document format '" + formatName + "'");
+    const std::filesystem::path out = ctx.PathOf(args.Required("out"));
+    if (!std::filesystem::is_directory(out)) throw UsageError("--out '" + out.string() + "' is not a folder");
+    std::vector<std::int64_t> wanted;
+    if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
+
+    store::Database db = OpenCommandStore(args, ctx);
+    store::Transaction tx(db);
+    tx.Start();
+
+    // The list of the date with every variant, newest saved first; --keys picks among its rows.
+    std::vector<std::int64_t> marked;
+    for (const store::Row& r :
+         store::Query(tx, "select DATEKEY from PROGRAM where DATEPROG = ? order by DATEKEY DESC", {date})) {
+        const std::int64_t key = r[0].AsInt();
+        if (wanted.empty() || std::find(wanted.begin(), wanted.end(), key) != wanted.end()) marked.push_back(key);
+    }
+    for (const std::int64_t key : wanted) {
+        if (std::find(marked.begin(), marked.end(), key) == marked.end())
+            throw UsageError("no programme " + std::to_string(key) + " on " + args.Required("date"));
+    }
+
+    BatchExportHost host(args.Flag("force"), ctx.utf8);
+    list::ExportOptions options;
+    options.fileFormat = format->second;
+    options.shiftTime = args.Flag("adapt");
+    options.folder = out;
+    try {
+        list::ExportMarked(tx, marked, options, host);
+    } catch (...) {
+        tx.Commit(); // the programmes written before the failure keep their new status
+        throw;
+    }
+    tx.Commit();
+    ctx.written = true; // each path went out as its file was written
+    ctx.exitCode = host.Skipped() ? 1 : 0;
+    return {};
+}
+
+std::string CmdGlue(Context& ctx) {
+    Args args(ctx.words, {"date", "day", "keys", "db"}, {"all", "adapt"});
+    args.ExpectPositional(0, "orlamo-cli glue --date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] "
+                             "[--adapt] [--db PATH]");
+    editor::GlueRequest request;
+    request.dateText = platform::FormatDate(ParseListDate(args.Required("date")));
+    if (auto day = args.Value("day")) request.day = platform::FormatDate(ParseListDate(*day, "--day"));
+    if (args.Value("keys") && args.Flag("all")) throw UsageError("--keys and --all exclude each other");
+    std::vector<std::int64_t> wanted;
+    if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
+    request.adapt = args.Flag("adapt");
+    request.dayName = platform::DefaultDayNames();
+    request.monthName = platform::DefaultMonthNames();
+
+    store::Database db = OpenCommandStore(args, ctx);
+    store::Transaction tx(db);
+    tx.Start();
+    // The checked lines of the channel list: every line with --all, else the lines of the keys given.
+    for (const editor::GlueChannel& channel : editor::ReadGlueChannels(tx, request.dateText)) {
+        if (args.Flag("all") || std::find(wanted.begin(), wanted.end(), channel.dateKey) != wanted.end())
+            request.keys.push_back(channel.dateKey);
+    }
+    const text::EditorTable table = editor::GlueDays(tx, request);
+    tx.Commit();
+    return text::WriteTableTsv(table);
+}
+
+std::string CmdSync(Context& ctx) {
+    ctx.exitCode = RunSync(ctx.words, ctx.utf8);
+    return {};
+}
+
+std::string CmdCheck(Context& ctx) {
+    Args args(ctx.words, {"db"}, {});
+    args.ExpectPositional(0, "orlamo-cli check [--db PATH]");
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
+    const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
+    if (store::IsRemoteLocation(location)) throw UsageError("a store on a database server is checked there");
+    if (!std::filesystem::exists(location)) throw UsageError("there is no store at '" + location + "'");
+    store::ValidationReport report;
+    try {
+        report = store::ValidateStoreFile(location, store::kStoreUser, installation.databasePassword);
+    } catch (const store::StoreError& e) {
+        if (store::IsStoreDamage(e)) throw store::DamagedStoreError(location, {e.what()}, e.Codes());
+        throw;
+    }
+    if (!report.Clean()) throw store::DamagedStoreError(location, report.errors);
+    std::string out;
+    for (const std::string& line : report.lines)
+        out += line + "\n";
+    ctx.rawOutput = true; // the engine's own text
+    return out;
+}
+
+} // namespace orlamo::cli

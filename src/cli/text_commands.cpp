@@ -1,0 +1,155 @@
+// The text commands: a thin shell over the text engines.
+#include "cli/text_commands.h"
+
+#include "cli/args.h"
+#include "cli/io.h"
+#include "text/abbreviation.h"
+#include "text/auto_replace.h"
+#include "text/case_change.h"
+#include "text/documents.h"
+#include "text/duplicates.h"
+#include "text/editor_table.h"
+#include "text/pattern_engine.h"
+#include "text/time_normalizer.h"
+#include "text/tsv.h"
+#include "text/xml_packet.h"
+
+#include <map>
+#include <unistd.h>
+
+namespace orlamo::cli {
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines) {
+    return text::TxtDocument(lines);
+}
+
+text::EditorTable InputTable(const Context& ctx) {
+    try {
+        return text::ReadTableTsv(ctx.input);
+    } catch (const text::TsvError& e) {
+        throw UsageError(std::string("stdin: ") + e.what());
+    }
+}
+
+std::vector<text::ReplacePair> ReadPairs(const Context& ctx, const std::string& path) {
+    std::vector<text::PairRecord> records;
+    try {
+        records = text::ReadPairsTsv(ctx.ReadTextFile(path));
+    } catch (const text::TsvError& e) {
+        throw UsageError(path + ": " + e.what());
+    }
+    std::vector<text::ReplacePair> pairs;
+    pairs.reserve(records.size());
+    for (auto& r : records)
+        pairs.push_back({std::move(r.text), std::move(r.repl)});
+    return pairs;
+}
+
+std::vector<text::AbbrevRule> ReadRules(const Context& ctx, const std::string& path) {
+    std::vector<text::RuleRecord> records;
+    try {
+        records = text::ReadRulesTsv(ctx.ReadTextFile(path));
+    } catch (const text::TsvError& e) {
+        throw UsageError(path + ": " + e.what());
+    }
+    std::vector<text::AbbrevRule> rules;
+    rules.reserve(records.size());
+    for (const auto& r : records) {
+        rules.push_back({r.spType.value_or(""), r.findType.value_or(""), r.deystvie.value_or(""),
+                         text::ZoneFromText(r.zoneFind.value_or(""))});
+    }
+    return rules;
+}
+
+} // namespace
+
+std::string CmdNormalize(Context& ctx) {
+    Args args(ctx.words, {"shift"}, {"clean"});
+    args.ExpectPositional(0, "orlamo-cli normalize [--shift H] [--clean]");
+    const long shift = args.Integer("shift").value_or(0);
+    if (shift < -100000 || shift > 100000) throw UsageError("--shift is out of range");
+    // Without clean-up no rule looks past a line feed: pieces cut after one give the whole text's result.
+    if (!args.Flag("clean") && !ctx.utf8) {
+        StreamNormalize(STDIN_FILENO, STDOUT_FILENO, static_cast<int>(shift));
+        ctx.written = true;
+        return {};
+    }
+    LoadInput(ctx);
+    return text::NormalizeTimes(ctx.input, static_cast<int>(shift), args.Flag("clean"), '.');
+}
+
+std::string CmdPattern(Context& ctx) {
+    Args args(ctx.words, {}, {});
+    args.ExpectPositional(2, "orlamo-cli pattern FIND REPLACEMENT");
+    std::string subject = std::move(ctx.input);
+    text::ApplyPattern(subject, args.Positional()[0], args.Positional()[1]);
+    return subject;
+}
+
+std::string CmdAutoReplace(Context& ctx) {
+    Args args(ctx.words, {"pairs", "column"}, {});
+    args.ExpectPositional(0, "orlamo-cli autoreplace --pairs FILE [--column N]");
+    const auto pairs = ReadPairs(ctx, args.Required("pairs"));
+    if (auto column = args.Integer("column")) {
+        if (*column < 0 || *column >= text::kColumnCount) throw UsageError("--column must be 0 to 6");
+        text::EditorTable table = InputTable(ctx);
+        text::AutoReplaceTable(table, static_cast<int>(*column), pairs);
+        return text::WriteTableTsv(table);
+    }
+    return text::AutoReplaceText(ctx.input, pairs);
+}
+
+std::string CmdAbbreviate(Context& ctx) {
+    Args args(ctx.words, {"rules", "pairs"}, {});
+    args.ExpectPositional(0, "orlamo-cli abbreviate --rules FILE [--pairs FILE]");
+    const auto rules = ReadRules(ctx, args.Required("rules"));
+    std::vector<text::ReplacePair> pairs;
+    if (auto p = args.Value("pairs")) pairs = ReadPairs(ctx, *p);
+    text::EditorTable table = InputTable(ctx);
+    text::BuildAbbreviatedVariant(table, rules, pairs);
+    return text::WriteTableTsv(table);
+}
+
+std::string CmdVariant(Context& ctx) {
+    Args(ctx.words, {}, {}).ExpectPositional(0, "orlamo-cli variant");
+    return Lines(text::AbbreviatedVariantLines(InputTable(ctx)));
+}
+
+std::string CmdDedupe(Context& ctx) {
+    Args(ctx.words, {}, {}).ExpectPositional(0, "orlamo-cli dedupe");
+    text::EditorTable table = InputTable(ctx);
+    text::GroupDuplicates(table);
+    return text::WriteTableTsv(table);
+}
+
+std::string CmdXml(Context& ctx) {
+    Args(ctx.words, {}, {}).ExpectPositional(0, "orlamo-cli xml");
+    return Lines(text::XmlPacketLines(InputTable(ctx)));
+}
+
+std::string CmdCase(Context& ctx) {
+    Args args(ctx.words, {}, {});
+    args.ExpectPositional(1, "orlamo-cli case upper|lower|sentence|words");
+    static const std::map<std::string, text::CaseChange> kinds = {{"upper", text::CaseChange::kUpper},
+                                                                  {"lower", text::CaseChange::kLower},
+                                                                  {"sentence", text::CaseChange::kSentence},
+                                                                  {"words", text::CaseChange::kWords}};
+    auto it = kinds.find(args.Positional()[0]);
+    if (it == kinds.end()) throw UsageError("unknown case change '" + args.Positional()[0] + "'");
+    return text::ChangeCase(ctx.input, it->second);
+}
+
+std::string CmdWrite(Context& ctx) {
+    Args args(ctx.words, {}, {});
+    args.ExpectPositional(1, "orlamo-cli write txt|rtf|dos");
+    static const std::map<std::string, text::DocumentFormat> formats = {
+        {"txt", text::DocumentFormat::Txt}, {"rtf", text::DocumentFormat::Rtf}, {"dos", text::DocumentFormat::Dos}};
+    auto it = formats.find(args.Positional()[0]);
+    if (it == formats.end()) throw UsageError("unknown document format '" + args.Positional()[0] + "'");
+    ctx.rawOutput = it->second != text::DocumentFormat::Txt;
+    return text::WriteDocument(it->second, text::SplitLines(ctx.input));
+}
+
+} // namespace orlamo::cli

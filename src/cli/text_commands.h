@@ -1,0 +1,21 @@
+// The text commands of orlamo-cli: each reads stdin (a text or a TSV table), calls one text engine and returns
+// its output.
+#pragma once
+
+#include "cli/context.h"
+
+#include <string>
+
+namespace orlamo::cli {
+
+std::string CmdNormalize(Context& ctx);
+std::string CmdPattern(Context& ctx);
+std::string CmdAutoReplace(Context& ctx);
+std::string CmdAbbreviate(Context& ctx);
+std::string CmdVariant(Context& ctx);
+std::string CmdDedupe(Context& ctx);
+std::string CmdXml(Context& ctx);
+std::string CmdCase(Context& ctx);
+std::string CmdWrite(Context& ctx);
+
+} // namespace orlamo::cli
