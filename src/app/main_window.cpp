@@ -456,11 +456,12 @@ void TForm1::Button4Click() {
     }
     switch (editor::CheckOpen(status, types)) {
     case editor::OpenRefusal::NotLoaded:
-        ui::Messages::Show(editor::kNotLoadedText, editor::kCannotViewCaption, ui::Buttons::Ok, ui::Icon::None, this);
+        ui::Messages::Show(std::string(editor::kNotLoadedText), std::string(editor::kCannotViewCaption),
+                           ui::Buttons::Ok, ui::Icon::None, this);
         return;
     case editor::OpenRefusal::AttachedFile:
-        ui::Messages::Show(editor::kAttachedFileText, editor::kCannotViewCaption, ui::Buttons::Ok, ui::Icon::None,
-                           this);
+        ui::Messages::Show(std::string(editor::kAttachedFileText), std::string(editor::kCannotViewCaption),
+                           ui::Buttons::Ok, ui::Icon::None, this);
         return;
     case editor::OpenRefusal::None:
         break;

@@ -11,6 +11,7 @@
 #include "editor/replace_form.h"
 #include "editor/russian_layout.h"
 #include "platform/output_file.h"
+#include "platform/w1251_literal.h"
 #include "text/auto_replace.h"
 #include "text/documents.h"
 #include "text/duplicates.h"
@@ -34,6 +35,8 @@
 #include <utility>
 
 namespace orlamo {
+
+using namespace cp1251::literals;
 
 namespace {
 
@@ -278,9 +281,7 @@ void EditorTools::SpeedButton6Click() {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(PrintFile());
     }
-    if (!printer.isValid())
-        throw std::runtime_error("\xCD\xE5\xF2 \xEF\xF0\xE8\xED\xF2\xE5\xF0\xE0 \xE4\xEB\xFF "
-                                 "\xEF\xE5\xF7\xE0\xF2\xE8."); // "Нет принтера для печати."
+    if (!printer.isValid()) throw std::runtime_error(std::string("Нет принтера для печати."_w1251));
     text_->print(&printer);
 }
 

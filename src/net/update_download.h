@@ -6,12 +6,15 @@
 
 #include "net/connect_http.h"
 #include "net/ui.h"
+#include "platform/w1251_literal.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace orlamo::store {
+
+using namespace cp1251::literals;
 class Database;
 class Transaction;
 } // namespace orlamo::store
@@ -27,19 +30,12 @@ public:
 
 inline constexpr int kMaxUpdateSections = 30;
 
-inline constexpr std::string_view kUpdateCaption = "\xCE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5"; // "Обновление"
-inline constexpr std::string_view kUpdateNotCreatableMessage =
-    "\xCD\xE5\x20\xF3\xE4\xE0\xE5\xF2\xF1\xFF\x20\xF1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC\x20\xEE\xE1\xED\xEE\xE2\xEB"
-    "\xE5\xED\xED\xFB\xE9\x20\xF4\xE0\xE9\xEB\x2e"; // "Не удается сохранить обновленный файл."
+inline constexpr std::string_view kUpdateCaption = "Обновление"_w1251;
+inline constexpr std::string_view kUpdateNotCreatableMessage = "Не удается сохранить обновленный файл."_w1251;
 inline constexpr std::string_view kUpdateRefusedMessage =
-    "\xC7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xED\xE0\xFF\x20\xE2\xE5\xF0\xF1\xE8\xFF\x20\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC"
-    "\xFB\x20\xED\xE5\x20\xEF\xF0\xEE\xF8\xEB\xE0\x20\xEF\xF0\xEE\xE2\xE5\xF0\xEA\xF3\x20\xEF\xEE\xE4\xEB\xE8\xED"
-    "\xED\xEE\xF1\xF2\xE8\x20\xE8\x20\xED\xE5\x20\xE1\xF3\xE4\xE5\xF2\x20\xF3\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED"
-    "\xE0\x2e"; // "Загруженная версия программы не прошла проверку подлинности и не будет установлена."
+    "Загруженная версия программы не прошла проверку подлинности и не будет установлена."_w1251;
 inline constexpr std::string_view kUpdateStartFailedMessage =
-    "\xCD\xE5\x20\xF3\xE4\xE0\xE5\xF2\xF1\xFF\x20\xE7\xE0\xEF\xF3\xF1\xF2\xE8\xF2\xFC\x20\xE7\xE0\xE3\xF0\xF3\xE6"
-    "\xE5\xED\xED\xF3\xFE\x20\xE2\xE5\xF0\xF1\xE8\xFE\x20\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB\x2e";
-// "Не удается запустить загруженную версию программы."
+    "Не удается запустить загруженную версию программы."_w1251;
 
 enum class UpdateOutcome {
     Started,      // the new version runs; host.EndProgram() has been called

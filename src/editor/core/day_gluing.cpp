@@ -4,15 +4,18 @@
 #include "editor/core/day_gluing.h"
 
 #include "platform/civil_date.h"
+#include "platform/w1251_literal.h"
 #include "store/programme_status.h"
 #include "text/time_normalizer.h"
 
 namespace orlamo::editor {
 
+using namespace cp1251::literals;
+
 namespace {
 
 // A programme of category "Гиды" is never glued; one without a category is.
-constexpr const char* kNotGuides = "(PROGRAM.KATEGORY is null or PROGRAM.KATEGORY <> '\xC3\xE8\xE4\xFB')";
+constexpr std::string_view kNotGuides = "(PROGRAM.KATEGORY is null or PROGRAM.KATEGORY <> 'Гиды')"_w1251;
 
 // A date text that can stand between quotes in a query: digits and dots only (every date read from the store is).
 bool IsDateText(std::string_view text) {
@@ -69,8 +72,8 @@ std::string KeyList(const std::vector<std::int64_t>& keys) {
 text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
     std::string sql = "select P.DATEKEY, P.EFIRTIME, P.TEXT, P.TYPES, P.NAME, P.DATEPROG, PROGRAM.CHENELID, "
                       "PROGRAM.SHIFTTIME from PROGRAM, P where " +
-                      ProgrammeDateCondition(request.dateText) + " and PROGRAM.DATEKEY = P.DATEKEY and " + kNotGuides +
-                      " and PROGRAM.DATEKEY in ('" + KeyList(request.keys) + "')";
+                      ProgrammeDateCondition(request.dateText) + " and PROGRAM.DATEKEY = P.DATEKEY and " +
+                      std::string(kNotGuides) + " and PROGRAM.DATEKEY in ('" + KeyList(request.keys) + "')";
     if (request.day) {
         // A day that is not a date text selects nothing, like a programme date that is not one.
         sql += " and P.DATEPROG ='" + (IsDateText(*request.day) ? *request.day : std::string("01.01.0001")) + "' ";

@@ -3,28 +3,18 @@
 #include "editor/core/programme_load.h"
 
 #include "platform/civil_date.h"
+#include "platform/w1251_literal.h"
 #include "store/programme_status.h"
 #include "text/time_normalizer.h"
 
 namespace orlamo::editor {
 
-// "Программа еще не загружена с сервера."
-const char* const kNotLoadedText = "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0\x20\xE5\xF9\xE5\x20\xED\xE5\x20\xE7\xE0\xE3"
-                                   "\xF0\xF3\xE6\xE5\xED\xE0\x20\xF1\x20\xF1\xE5\xF0\xE2\xE5\xF0\xE0\x2E";
-// "Программа вложена файлом (сохраните на диск и откройте соответствующей программой)."
-const char* const kAttachedFileText =
-    "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0\x20\xE2\xEB\xEE\xE6\xE5\xED\xE0\x20\xF4\xE0\xE9\xEB\xEE\xEC\x20\x28\xF1"
-    "\xEE\xF5\xF0\xE0\xED\xE8\xF2\xE5\x20\xED\xE0\x20\xE4\xE8\xF1\xEA\x20\xE8\x20\xEE\xF2\xEA\xF0\xEE\xE9\xF2\xE5"
-    "\x20\xF1\xEE\xEE\xF2\xE2\xE5\xF2\xF1\xF2\xE2\xF3\xFE\xF9\xE5\xE9\x20\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xEE\xE9"
-    "\x29\x2E";
-// "Просмотреть файл нельзя!"
-const char* const kCannotViewCaption =
-    "\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xF2\xFC\x20\xF4\xE0\xE9\xEB\x20\xED\xE5\xEB\xFC\xE7\xFF\x21";
+using namespace cp1251::literals;
 
 namespace {
 
-// "Склейка "
-constexpr const char* kGluingTitleStart = "\xD1\xEA\xEB\xE5\xE9\xEA\xE0\x20";
+constexpr std::string_view kGluingTitleStart = "Склейка "_w1251;
+
 } // namespace
 
 OpenRefusal CheckOpen(const std::optional<std::string>& status, std::string_view types) {
@@ -42,7 +32,7 @@ std::string ProgrammeTitle(std::string_view variant, std::string_view chenelId) 
 }
 
 std::string GluingTitle(std::string_view dateText) {
-    return kGluingTitleStart + std::string(dateText);
+    return std::string(kGluingTitleStart) + std::string(dateText);
 }
 
 void MarkViewed(store::Transaction& tx, std::int64_t dateKey) {

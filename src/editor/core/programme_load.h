@@ -3,6 +3,7 @@
 // and a programme loaded as the seven-column table or as text. No window code here.
 #pragma once
 
+#include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "text/abbreviation.h"
 #include "text/editor_table.h"
@@ -15,12 +16,15 @@
 
 namespace orlamo::editor {
 
+using namespace cp1251::literals;
+
 // --- Opening a programme from the list ---
 
 // Message texts (Windows-1251) of the two refusals; both boxes share the caption.
-extern const char* const kNotLoadedText; // "Программа еще не загружена с сервера."
-extern const char* const kAttachedFileText; // "Программа вложена файлом (сохраните на диск и откройте ...)."
-extern const char* const kCannotViewCaption; // "Просмотреть файл нельзя!"
+inline constexpr std::string_view kNotLoadedText = "Программа еще не загружена с сервера."_w1251;
+inline constexpr std::string_view kAttachedFileText =
+    "Программа вложена файлом (сохраните на диск и откройте соответствующей программой)."_w1251;
+inline constexpr std::string_view kCannotViewCaption = "Просмотреть файл нельзя!"_w1251;
 
 enum class OpenRefusal { None, NotLoaded, AttachedFile };
 // An empty or null status refuses first (content not downloaded yet), then TYPES exactly "FIL".
