@@ -18,7 +18,7 @@ public:
     }
     // A number in 0 ... n-1 (n > 0).
     std::size_t Below(std::size_t n) { return Next() % n; }
-    template <std::size_t N> const char* Pick(const char* const (&items)[N]) { return items[Below(N)]; }
+    template <class T, std::size_t N> const T& Pick(const T (&items)[N]) { return items[Below(N)]; }
 
 private:
     std::uint64_t state_;

@@ -1,12 +1,16 @@
 // Blank and line-break marks: byte rewrites of the whole text, one pass each way.
 #include "text/blank_marks.h"
 
+#include "platform/w1251_literal.h"
+
 namespace orlamo::text {
 
+using namespace cp1251::literals;
+
 namespace {
-constexpr char kSpaceMark = '\xB7';     // ·
-constexpr char kTabMark = '\xAC';       // ¬
-constexpr char kLineBreakMark = '\xB6'; // ¶
+constexpr char kSpaceMark = "·"_w1251[0];
+constexpr char kTabMark = "¬"_w1251[0];
+constexpr char kLineBreakMark = "¶"_w1251[0];
 } // namespace
 
 std::string ShowBlankMarks(std::string_view text) {
