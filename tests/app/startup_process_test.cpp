@@ -186,8 +186,10 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
                                            orlamo::testing::NewerVersion()));
     const std::string signedBytes = ReadFile(keyDir / "signed.exe");
 
+    // One byte of the payload changed where the loader never reads (the section header table, last in the file):
+    // the tampered program still starts, and must refuse itself. A byte of its code could stop it from starting.
     std::string tampered = signedBytes;
-    tampered[tampered.size() / 2] ^= 0x01;
+    tampered[tampered.size() - orlamo::platform::kSignatureTrailerSize - 4] ^= 0x01;
     const std::string truncated = signedBytes.substr(0, signedBytes.size() - 100);
     // The genuine case: the new version's file is signed with the version it runs as.
     fs::copy_file(BinDir() / "Orlamo.exe", keyDir / "own.exe");
