@@ -3,7 +3,7 @@
 # usage: tools/deps.sh [run|test]
 set -euo pipefail
 kind=${1:-test}
-pkgs=(cmake ninja-build g++ pkg-config openssl libssl-dev qt6-base-dev fonts-dejavu-core
+pkgs=(cmake ninja-build g++ pkg-config openssl libssl-dev qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
       firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev)
 if [ "$kind" = test ]; then
     pkgs+=(libbenchmark-dev clang-14 libclang-rt-14-dev libxml2-utils poppler-utils tinyproxy xvfb xauth

@@ -144,8 +144,6 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     sync_ = std::make_unique<net::Synchronisation>(
         *db_, *tx_, *Http, *syncHost_,
         net::SyncOptions{installation_.primaryHost, installation_.backupHost, exeDir_, true});
-    std::error_code ignored;
-    exportFolder_ = std::filesystem::current_path(ignored);
     // Now that the engine is loaded, a termination request closes the window like the user would.
     QuitOnTerminationSignals([self = QPointer<TForm1>(this)] {
         if (self) self->close();
@@ -377,8 +375,9 @@ void TForm1::N5Click() {
     list::ExportOptions options;
     options.fileFormat = FileFormat;
     options.shiftTime = ShiftTime->isChecked();
-    options.folder = exportFolder_;
-    exportFolder_ = list::ExportMarked(*tx_, keys, options, host).folder;
+    options.folder = ui::FileDialogs::LastFolder().toStdString(); // shared with the editor's save dialog
+    const std::filesystem::path folder = list::ExportMarked(*tx_, keys, options, host).folder;
+    ui::FileDialogs::SetLastFolder(QString::fromStdString(folder.string()));
 }
 
 void TForm1::RadioGroup1Click() {

@@ -174,7 +174,6 @@ private:
     std::unique_ptr<store::Transaction> tx_;
     std::unique_ptr<net::SyncHost> syncHost_;
     std::unique_ptr<net::Synchronisation> sync_;
-    std::filesystem::path exportFolder_; // the folder of the last confirmed save dialog; at first the working one
     MainWindowPeers peers_;
 };
 

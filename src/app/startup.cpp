@@ -15,6 +15,7 @@
 #include "platform/settings_store.h"
 #include "rules/auto_replace_window.h"
 #include "rules/sokr_table_window.h"
+#include "ui/application_setup.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
 #include "ui/widgets.h"
@@ -96,6 +97,7 @@ bool RunFirstStart(TForm1& form) {
 
 int RunStartUp(int argc, char** argv) {
     QApplication app(argc, argv);
+    ui::PrepareApplication();
     try {
         const std::string exePath = platform::ExePath();
         const std::string exeDir = platform::ExeDir();
@@ -116,7 +118,7 @@ int RunStartUp(int argc, char** argv) {
         if (exePath == exeDir + kExeFileName) RemoveReplacedProgram(exeDir, SystemSwapOps());
         return RunNormal(app, exeDir);
     } catch (const std::exception& e) {
-        ui::Messages::ShowError(ui::FromCp1251(e.what())); // core errors carry Windows-1251 text
+        ui::Messages::ShowError(e);
     } catch (...) {
         ui::Messages::ShowError(QString());
     }

@@ -159,6 +159,14 @@ void EditorGrid::ShowTable(text::EditorTable table) {
         if (rowHeight(r) != kDefaultRowHeight) setRowHeight(r, kDefaultRowHeight);
 }
 
+void EditorGrid::RebuildTable(text::EditorTable table) {
+    const QModelIndex current = currentIndex();
+    ShowTable(std::move(table));
+    if (!current.isValid() || model_->rowCount() == 0) return;
+    setCurrentIndex(model_->index(std::min(current.row(), model_->rowCount() - 1),
+                                  std::min(current.column(), model_->columnCount() - 1)));
+}
+
 int EditorGrid::CurrentColumn() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.column() : text::kColDate;
@@ -283,7 +291,7 @@ bool EditorGrid::RestoreUndoCopy() {
     DropMemo1Edit();
     text::EditorTable restored = SGUndo;
     restored.rows[0] = model_->Table().rows[0]; // the headers are the table's own
-    ShowTable(std::move(restored));
+    RebuildTable(std::move(restored));
     return true;
 }
 

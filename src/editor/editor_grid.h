@@ -47,6 +47,9 @@ public:
     const ui::EditorTableModel& Model() const { return *model_; }
     // A new table in the grid, every row at the default height again.
     void ShowTable(text::EditorTable table);
+    // ShowTable for a table rebuilt from the one shown (undo, abbreviation, duplicates, auto-replace): the current
+    // row and column stay, clamped to the new size, so what follows (save, copy, print) keeps the user's column.
+    void RebuildTable(text::EditorTable table);
     // The column of the cursor (the date column while there is none); it chooses the output line form.
     int CurrentColumn() const;
 

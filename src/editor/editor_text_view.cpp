@@ -2,6 +2,9 @@
 // and copy.
 #include "editor/editor_text_view.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+
 #include "editor/editor_widget_text.h"
 #include "text/blank_marks.h"
 
@@ -36,6 +39,29 @@ void EditorTextView::SetLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         text << editor::WidgetText(line);
     setPlainText(text.join(QLatin1Char('\n')));
+}
+
+void EditorTextView::ReplaceChangedLines(const std::vector<std::string>& lines) {
+    QTextBlock block = document()->firstBlock();
+    for (const std::string& line : lines) {
+        if (!block.isValid()) break;
+        const QString wanted = editor::WidgetText(line);
+        if (block.text() != wanted) {
+            QTextCursor c(block);
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            c.insertText(wanted);
+        }
+        block = block.next();
+    }
+}
+
+void EditorTextView::SelectLine(int line) {
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (!block.isValid()) return;
+    QTextCursor c(block);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    ensureCursorVisible();
 }
 
 void EditorTextView::Undo() {

@@ -21,6 +21,11 @@ public:
     // The lines as the control holds them (none when it is empty).
     std::vector<std::string> Lines() const;
     void SetLines(const std::vector<std::string>& lines);
+    // Puts each line of `lines` that differs from the control's line of the same number in its place (one line
+    // per line, as Lines() gave them), leaving the others and the scroll position alone.
+    void ReplaceChangedLines(const std::vector<std::string>& lines);
+    // Selects line `line` (0-based) and scrolls it into view.
+    void SelectLine(int line);
 
     // The text's undo copy, taken by the case changes and the auto-replace run. It belongs to one load: every load
     // forgets it.

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -281,7 +282,18 @@ void EditorTools::SpeedButton6Click() {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(PrintFile());
     }
-    if (!printer.isValid()) throw std::runtime_error(std::string("Нет принтера для печати."_w1251));
+    // The toolkit's print says nothing when it cannot start (no printer installed, a file it cannot create):
+    // those are told here before printing. Without a print system the toolkit falls back to a PDF without a file.
+    const bool noPrinter = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().isEmpty()
+                                                                              : printer.outputFileName().isEmpty();
+    if (!printer.isValid() || noPrinter)
+        throw std::runtime_error(std::string("Нет принтера для печати."_w1251));
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        QFile probe(printer.outputFileName());
+        if (!probe.open(QIODevice::WriteOnly))
+            throw std::runtime_error(std::string("Не удалось записать файл "_w1251) +
+                                     ui::ToCp1251(printer.outputFileName()));
+    }
     text_->print(&printer);
 }
 
@@ -306,13 +318,11 @@ void EditorTools::SpeedButton2Click() {
         return;
     }
     grid_->CloseMemo1(); // an edit in progress goes into the table first
-    const QModelIndex current = grid_->currentIndex();
     ui::EditorTableModel& model = grid_->Model();
     grid_->SGUndo = model.Table();
     text::EditorTable table = model.Table();
     text::AutoReplaceTable(table, grid_->CurrentColumn(), pairs);
-    grid_->ShowTable(std::move(table));
-    if (current.isValid()) grid_->setCurrentIndex(model.index(current.row(), current.column()));
+    grid_->RebuildTable(std::move(table));
 }
 
 void EditorTools::N15Click() {
@@ -320,43 +330,82 @@ void EditorTools::N15Click() {
     ReadCategories();
 }
 
+namespace {
+
+// The question of "Заменить" for one row or line, which the caller shows meanwhile.
+text::RowDecision AskToReplace(QWidget* window) {
+    switch (ui::Messages::ShowQ(QStringLiteral("Подтвердите замену."), QStringLiteral("Заменить ?"),
+                                ui::Buttons::YesNoCancel, ui::Icon::Question, window)) {
+    case ui::Answer::Yes:
+        return text::RowDecision::Replace;
+    case ui::Answer::Cancel:
+        return text::RowDecision::Cancel;
+    default:
+        return text::RowDecision::Skip;
+    }
+}
+
+// Puts the cells of `column` that differ in `table` into the model: only cells change, the rows keep their heights.
+void ShowChangedCells(ui::EditorTableModel& model, const text::EditorTable& table, int column) {
+    for (int r = 1; r < table.RowCount(); ++r)
+        if (table.Cell(r, column) != model.Table().Cell(r, column)) model.SetCell(r, column, table.Cell(r, column));
+}
+
+} // namespace
+
 void EditorTools::SpeedButton1Click() {
-    if (grid_->isHidden() || !context_.replaceForm) return;
-    if (context_.replaceForm->Choose() == -1) return;
+    if (!context_.replaceForm) return;
+    if (grid_->isHidden()) {
+        ReplaceInText();
+        return;
+    }
     grid_->CloseMemo1();
     const int column = grid_->CurrentColumn();
-    const QModelIndex remembered = grid_->currentIndex();
     ui::EditorTableModel& model = grid_->Model();
+    context_.replaceForm->SetScope(QStringLiteral("столбец «%1»").arg(ui::FromCp1251(model.Table().Cell(0, column))));
+    if (context_.replaceForm->Choose() == -1) return;
+    const QModelIndex remembered = grid_->currentIndex();
     text::EditorTable table = model.Table();
     const text::ReplaceMode mode =
         context_.replaceForm->ReplaceMode == 1 ? text::ReplaceMode::All : text::ReplaceMode::Confirm;
     text::FindAndReplace(table, column, context_.replaceForm->FindText(), context_.replaceForm->ReplacementText(), mode,
                          [&](int row, std::string_view, std::string_view) {
-                             // The row being decided is shown and selected while the question is open.
+                             // The rows answered so far show their new text; the row being decided is shown and
+                             // selected while the question is open.
+                             ShowChangedCells(model, table, column);
                              grid_->setCurrentIndex(model.IndexOf(row, column));
                              grid_->scrollTo(model.IndexOf(row, column));
-                             switch (ui::Messages::ShowQ(QStringLiteral("Подтвердите замену."),
-                                                         QStringLiteral("Заменить ?"), ui::Buttons::YesNoCancel,
-                                                         ui::Icon::Question, window_)) {
-                             case ui::Answer::Yes:
-                                 return text::RowDecision::Replace;
-                             case ui::Answer::Cancel:
-                                 return text::RowDecision::Cancel;
-                             default:
-                                 return text::RowDecision::Skip;
-                             }
+                             return AskToReplace(window_);
                          });
-    // Only cells change: the rows keep their heights.
-    for (int r = 1; r < table.RowCount(); ++r)
-        if (table.Cell(r, column) != model.Table().Cell(r, column)) model.SetCell(r, column, table.Cell(r, column));
+    ShowChangedCells(model, table, column);
     if (remembered.isValid()) grid_->setCurrentIndex(model.index(remembered.row(), remembered.column()));
+}
+
+void EditorTools::ReplaceInText() {
+    context_.replaceForm->SetScope(QStringLiteral("текст"));
+    if (context_.replaceForm->Choose() == -1) return;
+    std::vector<std::string> lines = text_->Lines();
+    const std::string before = text_->Text();
+    const text::ReplaceMode mode =
+        context_.replaceForm->ReplaceMode == 1 ? text::ReplaceMode::All : text::ReplaceMode::Confirm;
+    const auto result =
+        text::FindAndReplaceLines(lines, context_.replaceForm->FindText(), context_.replaceForm->ReplacementText(),
+                                  mode, [&](int line, std::string_view, std::string_view) {
+                                      // The lines answered so far show their new text; the line being decided is
+                                      // selected while the question is open.
+                                      text_->ReplaceChangedLines(lines);
+                                      text_->SelectLine(line);
+                                      return AskToReplace(window_);
+                                  });
+    if (result.replacedRows > 0) text_->UndoText = before;
+    text_->ReplaceChangedLines(lines);
 }
 
 void EditorTools::SokrStartClick() {
     grid_->CloseMemo1();
     text::EditorTable table = grid_->Model().Table();
     text::BuildAbbreviatedVariant(table, SokrRules, editor::ReadSokrPairs(context_.Tx()));
-    grid_->ShowTable(std::move(table));
+    grid_->RebuildTable(std::move(table));
 }
 
 void EditorTools::N14Click() {
@@ -369,7 +418,7 @@ void EditorTools::BtnGroupDublClick() {
     grid_->CloseMemo1();
     text::EditorTable table = grid_->Model().Table();
     text::GroupDuplicates(table);
-    grid_->ShowTable(std::move(table));
+    grid_->RebuildTable(std::move(table));
     BtnGroupDubl->setEnabled(false);
 }
 

@@ -58,6 +58,7 @@ public:
     void SpeedButton2Click();
     void N15Click();
     void SpeedButton1Click();
+    void ReplaceInText(); // "Найти и заменить" in the text view
     void SokrStartClick();
     void N14Click();
     void BtnGroupDublClick();

@@ -58,6 +58,10 @@ int TReplaceForm::Choose() {
     return ReplaceMode;
 }
 
+void TReplaceForm::SetScope(const QString& where) {
+    GroupBox1->setTitle(QStringLiteral("Найти и заменить: ") + where);
+}
+
 std::string TReplaceForm::FindText() const {
     return ui::ToCp1251(Edit1->text());
 }

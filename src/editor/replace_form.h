@@ -21,6 +21,8 @@ public:
     int ReplaceMode = -1;
     // Shows the dialog modally and returns ReplaceMode.
     int Choose();
+    // What the replacement will work on, shown in the dialog's frame: a column of the table, or the text.
+    void SetScope(const QString& where);
     // The typed texts as Windows-1251 bytes.
     std::string FindText() const;
     std::string ReplacementText() const;

@@ -164,7 +164,7 @@ bool ProgramListModel::setData(const QModelIndex& index, const QVariant& value, 
         // The grid's editor commits from inside the event loop, where an error must not escape: show it as the
         // standard error display would and keep the stored value.
         r.shiftTime = old;
-        ui::Messages::ShowError(ui::FromCp1251(e.what()));
+        ui::Messages::ShowError(e);
         return false;
     }
     emit dataChanged(index, index);
@@ -205,6 +205,20 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         QStyledItemDelegate::paint(painter, opt, index);
 }
 
+namespace {
+
+// The widest save time as the list shows it: every weekday and month name of a year, at a time of two-digit hours.
+int WidestSaveTime(const QFontMetrics& metrics) {
+    int widest = 0;
+    constexpr std::int64_t kDay = 86400;
+    constexpr std::int64_t kSample = 1450000000 + 22 * 3600 + 58 * 60 + 58; // 2015, 22:58:58 plus a day at a time
+    for (std::int64_t day = 0; day < 366; ++day)
+        widest = std::max(widest, metrics.horizontalAdvance(ui::FromCp1251(DateDisplay(kSample + day * kDay))));
+    return widest;
+}
+
+} // namespace
+
 void SetUpProgramGrid(QTableView* grid, ProgramListModel* model) {
     grid->setModel(model);
     grid->setItemDelegateForColumn(kColStatus, new StatusDelegate(grid));
@@ -217,13 +231,17 @@ void SetUpProgramGrid(QTableView* grid, ProgramListModel* model) {
     // VARIANT 1, SUBVARIANT 10), whether or not rows are loaded yet.
     const int fieldChars[kListColumnCount] = {0, 20, 0, 1, 10, 0, 0, 0};
     const QFontMetrics metrics(grid->font());
+    const int padding = 2 * metrics.horizontalAdvance(' ') + 6;
     for (int column = 0; column < kListColumnCount; ++column) {
-        if (const int width = ColumnWidth(column)) {
+        if (int width = ColumnWidth(column)) {
+            // A column of fixed width still widens to its title, and the save time to the longest it can read.
+            width = std::max(width, grid->horizontalHeader()->sectionSizeHint(column));
+            if (column == kColDate) width = std::max(width, WidestSaveTime(metrics) + padding);
             grid->setColumnWidth(column, width);
             continue;
         }
         const int title = grid->horizontalHeader()->sectionSizeHint(column);
-        const int value = metrics.averageCharWidth() * fieldChars[column] + 2 * metrics.horizontalAdvance(' ') + 6;
+        const int value = metrics.averageCharWidth() * fieldChars[column] + padding;
         grid->setColumnWidth(column, std::max(title, value));
     }
 }

@@ -163,6 +163,13 @@ void TAutoReplace::SpeedButton1Click() {
             QStringLiteral("Ошибка создания новой категории!"), ui::Buttons::Ok, ui::Icon::None, this);
         return;
     }
+    if (name.size() > rules::kCategoryNameLimit) {
+        ui::Messages::ShowQ(QStringLiteral("Название категории длиннее %1 знаков. Сократите его и нажмите "
+                                           "клавишу [Нов. кат.] снова.")
+                                .arg(rules::kCategoryNameLimit),
+                            QStringLiteral("Ошибка создания новой категории!"), ui::Buttons::Ok, ui::Icon::None, this);
+        return;
+    }
     rules::CreateCategory(Tx(), name);
     FillCategoryList();
     {
@@ -195,6 +202,16 @@ void TAutoReplace::SaveButtonClick() {
     if (!model_->Grid().FirstRowBelongsTo(name)) {
         ui::Messages::ShowQ(QStringLiteral("Название категории в таблице и выпадающем списке должны совпадать!"),
                             QStringLiteral("Ошибка сохранения!"), ui::Buttons::Ok, ui::Icon::None, this);
+        return;
+    }
+    if (const auto overlong = model_->Grid().FirstOverlongCell(name)) {
+        ui::Messages::ShowQ(QStringLiteral("Категория не сохранена: в строке %1 поле \"%2\" длиннее %3 знаков. "
+                                           "Сократите текст и сохраните снова.")
+                                .arg(overlong->row)
+                                .arg(ui::FromCp1251(model_->Grid().Cell(overlong->column, 0)))
+                                .arg(overlong->limit),
+                            QStringLiteral("Ошибка сохранения!"), ui::Buttons::Ok, ui::Icon::None, this);
+        StringGrid1->setCurrentIndex(model_->index(overlong->row - 1, overlong->column));
         return;
     }
     if (ui::Messages::ShowQ(QStringLiteral("Сохранить внесенные Вами изменения."),

@@ -229,12 +229,22 @@ void TSokrTable::CurrentRowChanged(int current, int previous) {
 }
 
 bool TSokrTable::RefusedRow(RuleList::PostResult r) {
-    if (r != RuleList::PostResult::MissingFindType && r != RuleList::PostResult::MissingPrior) return false;
+    if (r != RuleList::PostResult::MissingFindType && r != RuleList::PostResult::MissingPrior &&
+        r != RuleList::PostResult::TooLong)
+        return false;
     list_.SetCurrent(list_.PendingRow());
     ShowCurrent();
-    Tell(r == RuleList::PostResult::MissingFindType
-             ? QStringLiteral("Правило не сохранено: заполните поле \"Найти текст.\".")
-             : QStringLiteral("Правило не сохранено: заполните поле \"Номер\"."));
+    if (r == RuleList::PostResult::MissingFindType) {
+        Tell(QStringLiteral("Правило не сохранено: заполните поле \"Найти текст.\"."));
+    } else if (r == RuleList::PostResult::MissingPrior) {
+        Tell(QStringLiteral("Правило не сохранено: заполните поле \"Номер\"."));
+    } else if (const auto overlong = RuleList::FirstOverlongField(list_.Rule(list_.PendingRow()))) {
+        const int column = static_cast<int>(overlong->field);
+        Tell(QStringLiteral("Правило не сохранено: поле \"%1\" длиннее %2 знаков. Сократите текст.")
+                 .arg(model_->headerData(column, Qt::Horizontal).toString())
+                 .arg(overlong->limit));
+        DBGrid1->setCurrentIndex(model_->index(list_.PendingRow(), column));
+    }
     return true;
 }
 

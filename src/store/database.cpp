@@ -109,6 +109,9 @@ std::vector<unsigned char> Dpb(const std::string& location, const std::string& u
     b->insertString(st.get(), isc_dpb_user_name, user.c_str());
     b->insertString(st.get(), isc_dpb_password, password.c_str());
     b->insertString(st.get(), isc_dpb_config, ProvidersConfig(location).c_str());
+    // The file name is UTF-8 as the file system holds it, whatever the process's locale (a C locale would refuse
+    // every name with a Cyrillic letter).
+    b->insertTag(st.get(), isc_dpb_utf8_filename);
     if (create) {
         b->insertInt(st.get(), isc_dpb_sql_dialect, kDialect);
         if (create->pageSize > 0) b->insertInt(st.get(), isc_dpb_page_size, create->pageSize);

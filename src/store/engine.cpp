@@ -1,6 +1,8 @@
 // The engine's entry point and error translation.
 #include "store/engine.h"
 
+#include "platform/cp1251.h"
+
 #include "store/engine_environment.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@ namespace orlamo::store::detail {
 Firebird::IMaster* Master() {
     static Firebird::IMaster* master = [] {
         PrepareEngineLockFolder();
+        UseUtf8FileNames();
         return Firebird::fb_get_master_interface();
     }();
     return master;
@@ -40,7 +43,8 @@ StoreError ToStoreError(Firebird::IStatus* status) {
         v += (kind == isc_arg_cstring) ? 3 : 2;
     }
     if (message.empty()) message = "database engine error";
-    return StoreError(message, std::move(codes), std::move(systemErrors));
+    // The engine writes file names as the file system holds them (UTF-8); every text of the store is Windows-1251.
+    return StoreError(cp1251::FromUtf8(message), std::move(codes), std::move(systemErrors));
 }
 
 } // namespace orlamo::store::detail

@@ -2,8 +2,11 @@
 #include "store/engine_environment.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <langinfo.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +44,12 @@ std::string PrepareEngineLockFolder() {
     }
     if (!dir.empty()) setenv("FIREBIRD_LOCK", dir.c_str(), 1);
     return dir;
+}
+
+void UseUtf8FileNames() {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && (std::string_view(codeset) == "UTF-8" || std::string_view(codeset) == "utf8")) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 } // namespace orlamo::store

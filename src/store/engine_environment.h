@@ -1,4 +1,5 @@
-// What the embedded engine needs from the process before it loads: a lock folder the user may write.
+// What the embedded engine needs from the process before it loads: a lock folder the user may write, and file
+// names read as UTF-8.
 #pragma once
 
 #include <string>
@@ -10,5 +11,11 @@ namespace orlamo::store {
 // the user's own). Must run before the engine is first loaded; the store calls it before its first engine call.
 // Returns the folder in use (empty when none could be prepared and the engine's default applies).
 std::string PrepareEngineLockFolder();
+
+// The engine turns a file name into its own form through the process's character type: under the C locale a name
+// with a Cyrillic letter is refused ("Cannot transliterate character between character sets"). File names here are
+// UTF-8, so a process whose character type is not UTF-8 gets C.UTF-8 for it (nothing else of the locale changes).
+// Runs with PrepareEngineLockFolder, before the engine's first call.
+void UseUtf8FileNames();
 
 } // namespace orlamo::store

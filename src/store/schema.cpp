@@ -114,8 +114,7 @@ bool FileMissing(const std::string& location, const StoreError& attachError) {
     return std::filesystem::symlink_status(location, ec).type() == std::filesystem::file_type::not_found;
 }
 
-// The user sees this text: Russian, naming the file, with the engine's reason below. File names and the engine's
-// messages are UTF-8 here; the program's texts are Windows-1251.
+// The user sees this text: Russian, naming the file, with the engine's reason below. File names are UTF-8 here.
 StoreError OpenFailure(const std::string& location, const StoreError& e) {
     if (IsStoreDamage(e)) return DamagedStoreError(location, {e.what()}, e.Codes());
     const std::string file = cp1251::FromUtf8(location);
@@ -124,7 +123,7 @@ StoreError OpenFailure(const std::string& location, const StoreError& e) {
         text = std::string("База данных "_w1251) + file + std::string(" открыта другой программой."_w1251);
     else
         text = std::string("Не удаётся открыть базу данных "_w1251) + file + ".";
-    return StoreError(text + "\r\n" + cp1251::FromUtf8(e.what()), e.Codes(), e.SystemErrors());
+    return StoreError::Explained(text + "\r\n" + e.what(), e.Codes(), e.SystemErrors());
 }
 
 bool ProcessAlive(long pid) {
@@ -224,8 +223,8 @@ StoreError DamagedStoreError(const std::string& location, const std::vector<std:
                                    "с сервера заново."_w1251);
     const std::size_t shown = std::min<std::size_t>(details.size(), 5);
     for (std::size_t i = 0; i < shown; ++i)
-        text += "\r\n" + cp1251::FromUtf8(details[i]);
-    return StoreError(text, std::move(codes));
+        text += "\r\n" + details[i];
+    return StoreError::Explained(text, std::move(codes));
 }
 
 std::string OpenMarkerPath(const std::string& location) {

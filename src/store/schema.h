@@ -37,7 +37,7 @@ std::string OpenMarkerPath(const std::string& location);
 // The engine's failure says the file is damaged (corrupt pages, a truncated file, a missing blob), not refused.
 bool IsStoreDamage(const StoreError& e);
 // The user's message for a damaged store (Windows-1251): the file, that it is left as it is, what to do, and the
-// first lines of `details` (UTF-8, the engine's) below.
+// first lines of `details` (the engine's, Windows-1251 like every store text) below.
 StoreError DamagedStoreError(const std::string& location, const std::vector<std::string>& details,
                              std::vector<std::int64_t> codes = {});
 

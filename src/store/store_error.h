@@ -8,14 +8,23 @@
 
 namespace orlamo::store {
 
-// Carries the engine's message as it formats it (lines joined by "\n"), the engine's error codes and the operating
-// system's error numbers it reports, so that a caller can tell a failure apart without parsing text. Errors raised
-// by the store itself have neither.
+// Carries the engine's message as it formats it (lines joined by "\n", in Windows-1251 like every text of the
+// store), the engine's error codes and the operating system's error numbers it reports, so that a caller can tell a
+// failure apart without parsing text. Errors raised by the store itself have neither.
 class StoreError : public std::runtime_error {
 public:
     explicit StoreError(const std::string& message, std::vector<std::int64_t> codes = {},
                         std::vector<int> systemErrors = {})
         : std::runtime_error(message), codes_(std::move(codes)), systemErrors_(std::move(systemErrors)) {}
+    // An error whose message already tells the user, in Russian, what happened and what to do (the engine's own
+    // text below it): ExplainForUser shows it as it is.
+    static StoreError Explained(const std::string& message, std::vector<std::int64_t> codes = {},
+                                std::vector<int> systemErrors = {}) {
+        StoreError e(message, std::move(codes), std::move(systemErrors));
+        e.explained_ = true;
+        return e;
+    }
+    bool IsExplained() const { return explained_; }
 
     const std::vector<std::int64_t>& Codes() const { return codes_; }
     const std::vector<int>& SystemErrors() const { return systemErrors_; }
@@ -24,10 +33,22 @@ public:
             if (c == code) return true;
         return false;
     }
+    bool HasSystemError(int error) const {
+        for (int e : systemErrors_)
+            if (e == error) return true;
+        return false;
+    }
 
 private:
     std::vector<std::int64_t> codes_;
     std::vector<int> systemErrors_;
+    bool explained_ = false;
 };
+
+// What the user reads for a store failure (Windows-1251): for the failures a user can cause or meet (a value too
+// long for its column, a damaged or unreadable store, a lock held by another program or desk, a full disk, a store
+// file gone) a Russian line that says what happened and what to do, then the engine's own text as the detail; any
+// other failure, and an error already explained, as its message stands.
+std::string ExplainForUser(const StoreError& e);
 
 } // namespace orlamo::store

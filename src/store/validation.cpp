@@ -1,6 +1,7 @@
 // Online validation through the embedded engine's service manager.
 #include "store/validation.h"
 
+#include "platform/cp1251.h"
 #include "store/engine.h"
 
 #include <filesystem>
@@ -39,6 +40,7 @@ ValidationReport ValidateStoreFile(const std::string& path, const std::string& u
         attachSpb->insertString(st.get(), isc_spb_user_name, user.c_str());
         attachSpb->insertString(st.get(), isc_spb_password, password.c_str());
         attachSpb->insertString(st.get(), isc_spb_config, "Providers=Engine12");
+        attachSpb->insertTag(st.get(), isc_spb_utf8_filename); // the store's name below is UTF-8, like its folder
 
         const Released<Firebird::IProvider> provider(Master()->getDispatcher());
         const OwnedService service(provider->attachServiceManager(
@@ -62,7 +64,7 @@ ValidationReport ValidateStoreFile(const std::string& path, const std::string& u
                 const std::size_t length = buffer[at + 1] | (static_cast<std::size_t>(buffer[at + 2]) << 8);
                 at += 3;
                 if (at + length > sizeof buffer) break;
-                std::string line(reinterpret_cast<const char*>(buffer + at), length);
+                std::string line = cp1251::FromUtf8(std::string_view(reinterpret_cast<const char*>(buffer + at), length));
                 at += length;
                 if (line.empty()) continue;
                 gotLine = true;

@@ -7,7 +7,7 @@
 namespace orlamo::store {
 
 struct ValidationReport {
-    std::vector<std::string> lines;  // the engine's report, line by line (UTF-8, as the engine writes it)
+    std::vector<std::string> lines;  // the engine's report, line by line (Windows-1251, like every store text)
     std::vector<std::string> errors; // the lines that report an error ("Error: ...", "... ERRORS found")
     bool Clean() const { return errors.empty(); }
 };

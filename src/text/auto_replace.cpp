@@ -60,14 +60,17 @@ int AutoReplaceTable(EditorTable& table, int currentColumn, const std::vector<Re
     return column;
 }
 
-FindReplaceResult FindAndReplace(EditorTable& table, int column, std::string_view find, std::string_view replacement,
-                                 ReplaceMode mode, const RowDecider& decide) {
-    CheckColumn(column);
+namespace {
+
+// The walk of both forms: cells first ... end - 1 of `cellAt`, each asked about (Confirm) when it would change.
+template <class CellAt>
+FindReplaceResult ReplaceInCells(int first, int end, CellAt&& cellAt, std::string_view find,
+                                 std::string_view replacement, ReplaceMode mode, const RowDecider& decide) {
     if (mode == ReplaceMode::Confirm && !decide) throw std::invalid_argument("confirmation needs a decider");
     FindReplaceResult result;
     const PatternPair pattern(find, replacement);
-    for (int r = 1; r < table.RowCount(); ++r) {
-        std::string& cell = table.Cell(r, column);
+    for (int r = first; r < end; ++r) {
+        std::string& cell = cellAt(r);
         std::string subject = cell;
         pattern.Apply(subject, DelEffect::EmptySubject);
         if (subject == cell) continue;
@@ -83,6 +86,23 @@ FindReplaceResult FindAndReplace(EditorTable& table, int column, std::string_vie
         ++result.replacedRows;
     }
     return result;
+}
+
+} // namespace
+
+FindReplaceResult FindAndReplace(EditorTable& table, int column, std::string_view find, std::string_view replacement,
+                                 ReplaceMode mode, const RowDecider& decide) {
+    CheckColumn(column);
+    return ReplaceInCells(
+        1, table.RowCount(), [&](int r) -> std::string& { return table.Cell(r, column); }, find, replacement, mode,
+        decide);
+}
+
+FindReplaceResult FindAndReplaceLines(std::vector<std::string>& lines, std::string_view find,
+                                      std::string_view replacement, ReplaceMode mode, const RowDecider& decide) {
+    return ReplaceInCells(
+        0, static_cast<int>(lines.size()),
+        [&](int i) -> std::string& { return lines[static_cast<std::size_t>(i)]; }, find, replacement, mode, decide);
 }
 
 } // namespace orlamo::text

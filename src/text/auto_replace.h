@@ -51,5 +51,8 @@ struct FindReplaceResult {
 // Cancel leaves the current and every later row unchanged; rows already replaced stay replaced.
 FindReplaceResult FindAndReplace(EditorTable& table, int column, std::string_view find, std::string_view replacement,
                                  ReplaceMode mode, const RowDecider& decide = {});
+// The same on the lines of the text view, line by line from the first; `decide` is asked with the line's index.
+FindReplaceResult FindAndReplaceLines(std::vector<std::string>& lines, std::string_view find,
+                                      std::string_view replacement, ReplaceMode mode, const RowDecider& decide = {});
 
 } // namespace orlamo::text

@@ -1,11 +1,14 @@
 // Message boxes and file dialogs with test hooks.
 #include "ui/messages.h"
 
+#include "store/store_error.h"
 #include "ui/text_codec.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdlib>
@@ -151,12 +154,20 @@ void Messages::ShowError(const QString& text, QWidget* parent) {
     ShowQ(text, QApplication::applicationName(), Buttons::Ok, Icon::Error, parent);
 }
 
+void Messages::ShowError(const std::exception& e, QWidget* parent) {
+    // Every error of the core carries Windows-1251 text; a store failure gets the user's words before the engine's.
+    if (const auto* storeError = dynamic_cast<const store::StoreError*>(&e))
+        ShowError(FromCp1251(store::ExplainForUser(*storeError)), parent);
+    else
+        ShowError(FromCp1251(e.what()), parent);
+}
+
 bool Messages::RunGuarded(const std::function<void()>& handler, QWidget* parent) {
     try {
         handler();
         return true;
     } catch (const std::exception& e) {
-        ShowError(FromCp1251(e.what()), parent);
+        ShowError(e, parent);
     } catch (...) {
         ShowError(QString(), parent);
     }
@@ -186,6 +197,20 @@ void Messages::ClearShown() {
     State().askedDefaults.clear();
 }
 
+namespace {
+
+QString& LastFolderRef() {
+    static QString folder = QDir::currentPath();
+    return folder;
+}
+
+std::optional<QString> Confirmed(std::optional<QString> name) {
+    if (name && !name->isEmpty()) LastFolderRef() = QFileInfo(QDir(LastFolderRef()), *name).absolutePath();
+    return name;
+}
+
+} // namespace
+
 std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const QString& defaultName,
                                                    const QString& filter, QWidget* parent) {
     HookState& st = State();
@@ -194,12 +219,22 @@ std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const
         if (st.fileNames.empty()) return std::nullopt;
         auto name = st.fileNames.front();
         st.fileNames.pop_front();
-        return name;
+        return Confirmed(std::move(name));
     }
+    const QString start = defaultName.contains(QLatin1Char('/')) ? defaultName
+                                                                  : QDir(LastFolderRef()).filePath(defaultName);
     QString name =
-        QFileDialog::getSaveFileName(parent, caption, defaultName, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return std::nullopt;
-    return name;
+    return Confirmed(std::move(name));
+}
+
+QString FileDialogs::LastFolder() {
+    return LastFolderRef();
+}
+
+void FileDialogs::SetLastFolder(const QString& folder) {
+    LastFolderRef() = folder;
 }
 
 void FileDialogs::SetNextFileName(std::optional<QString> name) {

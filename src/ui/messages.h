@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,8 +36,10 @@ public:
                         Icon icon = Icon::None, QWidget* parent = nullptr);
     // The application's standard error display: the error's text in a box with the application title.
     static void ShowError(const QString& text, QWidget* parent = nullptr);
-    // Runs a window's handler; an error that escapes it is shown by ShowError (core errors carry Windows-1251
-    // text) and false returned.
+    // The same for an error of the core (Windows-1251 text); a store failure the user can cause or meet is told in
+    // the user's words first, the engine's text below.
+    static void ShowError(const std::exception& e, QWidget* parent = nullptr);
+    // Runs a window's handler; an error that escapes it is shown by ShowError and false returned.
     static bool RunGuarded(const std::function<void()>& handler, QWidget* parent = nullptr);
 
     // Hook mode: boxes are recorded and answered from the queue (the default button when it is empty)
@@ -54,9 +57,14 @@ public:
 
 class FileDialogs {
 public:
-    // Asks for the name of a file to save; nullopt when the user cancels. `filter` is a Qt name filter.
+    // Asks for the name of a file to save; nullopt when the user cancels. `filter` is a Qt name filter. A
+    // `defaultName` without a folder opens in LastFolder(); a confirmed name moves LastFolder() to its folder.
     static std::optional<QString> ChooseSaveFile(const QString& caption, const QString& defaultName,
                                                  const QString& filter = {}, QWidget* parent = nullptr);
+    // The folder of the last save dialog confirmed in this run, shared by every window (the editor's save and the
+    // list's export); at first the working folder.
+    static QString LastFolder();
+    static void SetLastFolder(const QString& folder);
     // Hook mode (shared with Messages): the queued names are returned in order; an empty queue cancels.
     static void SetNextFileName(std::optional<QString> name);
     static const std::vector<QString>& AskedDefaults();

@@ -303,8 +303,8 @@ TEST_F(EditorEditingTest, TheCellEditorNeverOutlivesItsRow) {
              Find<QToolButton>("SpeedButton9")->click();
          },
          {r1, r2},
-         false},
-        {"gather repeats", [&] { Find<QToolButton>("BtnGroupDubl")->click(); }, {r1, edited, r3, empty}, false},
+         true}, // the rebuilt table keeps the current cell, so its editor opens over it again
+        {"gather repeats", [&] { Find<QToolButton>("BtnGroupDubl")->click(); }, {r1, edited, r3, empty}, true},
         {"reopen",
          [&] {
              editor->close();

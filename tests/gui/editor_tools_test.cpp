@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -122,7 +124,12 @@ TEST_F(EditorToolsTest, FindAndReplaceAsksPerChangedRowAndKeepsTheCurrentRow) {
     ui::Messages::SetNextAnswer(ui::Answer::Yes);    // row 1
     ui::Messages::SetNextAnswer(ui::Answer::No);     // row 2; row 3 would not change and is not asked for
     ui::Messages::SetNextAnswer(ui::Answer::Cancel); // row 4: the walk ends
+    std::vector<std::string> firstRowWhileAsked;
+    ui::Messages::SetWhileShown([&](const ui::ShownMessage&) { firstRowWhileAsked.push_back(Cell(1, 3)); });
     FindAndReplace("a", "b", &TReplaceForm::BitBtn1);
+    ui::Messages::SetWhileShown(nullptr);
+    EXPECT_EQ(firstRowWhileAsked, (std::vector<std::string>{"a1", "b1", "b1"})) << "a replacement shows at once";
+    EXPECT_EQ(replaceForm->GroupBox1->title(), "Найти и заменить: столбец «Полное название»");
     EXPECT_EQ(ShownTexts(), (std::vector<QString>{"Заменить ?|Подтвердите замену.", "Заменить ?|Подтвердите замену.",
                                                   "Заменить ?|Подтвердите замену."}));
     EXPECT_EQ((std::vector<std::string>{Cell(1, 3), Cell(2, 3), Cell(3, 3), Cell(4, 3), Cell(5, 3)}),
@@ -139,6 +146,48 @@ TEST_F(EditorToolsTest, FindAndReplaceAsksPerChangedRowAndKeepsTheCurrentRow) {
     FindAndReplace("x", "y", &TReplaceForm::BitBtn2); // closed: nothing changes
     EXPECT_EQ(Cell(1, 3), "x");
     EXPECT_EQ(replaceForm->Edit1->text(), "x"); // the texts stay for the next use
+}
+
+TEST_F(EditorToolsTest, FindAndReplaceInTheTextViewWorksOnItsLines) {
+    ShowItems({{10, kMon, "07:00", "a1"}, {10, kMon, "08:00", "a2"}, {10, kMon, "09:00", "a3"}});
+    editor->SetContext(ToolContext());
+    editor->N7Click(); // the text view
+    ASSERT_TRUE(Grid()->isHidden());
+    const QString before = MemoText();
+    ui::Messages::SetNextAnswer(ui::Answer::Yes);
+    ui::Messages::SetNextAnswer(ui::Answer::No);
+    ui::Messages::SetNextAnswer(ui::Answer::Yes);
+    QStringList whileAsked;
+    ui::Messages::SetWhileShown([&](const ui::ShownMessage&) {
+        whileAsked << Find<QPlainTextEdit>("RichMemo")->textCursor().selectedText();
+    });
+    FindAndReplace("a", "b", &TReplaceForm::BitBtn1);
+    ui::Messages::SetWhileShown(nullptr);
+    EXPECT_EQ(replaceForm->GroupBox1->title(), "Найти и заменить: текст");
+    EXPECT_EQ(ShownTexts().size(), 3u);
+    EXPECT_EQ(whileAsked, (QStringList{"07:00 a1", "08:00 a2", "09:00 a3"})) << "each line is selected when asked";
+    QString expected = before;
+    expected.replace("a1", "b1").replace("a3", "b3");
+    EXPECT_EQ(MemoText(), expected);
+    editor->SpeedButton9Click(); // undo puts the text back
+    EXPECT_EQ(MemoText(), before);
+}
+
+TEST_F(EditorToolsTest, RebuildsOfTheTableKeepTheCurrentCell) {
+    const char* rule = "insert into SOKR (FIND_TYPE, SP_TYPE, PRIOR, DEYSTVIE, ZONE_FIND) values (?, ?, ?, '0', '0')";
+    store::Exec(*tx, rule, {B("х/ф"), B("Х/ф"), 1});
+    ShowItems({{10, kMon, "7.00", "Х/ф \"А\""},
+               {10, kMon, "8.00", "Х/ф \"Б\""},
+               {10, kMon, "9.00", "Х/ф \"А\""},
+               {10, kMon, "10.00", "Х/ф \"В\""}});
+    SetCurrent(4, text::kColTitle);
+    editor->SokrStartClick();
+    EXPECT_EQ(Grid()->currentIndex(), editor->Table().IndexOf(4, text::kColTitle));
+    editor->BtnGroupDublClick(); // two rows fewer: the cursor stays in its column on the last row
+    EXPECT_EQ(Grid()->currentIndex(), editor->Table().IndexOf(editor->Table().rowCount(), text::kColTitle));
+    SetCurrent(2, text::kColTitle);
+    editor->SpeedButton9Click(); // undo
+    EXPECT_EQ(Grid()->currentIndex(), editor->Table().IndexOf(2, text::kColTitle));
 }
 
 TEST_F(EditorToolsTest, AbbreviatedVariantItsTextAndGatheredRepeats) {

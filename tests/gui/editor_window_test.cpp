@@ -483,6 +483,18 @@ TEST_F(EditorWindowTest, SavingThroughASymbolicLinkIsRefusedAndShown) {
     EXPECT_EQ(ui::Messages::Shown()[0].icon, ui::Icon::Error);
 }
 
+TEST_F(EditorWindowTest, AFailedSaveNamesACyrillicFolderAsTyped) {
+    GlueEverything();
+    fileFormat = 0;
+    const QString target = QString::fromStdString(dir_.path().string()) + QStringLiteral("/Полосы/нет/Склейка");
+    ui::Messages::ClearShown();
+    ui::FileDialogs::SetNextFileName(target);
+    Find<QToolButton>("SpeedButton7")->click();
+    ASSERT_EQ(ShownTexts().size(), 1u);
+    EXPECT_EQ(ui::Messages::Shown()[0].text, QStringLiteral("Не удалось записать файл ") + target + ".txt");
+    EXPECT_EQ(ui::Messages::Shown()[0].icon, ui::Icon::Error);
+}
+
 TEST_F(EditorWindowTest, LibreOfficeReadsTheSavedRtfAsParagraphs) {
     const auto soffice = FindOnPath("soffice");
     if (soffice.empty()) GTEST_SKIP() << "soffice (package libreoffice-writer-nogui) is not installed";
@@ -543,6 +555,20 @@ TEST_F(EditorWindowTest, PrintsTheDatedRowsOfTheTable) {
     EXPECT_TRUE(PdfLines(pdf).contains("Понедельник, 21 декабря"));
     TChenelTab::SetPrintFileForTests({});
     EXPECT_TRUE(ShownTexts().empty());
+}
+
+TEST_F(EditorWindowTest, PrintingThatCannotStartIsTold) {
+    GlueEverything();
+    const QString unwritable = QString::fromStdString(dir_.path().string()) + QStringLiteral("/нет/печать.pdf");
+    TChenelTab::SetPrintFileForTests(unwritable);
+    Find<QToolButton>("SpeedButton6")->click();
+    TChenelTab::SetPrintFileForTests({});
+    // This machine has no printer installed: the ordinary print says so too.
+    Find<QToolButton>("SpeedButton6")->click();
+    ASSERT_EQ(ui::Messages::Shown().size(), 2u);
+    EXPECT_EQ(ui::Messages::Shown()[0].text, "Не удалось записать файл " + unwritable);
+    EXPECT_EQ(ui::Messages::Shown()[1].text, QStringLiteral("Нет принтера для печати."));
+    EXPECT_EQ(ui::Messages::Shown()[1].icon, ui::Icon::Error);
 }
 
 TEST_F(EditorWindowTest, Screenshots) {

@@ -7,9 +7,11 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/test_support.h"
+#include "ui/application_setup.h"
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QInputDevice>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -31,7 +33,10 @@ inline QApplication& GuiApp() {
     static char name[] = "test_gui";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!GuiAppObject()) GuiAppObject() = new QApplication(argc, argv);
+    if (!GuiAppObject()) {
+        GuiAppObject() = new QApplication(argc, argv);
+        ui::PrepareApplication(); // as the program does: the windows are tested as the user sees them
+    }
     return *GuiAppObject();
 }
 
@@ -81,6 +86,7 @@ protected:
         GuiApp();
         ui::Messages::SetHookMode(true);
         ui::Messages::ClearShown();
+        ui::FileDialogs::SetLastFolder(QDir::currentPath()); // as at the start of a run
     }
     void TearDown() override { ui::Messages::ClearShown(); }
 

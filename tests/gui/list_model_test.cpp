@@ -94,7 +94,7 @@ TEST_F(ListModelTest, StatusColoursStayInAMarkedRowAndBoldShowsTheSelection) {
     SetUpProgramGrid(&grid, &*model);
     grid.resize(900, 200);
     EXPECT_EQ(grid.columnWidth(kColChenel), 265);
-    EXPECT_EQ(grid.columnWidth(kColShiftTime), 33);
+    EXPECT_GE(grid.columnWidth(kColShiftTime), 33); // the designed width, or wider where its title needs more
 
     grid.selectionModel()->select(model->index(1, 0),
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows); // mark the green row

@@ -149,6 +149,14 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
     EXPECT_EQ(form->IBDataSet1->index(0, list::kColStatus).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
     EXPECT_TRUE(form->windowTitle().contains(QString::fromStdString(host)));
 
+    // Every text of the fixed-width columns is whole (the save time once lost its time of day).
+    const QFontMetrics metrics(form->DBGrid1->font());
+    for (int row = 0; row < form->IBDataSet1->RowCount(); ++row)
+        for (int column : {list::kColDate, list::kColShiftTime}) {
+            const QString text = form->IBDataSet1->index(row, column).data().toString();
+            EXPECT_LE(metrics.horizontalAdvance(text), form->DBGrid1->columnWidth(column) - 6) << text.toStdString();
+        }
+
     // Screenshot of the window as the subscriber sees it after the first synchronisation.
     form->resize(1017, 502);
     SaveShot(form.get(), "main_after_sync");
@@ -177,11 +185,17 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
     const std::string firstName =
         list::ExportFileName(form->IBDataSet1->Row(1).fileName, form->IBDataSet1->Row(1).chenelId,
                              form->IBDataSet1->Row(1).variant, form->IBDataSet1->Row(1).subVariant, form->FileFormat);
+    // The editor's save dialog was confirmed in another folder: the export's dialog opens there.
+    TempDir pages;
+    const QString pagesFolder = QString::fromStdString(pages.path().string());
+    ui::FileDialogs::SetNextFileName(pagesFolder + "/Склейка.txt");
+    ASSERT_TRUE(ui::FileDialogs::ChooseSaveFile(QString(), QStringLiteral("Склейка")));
     ui::FileDialogs::SetNextFileName(QString::fromStdString((out.path() / "first.txt").string()));
     const std::size_t dialogsBefore = ui::FileDialogs::AskedDefaults().size();
     form->N5->trigger();
     ASSERT_EQ(ui::FileDialogs::AskedDefaults().size(), dialogsBefore + 1);
-    EXPECT_TRUE(ui::FileDialogs::AskedDefaults().back().endsWith(ui::FromCp1251(firstName)));
+    EXPECT_EQ(ui::FileDialogs::AskedDefaults().back(), pagesFolder + "/" + ui::FromCp1251(firstName));
+    EXPECT_EQ(ui::FileDialogs::LastFolder(), QString::fromStdString(out.path().string()));
     EXPECT_TRUE(std::filesystem::exists(out.path() / "first.txt"));
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(out.path()))

@@ -94,6 +94,31 @@ TEST(CategoryGrid, SaveTakesTheCategorysRowsWithTheirGridPositions) {
     EXPECT_FALSE(g.FirstRowBelongsTo("A"));
 }
 
+TEST(CategoryGrid, TheFirstCellLongerThanItsColumnIsNamedBeforeSaving) {
+    CategoryGrid g;
+    g.Load(Pairs("A", {"a", "b", "c"}));
+    EXPECT_FALSE(g.FirstOverlongCell("A"));
+    g.SetCell(CategoryGrid::kFind, 2, std::string(kPairTextLimit, 'f')); // at the limit: fits
+    EXPECT_FALSE(g.FirstOverlongCell("A"));
+    g.SetCell(CategoryGrid::kReplace, 3, std::string(kPairTextLimit + 1, 'r'));
+    g.SetCell(CategoryGrid::kFind, 3, std::string(kPairTextLimit + 1, 'f'));
+    const auto overlong = g.FirstOverlongCell("A");
+    ASSERT_TRUE(overlong);
+    EXPECT_EQ(overlong->row, 3);
+    EXPECT_EQ(overlong->column, CategoryGrid::kFind) << "left to right within the row";
+    EXPECT_EQ(overlong->limit, kPairTextLimit);
+
+    const std::string longName(kCategoryNameLimit + 1, 'n');
+    CategoryGrid named;
+    named.Load(Pairs(longName, {"a"}));
+    ASSERT_TRUE(named.FirstOverlongCell(longName));
+    EXPECT_EQ(named.FirstOverlongCell(longName)->column, CategoryGrid::kCategory);
+    EXPECT_EQ(named.FirstOverlongCell(longName)->limit, kCategoryNameLimit);
+    g.SetCell(CategoryGrid::kFind, 3, ""); // a row that is not saved is not checked
+    g.SetCell(CategoryGrid::kReplace, 3, "");
+    EXPECT_FALSE(g.FirstOverlongCell("A"));
+}
+
 class CategoryStore : public store::testing::StoreTest {
 protected:
     void Add(const std::string& name, const std::string& text, int num) {

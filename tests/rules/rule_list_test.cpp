@@ -169,6 +169,33 @@ TEST_F(Rules, ARowWithoutFindTypeOrNumberIsRefusedAndStaysPending) {
     EXPECT_EQ(Stored(), (Strings{"r1=1", "r2=2", "new=5"}));
 }
 
+TEST_F(Rules, AFieldLongerThanItsColumnIsRefusedBeforeTheStoreAndStaysPending) {
+    Seed(1);
+    list.Open({});
+    const struct {
+        RuleField field;
+        std::size_t limit;
+    } cases[] = {{RuleField::FindType, kFindTypeLimit},
+                 {RuleField::SpType, kSpTypeLimit},
+                 {RuleField::ZoneFind, kFlagLimit},
+                 {RuleField::Deystvie, kFlagLimit}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(list.SetField(0, c.field, std::string(c.limit + 1, 'x')));
+        EXPECT_EQ(list.Post(), RuleList::PostResult::TooLong);
+        const auto overlong = RuleList::FirstOverlongField(list.Rule(0));
+        ASSERT_TRUE(overlong);
+        EXPECT_EQ(overlong->field, c.field);
+        EXPECT_EQ(overlong->limit, c.limit);
+        EXPECT_EQ(list.PendingRow(), 0);
+        ASSERT_TRUE(list.SetField(0, c.field, std::string(c.limit, 'x'))); // at the limit it is stored
+        EXPECT_EQ(list.Post(), RuleList::PostResult::Stored);
+        list.Open({});
+    }
+    EXPECT_EQ(Column("select char_length(FIND_TYPE) || ' ' || char_length(SP_TYPE) || ' ' || ZONE_FIND || DEYSTVIE "
+                     "from SOKR"),
+              (Strings{"100 255 xx"}));
+}
+
 TEST_F(Rules, InsertAfterRuleFiveRenumbersTheRulesAbove) {
     Seed(10);
     list.Open({});

@@ -67,4 +67,13 @@ std::vector<NumberedPair> CategoryGrid::PairsToSave(std::string_view category) c
     return pairs;
 }
 
+std::optional<CategoryGrid::Overlong> CategoryGrid::FirstOverlongCell(std::string_view category) const {
+    for (const NumberedPair& p : PairsToSave(category)) {
+        if (p.pair.name.size() > kCategoryNameLimit) return Overlong{kCategory, p.num, kCategoryNameLimit};
+        if (p.pair.text.size() > kPairTextLimit) return Overlong{kFind, p.num, kPairTextLimit};
+        if (p.pair.repl.size() > kPairTextLimit) return Overlong{kReplace, p.num, kPairTextLimit};
+    }
+    return std::nullopt;
+}
+
 } // namespace orlamo::rules

@@ -6,6 +6,7 @@
 #include "rules/core/category_store.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,13 @@ public:
     // The rows to store, in grid order with NUM = grid row: rows of another category and rows with an empty find
     // cell are left out.
     std::vector<NumberedPair> PairsToSave(std::string_view category) const;
+    // The first cell of PairsToSave (row by row, left to right) longer than its column in the store holds.
+    struct Overlong {
+        int column = 0;
+        int row = 0;
+        std::size_t limit = 0;
+    };
+    std::optional<Overlong> FirstOverlongCell(std::string_view category) const;
 
 private:
     using Row = std::array<std::string, kColumnCount>;

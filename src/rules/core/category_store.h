@@ -31,6 +31,10 @@ struct NumberedPair {
     friend bool operator==(const NumberedPair&, const NumberedPair&) = default;
 };
 
+// The longest texts the columns of REPL hold, in characters (one byte each).
+inline constexpr std::size_t kCategoryNameLimit = 20; // NAME
+inline constexpr std::size_t kPairTextLimit = 250;    // TEXT and REPL
+
 // Texts of the placeholder pair of a new category.
 inline constexpr std::string_view kPlaceholderFind = "Введите фразу для поиска"_w1251;
 inline constexpr std::string_view kPlaceholderReplace = "Введите чем заменить найденную фразу"_w1251;

@@ -17,6 +17,17 @@ std::optional<std::string> NullIfEmpty(std::string_view text) {
     return std::string(text);
 }
 
+std::size_t FieldLimit(RuleField field) {
+    switch (field) {
+    case RuleField::FindType:
+        return kFindTypeLimit;
+    case RuleField::SpType:
+        return kSpTypeLimit;
+    default:
+        return kFlagLimit;
+    }
+}
+
 } // namespace
 
 void RuleList::Open(const RuleSearch& search) {
@@ -102,11 +113,23 @@ bool RuleList::SetField(int row, RuleField field, std::string_view text) {
     return true;
 }
 
+std::optional<RuleList::Overlong> RuleList::FirstOverlongField(const SokrRule& rule) {
+    const std::pair<RuleField, const std::optional<std::string>*> fields[] = {
+        {RuleField::FindType, &rule.findType},
+        {RuleField::SpType, &rule.spType},
+        {RuleField::ZoneFind, &rule.zoneFind},
+        {RuleField::Deystvie, &rule.deystvie}};
+    for (const auto& [field, value] : fields)
+        if (*value && (*value)->size() > FieldLimit(field)) return Overlong{field, FieldLimit(field)};
+    return std::nullopt;
+}
+
 RuleList::PostResult RuleList::Post() {
     if (!Pending()) return PostResult::NothingPending;
     const SokrRule& rule = rows_[static_cast<std::size_t>(pendingRow_)];
     if (!rule.findType) return PostResult::MissingFindType;
     if (!rule.prior) return PostResult::MissingPrior;
+    if (FirstOverlongField(rule)) return PostResult::TooLong;
     if (state_ == State::Insert)
         InsertRule(*tx_, rule);
     else

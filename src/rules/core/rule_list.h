@@ -21,7 +21,7 @@ inline constexpr int kRuleFieldCount = 5;
 class RuleList {
 public:
     enum class State { Closed, Browse, Edit, Insert };
-    enum class PostResult { Stored, NothingPending, MissingFindType, MissingPrior };
+    enum class PostResult { Stored, NothingPending, MissingFindType, MissingPrior, TooLong };
 
     void Bind(store::Transaction& tx) { tx_ = &tx; }
 
@@ -46,7 +46,15 @@ public:
     // number.
     bool SetField(int row, RuleField field, std::string_view text);
 
-    // Stores the pending row (insert, or update by its old ID) and searches again.
+    // A text field of `rule` longer than its column in SOKR holds, with that length in characters.
+    struct Overlong {
+        RuleField field;
+        std::size_t limit;
+    };
+    static std::optional<Overlong> FirstOverlongField(const SokrRule& rule);
+
+    // Stores the pending row (insert, or update by its old ID) and searches again; a row with a field longer than
+    // its column (TooLong) stays pending.
     PostResult Post();
     // Drops the pending edit or new row.
     void Cancel();

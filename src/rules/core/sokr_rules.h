@@ -30,6 +30,11 @@ struct SokrRule {
     friend bool operator==(const SokrRule&, const SokrRule&) = default;
 };
 
+// The longest texts the columns of SOKR hold, in characters (one byte each).
+inline constexpr std::size_t kFindTypeLimit = 100; // FIND_TYPE
+inline constexpr std::size_t kSpTypeLimit = 255;   // SP_TYPE
+inline constexpr std::size_t kFlagLimit = 1;       // DEYSTVIE and ZONE_FIND
+
 // The searched and the sorting column, in the order of the two drop-downs' items.
 enum class RuleColumn { FindType = 0, SpType = 1, Prior = 2 };
 

@@ -1,0 +1,55 @@
+// The user's words for the store failures a user can cause or meet.
+#include "store/store_error.h"
+
+#include "platform/w1251_literal.h"
+#include "store/schema.h"
+
+#include <cerrno>
+#include <ibase.h>
+#include <string_view>
+
+namespace orlamo::store {
+
+namespace {
+
+constexpr std::string_view kTooLong =
+    "Значение длиннее, чем допускает поле базы данных: оно не сохранено. Сократите текст и повторите."_w1251;
+constexpr std::string_view kDamaged =
+    "База данных повреждена: действие не выполнено. Закройте программу, сохраните копию файла базы и "
+    "восстановите её из резервной копии; либо перенесите файл, и программа создаст новую пустую базу."_w1251;
+constexpr std::string_view kLocked =
+    "Эти данные сейчас изменяет другая программа или другое рабочее место: действие не выполнено. "
+    "Повторите его через несколько секунд."_w1251;
+constexpr std::string_view kDiskFull =
+    "На диске не хватает места для базы данных: действие не выполнено. Освободите место на диске и "
+    "повторите."_w1251;
+constexpr std::string_view kMissing =
+    "Файл базы данных не найден: он удалён или перенесён, пока программа работала. Верните файл на место "
+    "и повторите, либо перезапустите программу: она создаст новую пустую базу."_w1251;
+constexpr std::string_view kNoAccess =
+    "Нет доступа к файлу базы данных: действие не выполнено. Проверьте права на файл и на его папку."_w1251;
+
+std::string_view LeadFor(const StoreError& e) {
+    if (e.HasCode(isc_string_truncation)) return kTooLong;
+    if (e.HasSystemError(ENOSPC)) return kDiskFull;
+    if (IsStoreDamage(e)) return kDamaged;
+    if (e.HasCode(isc_lock_conflict) || e.HasCode(isc_deadlock) || e.HasCode(isc_update_conflict) ||
+        e.HasCode(isc_lock_timeout))
+        return kLocked;
+    if (e.HasCode(isc_io_error) || e.HasCode(isc_io_open_err) || e.HasCode(isc_io_access_err)) {
+        if (e.HasSystemError(ENOENT)) return kMissing;
+        if (e.HasSystemError(EACCES) || e.HasSystemError(EPERM) || e.HasSystemError(EROFS)) return kNoAccess;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string ExplainForUser(const StoreError& e) {
+    if (e.IsExplained()) return e.what();
+    const std::string_view lead = LeadFor(e);
+    if (lead.empty()) return e.what();
+    return std::string(lead) + "\r\n" + e.what();
+}
+
+} // namespace orlamo::store

@@ -1,0 +1,11 @@
+// What the application object gets before the first window: Qt's own texts in Russian and the windows' font.
+#pragma once
+
+namespace orlamo::ui {
+
+// Loads Qt's Russian translation (the standard buttons, the file dialog, the edit fields' context menus) whatever
+// the machine's locale, and makes the windows' font (Arial, which the system maps to its metric twin) the
+// application's for every control. Needs the application object; a second call does nothing. False when the translation could not be loaded (the texts stay English).
+bool PrepareApplication();
+
+} // namespace orlamo::ui
