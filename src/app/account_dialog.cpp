@@ -63,6 +63,7 @@ TProgInstall::TProgInstall(QWidget* parent) : QDialog(parent) {
     BtnClose = ui::Named(new QPushButton(QStringLiteral("Закрыть"), this), "BtnClose");
     BtnSave->setAutoDefault(false);
     BtnClose->setAutoDefault(false);
+    BtnSave->setDefault(true); // Enter in any field saves
 
     auto* account = new QGridLayout;
     account->addWidget(LblLogin, 0, 0);

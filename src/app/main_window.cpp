@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <random>
@@ -94,8 +95,7 @@ public:
     }
     bool AskYesNo(std::string_view text, std::string_view caption) override { return ui_.AskYesNo(text, caption); }
     void Exported(std::int64_t dateKey, const std::filesystem::path&) override {
-        for (int row = 0; row < form_.IBDataSet1->RowCount(); ++row)
-            if (form_.IBDataSet1->Row(row).dateKey == dateKey) form_.IBDataSet1->RefreshRow(row);
+        form_.RefreshProgrammeRows({dateKey});
     }
 
 private:
@@ -223,6 +223,7 @@ void TForm1::BuildControls() {
     StatusBox->setFont(ui::WindowFont(0, true));
     StatusBox->setMaxVisibleItems(15);
     StatusBox->installEventFilter(this); // drops down when typed into
+    DBGrid1->installEventFilter(this);   // Enter opens the current programme
 
     auto* top = new QHBoxLayout;
     top->addWidget(UpdateData);
@@ -407,6 +408,12 @@ void TForm1::RefreshCurrentRow() {
     if (const int recNo = RecNo()) IBDataSet1->RefreshRow(recNo - 1);
 }
 
+void TForm1::RefreshProgrammeRows(const std::vector<std::int64_t>& dateKeys) {
+    for (int row = 0; row < IBDataSet1->RowCount(); ++row)
+        if (std::find(dateKeys.begin(), dateKeys.end(), IBDataSet1->Row(row).dateKey) != dateKeys.end())
+            IBDataSet1->RefreshRow(row);
+}
+
 EditorContext TForm1::MakeEditorContext() {
     EditorContext c;
     c.tx = tx_.get();
@@ -429,6 +436,7 @@ EditorContext TForm1::MakeEditorContext() {
     c.fileFormat = [this] { return FileFormat; };
     c.keyboardLayout = &KeyboardLayout;
     c.refreshListRow = [this] { RefreshCurrentRow(); };
+    c.refreshListProgrammes = [this](const std::vector<std::int64_t>& dateKeys) { RefreshProgrammeRows(dateKeys); };
     c.centreOn = this;
     c.replaceForm = peers_.replaceForm;
     c.editCategories = [this] {
@@ -545,6 +553,7 @@ void TForm1::showEvent(QShowEvent* event) {
         tx_->Start();
         RadioGroup1Click();
     });
+    DBGrid1->setFocus(); // the keys work on the list from the start
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -564,6 +573,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == StatusBox && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->text().isEmpty()) StatusBox->showPopup();
+    }
+    // Enter in an open "Пояс" editor is the editor's (it commits there); only Enter on the list itself opens.
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            Guarded([this] { Button4Click(); }); // as a double click
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

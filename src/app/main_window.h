@@ -98,6 +98,8 @@ public:
     void GoToSavedRecNo();
     // Re-reads the current row from the store (after the editor closes or a status changed).
     void RefreshCurrentRow();
+    // Re-reads every list row of these programmes (after a gluing or an export changed their statuses).
+    void RefreshProgrammeRows(const std::vector<std::int64_t>& dateKeys);
     // Opens the list's current programme in the editor (Button4 and a double click in DBGrid1), unless it is not
     // downloaded yet or is an attached file; marks it viewed. While the editor is open for day gluing it is only
     // brought to the front, with a message.

@@ -28,6 +28,7 @@ struct EditorContext {
     std::function<int()> fileFormat;                            // 0 TXT, 1 RTF, 2 DOS
     std::string* keyboardLayout = nullptr;                      // the main window's KeyboardLayout
     std::function<void()> refreshListRow;                       // re-reads the list's current row
+    std::function<void(const std::vector<std::int64_t>&)> refreshListProgrammes; // re-reads these programmes' rows
     QWidget* centreOn = nullptr;                                // the window is centred on this one
     TReplaceForm* replaceForm = nullptr;                        // the find-and-replace dialog, kept between uses
     std::function<void()> editCategories;                       // the auto-replace category editor, modal

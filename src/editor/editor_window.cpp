@@ -325,7 +325,11 @@ void TChenelTab::SpeedButton3Click() {
     request.adapt = context_.shiftTime && context_.shiftTime();
     request.dayName = context_.dayName;
     request.monthName = context_.monthName;
-    StringGrid1->ShowTable(editor::GlueDays(context_.Tx(), request));
+    text::EditorTable glued = editor::GlueDays(context_.Tx(), request);
+    // Nothing glued (no channel checked, or none with items that day): the rows stay, emptied above.
+    if (glued.RowCount() > text::EditorTable::Empty().RowCount()) StringGrid1->ShowTable(std::move(glued));
+    // The gluing marked the programmes it glued: their list rows show it now, not at the next rebuild.
+    if (context_.refreshListProgrammes) context_.refreshListProgrammes(request.keys);
 }
 
 // --- The text tools, saving and printing ---

@@ -14,6 +14,9 @@ namespace orlamo::list {
 
 namespace {
 
+// The row header's mark of the current row.
+constexpr QChar kCurrentRowMark(0x25B6); // ▶
+
 QColor ToQColor(const Rgb& c) {
     return QColor(c.r, c.g, c.b);
 }
@@ -63,13 +66,23 @@ void ProgramListModel::Open(const std::string& sql) {
     std::vector<ProgramRow> rows = ReadRows(*tx_, sql);
     beginResetModel();
     rows_ = std::move(rows);
+    currentRow_ = -1;
     endResetModel();
 }
 
 void ProgramListModel::Close() {
     beginResetModel();
     rows_.clear();
+    currentRow_ = -1;
     endResetModel();
+}
+
+void ProgramListModel::SetCurrentRow(int row) {
+    if (row == currentRow_) return;
+    const int previous = currentRow_;
+    currentRow_ = row;
+    for (const int changed : {previous, row})
+        if (changed >= 0 && changed < RowCount()) emit headerDataChanged(Qt::Vertical, changed, changed);
 }
 
 void ProgramListModel::RefreshRow(int row) {
@@ -140,7 +153,7 @@ QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
 QVariant ProgramListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return ColumnTitle(section);
-    return {};
+    return section == currentRow_ ? QString(kCurrentRowMark) : QString();
 }
 
 Qt::ItemFlags ProgramListModel::flags(const QModelIndex& index) const {
@@ -227,6 +240,13 @@ void SetUpProgramGrid(QTableView* grid, ProgramListModel* model) {
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    // The row header is the cursor's indicator: the marks (selection) and the current row are separate things.
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setFixedWidth(grid->fontMetrics().horizontalAdvance(kCurrentRowMark) + 8);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
+                     [model](const QModelIndex& current) { model->SetCurrentRow(current.row()); });
+    // Tab leaves the list for the next control; the arrows move within it.
+    grid->setTabKeyNavigation(false);
     // A column of default width fits its title and a value as long as its field holds (STATUS 20 characters,
     // VARIANT 1, SUBVARIANT 10), whether or not rows are loaded yet.
     const int fieldChars[kListColumnCount] = {0, 20, 0, 1, 10, 0, 0, 0};

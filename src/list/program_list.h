@@ -50,6 +50,8 @@ public:
     void SetRowStatus(int row, std::optional<std::string> status);
     void SetRowText(int row, std::optional<std::string> text);
     void Post(int row);
+    // The grid's current row, marked in the row header as the grid's cursor (-1: none).
+    void SetCurrentRow(int row);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -64,6 +66,7 @@ public:
 private:
     store::Transaction* tx_ = nullptr;
     std::vector<ProgramRow> rows_;
+    int currentRow_ = -1;
 };
 
 // Draws the status cell in its colours (kept in a marked row) and bold when the cell is selected.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ namespace orlamo::platform {
 struct CivilDate {
     int y = 0, m = 0, d = 0;
     friend bool operator==(const CivilDate&, const CivilDate&) = default;
+    friend auto operator<=>(const CivilDate&, const CivilDate&) = default; // year, then month, then day
 };
 
 // Days since 1970-01-01 and back (any date, also before 1970).

@@ -11,7 +11,10 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
+
+#include <map>
 
 using namespace orlamo;
 using namespace orlamo::testing;
@@ -110,23 +113,31 @@ TEST_F(EditorOpeningTest, OpensModallyAndMarksViewedUnlessExported) {
     Add(2, "Россия", "S", "TAB", "Повторно загружено!");
     Add(3, "НТВ", "A", "TAB", "Выгружен в файл.");
     form->RadioGroup1Click();
+    enum class Way { Button, DoubleClick, EnterKey };
     struct Case {
         std::int64_t key;
-        bool doubleClick;
+        Way way;
         QString title;
         const char* status;
     } cases[] = {
-        {1, false, "(R) Первый", "Просмотрен."},
-        {2, true, "(S) Россия", "Просмотрен."},
-        {3, false, "(A) НТВ", "Выгружен в файл."},
+        {1, Way::Button, "(R) Первый", "Просмотрен."},
+        {2, Way::DoubleClick, "(S) Россия", "Просмотрен."},
+        {3, Way::EnterKey, "(A) НТВ", "Выгружен в файл."},
     };
     for (const Case& c : cases) {
         GoTo(c.key);
         const bool shown = OpenAndClose([&] {
-            if (c.doubleClick)
-                emit form->DBGrid1->doubleClicked(form->DBGrid1->currentIndex());
-            else
+            switch (c.way) {
+            case Way::Button:
                 form->Button4->click();
+                break;
+            case Way::DoubleClick:
+                emit form->DBGrid1->doubleClicked(form->DBGrid1->currentIndex());
+                break;
+            case Way::EnterKey:
+                QTest::keyClick(form->DBGrid1, Qt::Key_Return);
+                break;
+            }
         });
         EXPECT_TRUE(shown) << c.key;
         EXPECT_EQ(title, c.title);
@@ -171,5 +182,26 @@ TEST_F(EditorOpeningTest, GluingOpensModelesslyAndAProgrammeWaitsForIt) {
     form->N1->trigger();
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Склейка "));
     EXPECT_EQ(editor->findChild<QListWidget*>("CheckListBox1")->count(), 0);
+    editor->close();
+}
+
+// "Показать" marks every glued programme; each of their list rows shows it at once, not only the current row.
+TEST_F(EditorOpeningTest, GluingShowsTheNewStatusOnEveryGluedRow) {
+    Add(1, "Первый", "R", "TAB", "Новая загрузка!");
+    Add(2, "Россия", "R", "TAB", "Новая загрузка!");
+    Add(3, "НТВ", "R", "TAB", "Новая загрузка!");
+    form->RadioGroup1Click();
+    GoTo(3);
+    form->N1->trigger();
+    auto* channels = editor->findChild<QListWidget*>("CheckListBox1");
+    ASSERT_EQ(channels->count(), 3);
+    for (int i : {0, 1}) // Первый and Россия
+        channels->item(i)->setCheckState(Qt::Checked);
+    editor->findChild<QToolButton*>("SpeedButton3")->click();
+    std::map<std::int64_t, QString> shown;
+    for (int r = 0; r < form->IBDataSet1->RowCount(); ++r)
+        shown[form->IBDataSet1->Row(r).dateKey] = form->IBDataSet1->index(r, list::kColStatus).data().toString();
+    EXPECT_EQ(shown, (std::map<std::int64_t, QString>{
+                         {1, "Просм. в склейке"}, {2, "Просм. в склейке"}, {3, "Новая загрузка!"}}));
     editor->close();
 }

@@ -337,9 +337,6 @@ TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
     std::vector<std::string> days;
     for (QAbstractButton* b : Find<QButtonGroup>("RadioGroup1Items")->buttons())
         days.push_back(b->text().toStdString());
-    ASSERT_EQ(days.size(), 3u);
-    EXPECT_EQ(days[0], "Вся неделя");
-    std::sort(days.begin() + 1, days.end());
     EXPECT_EQ(days, (std::vector<std::string>{"Вся неделя", "21.12.2015", "22.12.2015"}));
     EXPECT_EQ(Find<QButtonGroup>("RadioGroup1Items")->checkedId(), 0);
 
@@ -370,6 +367,10 @@ TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
 
     Find<QAction>("N7")->trigger(); // glued text: no extra empty lines between days
     EXPECT_EQ(MemoText(), "\nВторник, 22 декабря\n\nПервый\n07:00 Утро\n");
+
+    Find<QCheckBox>("CheckBox3")->click(); // nothing checked now: the rows stay, every cell emptied
+    Find<QToolButton>("SpeedButton3")->click();
+    EXPECT_EQ(Body(), std::vector<std::string>(6, "||||||"));
 }
 
 // Each "Показать" starts afresh: the cell editor of the former table is closed with its edit, "Отменить" finds no

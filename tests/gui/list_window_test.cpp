@@ -66,6 +66,13 @@ protected:
             keys.push_back(form.IBDataSet1->Row(r).dateKey);
         return keys;
     }
+    // The rows whose header carries the current-row mark.
+    static std::vector<int> MarkedInRowHeader(TForm1& form) {
+        std::vector<int> rows;
+        for (int r = 0; r < form.IBDataSet1->RowCount(); ++r)
+            if (!form.IBDataSet1->headerData(r, Qt::Vertical).toString().isEmpty()) rows.push_back(r);
+        return rows;
+    }
     static QStringList DateItems(TForm1& form) {
         QStringList items;
         for (int i = 0; i < form.ComboBox1->count(); ++i)
@@ -97,6 +104,10 @@ TEST_F(ListWindowTest, FiltersRebuildTheListAndTheRowComesBack) {
     EXPECT_EQ(ShownKeys(*form).size(), 10u);
     EXPECT_EQ(ShownKeys(*form).front(), 1010);
     EXPECT_EQ(form->RecNo(), 1);
+    EXPECT_EQ(MarkedInRowHeader(*form), (std::vector<int>{0})) << "the current row is shown from the start";
+    const QModelIndex before = form->DBGrid1->currentIndex();
+    QTest::keyClick(form->DBGrid1, Qt::Key_Tab); // Tab leaves the list instead of walking its cells
+    EXPECT_EQ(form->DBGrid1->currentIndex(), before);
 
     form->RadioGroup1Items->button(1)->click(); // "Расписание": R and S
     EXPECT_EQ(ShownKeys(*form), (std::vector<std::int64_t>{1010, 1006, 1005, 1001}));
@@ -119,6 +130,7 @@ TEST_F(ListWindowTest, FiltersRebuildTheListAndTheRowComesBack) {
     EXPECT_EQ(form->RecNo(), 1);
     form->GoToSavedRecNo();
     EXPECT_EQ(form->RecNo(), 7);
+    EXPECT_EQ(MarkedInRowHeader(*form), (std::vector<int>{6}));
     EXPECT_EQ(form->IBDataSet1->Row(form->RecNo() - 1).dateKey, 1004);
 }
 

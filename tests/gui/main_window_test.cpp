@@ -384,7 +384,7 @@ TEST_F(MainWindowTest, RegistrationShowsTheStoredAccountAndSavingEndsTheProgram)
         shownProxyPassword = dialog.Edit5->text();
         proxyTicked = dialog.cbProxy->isChecked() && dialog.Edit2->isEnabled();
         dialog.EdtPassword->setText(QStringLiteral("new pass"));
-        dialog.BtnSave->click();
+        QTest::keyClick(dialog.EdtPassword, Qt::Key_Return); // Enter saves, as "Сохранить"
     });
     QSignalSpy closed(form.get(), &TForm1::Closed);
     form->N4->trigger();

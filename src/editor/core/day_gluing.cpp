@@ -8,6 +8,8 @@
 #include "store/programme_status.h"
 #include "text/time_normalizer.h"
 
+#include <algorithm>
+
 namespace orlamo::editor {
 
 using namespace cp1251::literals;
@@ -51,11 +53,18 @@ std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_vi
 }
 
 std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view dateText) {
-    std::vector<std::string> days;
+    std::vector<store::Date> dates;
     const std::string sql = "select DISTINCT P.DATEPROG from PROGRAM,P where " + ProgrammeDateCondition(dateText) +
                             " and PROGRAM.DATEKEY=P.DATEKEY and PROGRAM.TYPES = 'TAB' order by PROGRAM.NUM";
     for (const store::Row& r : store::Query(tx, sql))
-        days.push_back(platform::FormatDate(r[0].AsDate()));
+        dates.push_back(r[0].AsDate());
+    // The query gives the days in programme order; the user picks a day from a calendar order.
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    std::vector<std::string> days;
+    days.reserve(dates.size());
+    for (const store::Date& date : dates)
+        days.push_back(platform::FormatDate(date));
     return days;
 }
 

@@ -31,7 +31,7 @@ struct GlueChannel {
 };
 // The table programmes of the date, in programme order.
 std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_view dateText);
-// The broadcast days of the date's table programmes, "dd.mm.yyyy", in order.
+// The broadcast days of the date's table programmes, "dd.mm.yyyy", each once, earliest first.
 std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view dateText);
 
 // The checked keys joined for the IN list ("12','15','20"); "0" when none is checked.
