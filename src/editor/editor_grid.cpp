@@ -6,6 +6,7 @@
 #include "editor/editor_widget_text.h"
 #include "ui/editor_table_model.h"
 #include "ui/row_drag.h"
+#include "ui/text_codec.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <numeric>
 #include <utility>
 
 namespace orlamo {
@@ -113,9 +116,7 @@ EditorGrid::EditorGrid(const QFont& font, QWidget* parent) : QTableView(parent) 
     horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: #a0a0a0; color: white; padding: 1px; "
                        "border: 1px solid #808080; }"));
-    const int widths[text::kColumnCount] = {26, 70, 57, 334, 64, 321, 64};
-    for (int c = 0; c < text::kColumnCount; ++c)
-        setColumnWidth(c, widths[c]);
+    FitColumns();
     setContextMenuPolicy(Qt::CustomContextMenu);
     CellDelegate = new EditorCellDelegate(this);
     setItemDelegate(CellDelegate);
@@ -154,6 +155,7 @@ EditorGrid::EditorGrid(const QFont& font, QWidget* parent) : QTableView(parent) 
 
 void EditorGrid::ShowTable(text::EditorTable table) {
     model_->SetTable(std::move(table));
+    FitColumns();
     verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
     for (int r = 0; r < model_->rowCount(); ++r)
         if (rowHeight(r) != kDefaultRowHeight) setRowHeight(r, kDefaultRowHeight);
@@ -170,6 +172,41 @@ void EditorGrid::RebuildTable(text::EditorTable table) {
 int EditorGrid::CurrentColumn() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.column() : text::kColDate;
+}
+
+void EditorGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    FitColumns(); // the grid's width is known now
+}
+
+void EditorGrid::FitColumns() {
+    constexpr int kDesign[text::kColumnCount] = {26, 70, 57, 334, 64, 321, 64};
+    constexpr int kWidestChannel = 200; // a longer name wraps
+    constexpr int kNarrowestTitle = 160;
+    int widths[text::kColumnCount];
+    std::copy(std::begin(kDesign), std::end(kDesign), std::begin(widths));
+    constexpr int kUnwrapped = 100'000; // a width at which no name wraps
+    const text::EditorTable& table = model_->Table();
+    for (int r = 0; r < table.RowCount(); ++r) { // the title too
+        const std::string& channel = table.Cell(r, text::kColChannel);
+        if (channel.empty()) continue;
+        const int needed = EditorCellDelegate::Needed(font(), ui::FromCp1251(channel), kUnwrapped).width() + 1;
+        widths[text::kColChannel] = std::clamp(needed, widths[text::kColChannel], kWidestChannel);
+    }
+    // Before the first show the grid has no width of its own: the design's total stands for it. Room is kept for
+    // the vertical scroll bar, which a longer table brings after the fit.
+    const int scrollBar = verticalScrollBar()->isVisible() ? 0 : verticalScrollBar()->sizeHint().width();
+    const int room = isVisible() ? viewport()->width() - scrollBar
+                                 : std::accumulate(std::begin(kDesign), std::end(kDesign), 0);
+    int excess = std::accumulate(std::begin(widths), std::end(widths), 0) - room;
+    for (const int column : {text::kColFullTitle, text::kColTitle}) {
+        const int give = std::clamp(excess / (column == text::kColFullTitle ? 2 : 1), 0,
+                                    std::max(0, widths[column] - kNarrowestTitle));
+        widths[column] -= give;
+        excess -= give;
+    }
+    for (int c = 0; c < text::kColumnCount; ++c)
+        setColumnWidth(c, widths[c]);
 }
 
 void EditorGrid::GrowCell(int row, int column) {

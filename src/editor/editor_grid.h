@@ -79,6 +79,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // In-place editing: Memo1 over a cell, back into the table on focus loss.
@@ -90,6 +91,9 @@ private:
     void RowsChanged();
     // Sizes the cell's row and column for its text as it is now (the request may be older than the table).
     void GrowCell(int row, int column);
+    // The design widths, with "Канал" wide enough for every channel name on one line; the two title columns, which
+    // wrap their text anyway, give up what the columns then need beyond the grid's width.
+    void FitColumns();
 
     ui::EditorTableModel* model_;
     QPlainTextEdit* Memo1;

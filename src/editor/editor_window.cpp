@@ -99,7 +99,10 @@ void TChenelTab::Prepare(bool gluing, const std::string& title) {
     Panel1->setVisible(gluing);
     setWindowTitle(ui::FromCp1251(title));
     tools_->SetSaveDialogName(ui::FromCp1251(title));
-    if (context_.centreOn) move(context_.centreOn->geometry().center() - rect().center());
+    if (context_.centreOn) {
+        layout()->activate(); // the size the window opens at, before it is centred on that size
+        move(context_.centreOn->geometry().center() - rect().center());
+    }
 }
 
 void TChenelTab::OpenProgramme(const std::string& title) {

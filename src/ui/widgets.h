@@ -16,10 +16,14 @@ template <class T> T* Named(T* object, const char* name) {
     return object;
 }
 
-// The windows' font: Arial, at `pixelSize` when it is greater than 0 (else the default size), bold or not.
+// The windows' font: Arial, at `pixelSize` when it is greater than 0, else at the desktop's usual 9 points (12 pixels
+// at 96 dpi; the toolkit's own default of 12 points makes the toolbars wider than their windows), bold or not.
 inline QFont WindowFont(int pixelSize = 0, bool bold = false) {
     QFont f(QStringLiteral("Arial"));
-    if (pixelSize > 0) f.setPixelSize(pixelSize);
+    if (pixelSize > 0)
+        f.setPixelSize(pixelSize);
+    else
+        f.setPointSize(9);
     f.setBold(bold);
     return f;
 }

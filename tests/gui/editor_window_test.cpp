@@ -572,6 +572,33 @@ TEST_F(EditorWindowTest, PrintingThatCannotStartIsTold) {
     EXPECT_EQ(ui::Messages::Shown()[1].icon, ui::Icon::Error);
 }
 
+// At 96 dpi the window opens at its design size, centred on the main window, and every channel name of the table
+// stands on one line without a horizontal scroll.
+TEST_F(EditorWindowTest, OpensAtItsSizeCentredWithTheChannelColumnWhole) {
+    QWidget mainWindow;
+    mainWindow.setGeometry(40, 30, 1017, 502);
+    Add(ProgrammeRow{40, kMon, "Первый канал", "R", "TAB", 1});
+    Add(ItemRow{40, kMon, "06:00", "Доброе утро", "", "Доброе утро"});
+    Add(ItemRow{40, kMon, "09:00", "Новости", "", "Новости"});
+    current = {40, "TAB", "", B("Первый канал"), 0};
+    EditorContext context = Context();
+    context.centreOn = &mainWindow;
+    editor->SetContext(context);
+    editor->Prepare(false, B("(R) Первый канал"));
+    editor->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->size(), QSize(928, 563));
+    // Within the window frame's width, which the platform adds around the placed window.
+    EXPECT_LE((editor->geometry().center() - mainWindow.geometry().center()).manhattanLength(), 4);
+    const QFontMetrics metrics(Grid()->font());
+    EXPECT_GT(Grid()->columnWidth(text::kColChannel), metrics.horizontalAdvance(QStringLiteral("Первый канал")));
+    int total = 0;
+    for (int c = 0; c < text::kColumnCount; ++c)
+        total += Grid()->columnWidth(c);
+    EXPECT_LE(total, Grid()->viewport()->width());
+    EXPECT_EQ(Grid()->rowHeight(1), Grid()->rowHeight(2)) << "no row grows for its channel";
+}
+
 TEST_F(EditorWindowTest, Screenshots) {
     shiftTime = true;
     Add(ProgrammeRow{40, kMon, "Первый", "R", "TAB", 1, 3});

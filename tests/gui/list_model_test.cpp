@@ -59,7 +59,7 @@ protected:
 QColor PixelAt(QTableView& grid, int row, int column) {
     const QRect cell = grid.visualRect(grid.model()->index(row, column));
     const QImage image = grid.viewport()->grab().toImage();
-    return image.pixelColor(cell.left() + 3, cell.center().y());
+    return image.pixelColor(cell.right() - 3, cell.center().y()); // past the short texts of these cells
 }
 
 } // namespace
