@@ -3,8 +3,13 @@
 # The first start asks for the account: the demo service knows login tv1234 with password demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "Orlamo is a window program and needs a display, but neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
+    echo "Run this in a desktop session (or over ssh -X); orlamo-cli works without one." >&2
+    exit 1
+fi
 bash tools/deps.sh run
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+source tools/configure.sh
 cmake --build build -j "$(nproc)" --target Orlamo.exe orlamo-service orlamo-cli
 
 bin=build/bin

@@ -8,14 +8,7 @@ jobs=$(nproc)
 # A lock folder of the run's own for the embedded database engine, so no other program of this user that
 # holds the engine's locks can hold up the tests.
 export FIREBIRD_LOCK="$(mktemp -d /tmp/orlamo-test-lock.XXXXXX)"
-# Compiler cache when there is one: paths are taken relative to this folder, so a clone elsewhere hits too.
-launcher=()
-if command -v ccache >/dev/null; then
-    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+source tools/configure.sh
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 

@@ -469,7 +469,9 @@ TEST_F(MainWindowTest, ARereadKeepsToItsProgrammeWhileItsServerMessageIsOpen) {
         // The re-read stored its own programme's content; programme 3 is still announced.
         const auto stored = list::ReadRow(tx, 2);
         ASSERT_EQ(stored.has_value(), c.rowRemains);
-        if (stored) EXPECT_EQ(stored->text, std::string("text of 2"));
+        if (stored) {
+            EXPECT_EQ(stored->text, std::string("text of 2"));
+        }
         EXPECT_EQ(list::ReadRow(tx, 3)->status, std::nullopt);
         EXPECT_EQ(list::ReadRow(tx, 3)->text, std::nullopt);
         // Only the programme's own row, wherever it is now, shows the re-read.

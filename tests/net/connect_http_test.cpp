@@ -170,23 +170,24 @@ TEST(ConnectHttp, RepliesAndTheirResults) {
 }
 
 TEST(ConnectHttp, NetworkFailuresAreMinusOneWithNothingShown) {
+    const std::string refused = "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort());
     struct Case {
         const char* name;
         CannedAnswer answer;
-        std::optional<std::string> host; // none: the peer's address
+        std::optional<std::string_view> host; // none: the peer's address
     } cases[] = {
         {"closed without a byte", {"", CannedAnswer::End::Close}, std::nullopt},
         {"never closes", {"", CannedAnswer::End::Hold}, std::nullopt},
         {"stalls after a part", {kOkHead + kOpen + "abc", CannedAnswer::End::Hold}, std::nullopt},
-        {"connection refused", {}, "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort())},
-        {"name does not resolve", {}, "no-such-host.invalid"},
-        {"empty host", {}, ""},
+        {"connection refused", {"", CannedAnswer::End::Close}, refused},
+        {"name does not resolve", {"", CannedAnswer::End::Close}, "no-such-host.invalid"},
+        {"empty host", {"", CannedAnswer::End::Close}, ""},
     };
     for (const auto& c : cases) {
         LoopbackServer server(c.answer);
         Client client(server.port());
         client.http.ReceiveTimeoutMs = 300;
-        if (c.host) client.http.Host = *c.host;
+        if (c.host) client.http.Host = std::string(*c.host);
         client.http.Reply = "left from before";
         EXPECT_EQ(client.http.Execute(), -1) << c.name;
         EXPECT_EQ(client.http.Reply, "") << c.name;

@@ -27,7 +27,9 @@ TEST(CivilDate, TextBothWays) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseDate(c.text), c.date) << c.text;
-        if (c.date) EXPECT_EQ(FormatDate(*c.date), c.text);
+        if (c.date) {
+            EXPECT_EQ(FormatDate(*c.date), c.text);
+        }
     }
     // Whatever the store holds is written the same way, short years padded.
     EXPECT_EQ(FormatDate({987, 6, 5}), "05.06.0987");

@@ -125,7 +125,7 @@ void WriteBack(store::Transaction& tx, const ProgramRow& row, std::int64_t oldDa
 
 std::optional<std::optional<int>> ParseShiftTime(std::string_view typed) {
     std::string_view s = cp1251::TrimView(typed);
-    if (s.empty()) return std::optional<int>();
+    if (s.empty()) return std::optional<std::optional<int>>(std::in_place, std::nullopt); // cleared: null
     if (s.front() == '+') s.remove_prefix(1);
     int value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
