@@ -82,8 +82,7 @@ std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& 
 
 std::string CmdExport(Context& ctx) {
     Args args(ctx.words, {"date", "keys", "format", "out", "db"}, {"adapt", "force"});
-    args.ExpectPositional(0, "orlamo-cli export --date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] "
-                             "[--adapt] [--force] --out DIR [--db PATH]");
+    args.ExpectPositional(0, ctx.usage);
     const store::Date date = ParseListDate(args.Required("date"));
     static const std::map<std::string, int> formats = {{"txt", 0}, {"rtf", 1}, {"dos", 2}};
     const std::string formatName = args.Value("format").value_or("txt");
@@ -129,8 +128,7 @@ std::string CmdExport(Context& ctx) {
 
 std::string CmdGlue(Context& ctx) {
     Args args(ctx.words, {"date", "day", "keys", "db"}, {"all", "adapt"});
-    args.ExpectPositional(0, "orlamo-cli glue --date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] "
-                             "[--adapt] [--db PATH]");
+    args.ExpectPositional(0, ctx.usage);
     editor::GlueRequest request;
     request.dateText = platform::FormatDate(ParseListDate(args.Required("date")));
     if (auto day = args.Value("day")) request.day = platform::FormatDate(ParseListDate(*day, "--day"));
@@ -155,13 +153,13 @@ std::string CmdGlue(Context& ctx) {
 }
 
 std::string CmdSync(Context& ctx) {
-    ctx.exitCode = RunSync(ctx.words, ctx.utf8);
+    ctx.exitCode = RunSync(ctx);
     return {};
 }
 
 std::string CmdCheck(Context& ctx) {
     Args args(ctx.words, {"db"}, {});
-    args.ExpectPositional(0, "orlamo-cli check [--db PATH]");
+    args.ExpectPositional(0, ctx.usage);
     const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     if (store::IsRemoteLocation(location)) throw UsageError("a store on a database server is checked there");
