@@ -40,8 +40,10 @@ int Run(int argc, char** argv) {
     try {
         const CommandInfo* command = FindCommand(name);
         if (!command) throw UsageError("unknown command '" + name + "'");
+        // The options end at "--"; after it --utf8 and --help are arguments like any other word.
+        const auto optionsEnd = std::find(words.begin() + 1, words.end(), kEndOfOptions);
         // Asked for its usage, a command neither reads its input nor looks at its other arguments.
-        if (std::any_of(words.begin() + 1, words.end(), IsHelpWord)) {
+        if (std::any_of(words.begin() + 1, optionsEnd, IsHelpWord)) {
             std::fputs(CommandHelp(*command).c_str(), stdout);
             return 0;
         }
@@ -49,7 +51,7 @@ int Run(int argc, char** argv) {
         ctx.usage = UsageLine(*command);
         std::vector<std::size_t> positions; // of each word in argv
         for (size_t i = 1; i < words.size(); ++i) {
-            if (words[i] == "--utf8") {
+            if (words.begin() + static_cast<std::ptrdiff_t>(i) < optionsEnd && words[i] == "--utf8") {
                 ctx.utf8 = true;
             } else {
                 ctx.words.push_back(words[i]);

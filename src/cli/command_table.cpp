@@ -103,7 +103,7 @@ std::string UsageLine(const CommandInfo& command) {
 }
 
 std::string Overview() {
-    std::string out = "Usage: orlamo-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+    std::string out = "Usage: orlamo-cli COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
                       "  or:  orlamo-cli COMMAND --help\n"
                       "  or:  orlamo-cli --help\n"
                       "The batch tool of Orlamo: its text engines on standard input and output, one exchange with "
@@ -123,6 +123,9 @@ std::string Overview() {
                 "arguments and in the rules and pairs files; text that is not\n"
                 "well-formed UTF-8 is refused with exit 2");
     AppendEntry(out, "-h, --help", "this text; after a command, that command's usage");
+    AppendEntry(out, "--",
+                "ends the options: every word after it is an argument, even one\n"
+                "that begins with - or is --utf8 (orlamo-cli pattern -- -x y)");
     out += "\nEnvironment:\n";
     AppendEntry(out, kPasswordVariable,
                 "the login's password for exchange and sync when no --password\n"
@@ -141,8 +144,9 @@ std::string CommandHelp(const CommandInfo& command) {
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    out += "\nEvery command also takes --utf8 (UTF-8 on stdin and stdout, in the arguments and in the files it reads)\n"
-           "and -h or --help; orlamo-cli --help lists the commands.\n";
+    out +=
+        "\nEvery command also takes --utf8 (UTF-8 on stdin and stdout, in the arguments and in the files it reads),\n"
+        "-h or --help, and -- (every word after it is an argument); orlamo-cli --help lists the commands.\n";
     return out;
 }
 

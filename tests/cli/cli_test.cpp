@@ -186,3 +186,34 @@ TEST(CliUsage, OverviewListsEveryCommandOnStdoutWhenAskedAndOnStderrWhenNoComman
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, help.out);
 }
+
+TEST(Cli, DoubleDashEndsTheOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {{"pattern", "--", "--x", "Q"}, "a--xb", "aQb"},
+        {{"pattern", "--", "-h", "Q"}, "-h", "Q"},
+        {{"pattern", "--", "--help", "Q"}, "--help", "Q"},
+        // --utf8 after "--" is the find text, and the input stays Windows-1251 (0xC0 would be ill-formed UTF-8).
+        {{"pattern", "--", "--utf8", "Q"}, "\xC0--utf8", "\xC0Q"},
+        // Before "--" it is still the option.
+        {{"pattern", "--utf8", "--", "Ф", "--Ж"}, "Ф!", "--Ж!"},
+        {{"pattern", "--", "--", "x"}, "a--b", "axb"},
+        {{"case", "--", "upper"}, "ab", "AB"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunProgram(Cli(), c.args, c.input);
+        EXPECT_EQ(r.exitCode, 0) << c.args[2] << ": " << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.args[2];
+    }
+    // Words after "--" count as arguments: one too many is refused like any other.
+    auto r = RunProgram(Cli(), {"case", "--", "upper", "--utf8"}, "x");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("usage: orlamo-cli case"), std::string::npos) << r.err;
+    // An option's value cannot be "--".
+    r = RunProgram(Cli(), {"autoreplace", "--pairs", "--", "x"}, "x");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("option --pairs needs a value"), std::string::npos) << r.err;
+}
