@@ -88,7 +88,9 @@ std::string CmdExport(Context& ctx) {
     const std::string formatName = args.Value("format").value_or("txt");
     const auto format = formats.find(formatName);
     if (format == formats.end()) throw UsageError("unknown document format '" + formatName + "'");
-    const std::filesystem::path out = ctx.PathOf(args.Required("out"));
+    // Absolute from the start: the export joins a chosen file name to its folder once more, which would double a
+    // relative folder (out/out/...).
+    const std::filesystem::path out = std::filesystem::absolute(ctx.PathOf(args.Required("out")));
     if (!std::filesystem::is_directory(out)) throw UsageError("--out '" + out.string() + "' is not a folder");
     std::vector<std::int64_t> wanted;
     if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
