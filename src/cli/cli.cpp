@@ -36,6 +36,10 @@ int Run(int argc, char** argv) {
         std::fputs(Overview().c_str(), stdout);
         return 0;
     }
+    if (words[0] == "--version") {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
     const std::string name = words[0];
     try {
         const CommandInfo* command = FindCommand(name);

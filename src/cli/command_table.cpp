@@ -1,11 +1,13 @@
-// The command table of orlamo-cli and the help texts made from it. The overview is laid out as help2man reads it:
-// usage lines, a description, then "Commands:", "Options:" and "Environment:" with tagged entries.
+// The command table of orlamo-cli and the help texts made from it. The overview is laid out as help2man reads it
+// for the manual page: usage lines, a description, then "Commands:", "Options:" and "Environment:" with tagged
+// entries (a tag, two spaces or a new line, then the text, its further lines all at one column).
 #include "cli/command_table.h"
 
 #include "cli/account_options.h"
 #include "cli/exchange_command.h"
 #include "cli/store_commands.h"
 #include "cli/text_commands.h"
+#include "platform/program_version.h"
 
 #include <array>
 
@@ -105,10 +107,9 @@ std::string UsageLine(const CommandInfo& command) {
 std::string Overview() {
     std::string out = "Usage: orlamo-cli COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
                       "  or:  orlamo-cli COMMAND --help\n"
-                      "  or:  orlamo-cli --help\n"
-                      "The batch tool of Orlamo: its text engines on standard input and output, one exchange with "
-                      "the service,\n"
-                      "and the programme store, for scripts and night work.\n"
+                      "  or:  orlamo-cli --help | --version\n"
+                      "The " ORLAMO_CLI_SUMMARY ": its text engines on standard input and output, one exchange\n"
+                      "with the service, and the programme store, for scripts and night work.\n"
                       "\n"
                       "Text commands read Windows-1251 text on stdin and write it on stdout; tables are TSV: seven "
                       "fields a row,\n"
@@ -123,6 +124,7 @@ std::string Overview() {
                 "arguments and in the rules and pairs files; text that is not\n"
                 "well-formed UTF-8 is refused with exit 2");
     AppendEntry(out, "-h, --help", "this text; after a command, that command's usage");
+    AppendEntry(out, "--version", "the program's name and version");
     AppendEntry(out, "--",
                 "ends the options: every word after it is an argument, even one\n"
                 "that begins with - or is --utf8 (orlamo-cli pattern -- -x y)");
@@ -132,6 +134,10 @@ std::string Overview() {
                 "is given");
     AppendEntry(out, kProxyPasswordVariable, "the proxy's password when no --proxy-password is given");
     return out;
+}
+
+std::string VersionText() {
+    return std::string("orlamo-cli ") + platform::kProgVersion + "\n";
 }
 
 std::string CommandHelp(const CommandInfo& command) {

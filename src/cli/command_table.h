@@ -27,6 +27,8 @@ const CommandInfo* FindCommand(std::string_view name);
 std::string UsageLine(const CommandInfo& command);
 // The text of "orlamo-cli --help".
 std::string Overview();
+// The text of "orlamo-cli --version": the program's name and version.
+std::string VersionText();
 // The text of "orlamo-cli COMMAND --help".
 std::string CommandHelp(const CommandInfo& command);
 

@@ -1,6 +1,7 @@
 // orlamo-cli through the real executable: stdin to stdout, byte for byte, and its refusals.
 #include "cli/command_table.h"
 #include "platform/cp1251.h"
+#include "platform/program_version.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -216,4 +217,11 @@ TEST(Cli, DoubleDashEndsTheOptions) {
     r = RunProgram(Cli(), {"autoreplace", "--pairs", "--", "x"}, "x");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("option --pairs needs a value"), std::string::npos) << r.err;
+}
+
+TEST(CliUsage, VersionIsTheProgramNameAndTheProjectVersion) {
+    const auto r = RunProgram(Cli(), {"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "orlamo-cli " ORLAMO_PROJECT_VERSION "\n");
 }
