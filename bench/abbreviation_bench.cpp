@@ -1,5 +1,6 @@
-// Speed of the abbreviated variant (10,000 items, 300 rules; goal under 100 ms) and of duplicate grouping
-// (100,000 rows; goal under 100 ms), on generated schedules with realistic titles, types, ratings and repeats.
+// Speed of the abbreviated variant (10,000 items, 300 rules; goal under 100 ms), also of one title of up to 80,000
+// quotes, and of duplicate grouping (100,000 rows; goal under 100 ms), on generated schedules with realistic titles,
+// types, ratings and repeats.
 #include "text/abbreviation.h"
 #include "text/duplicates.h"
 
@@ -127,6 +128,36 @@ void BM_AbbreviatedVariant(benchmark::State& state) {
     state.counters["rules"] = static_cast<double>(rules.size());
 }
 BENCHMARK(BM_AbbreviatedVariant)->Unit(benchmark::kMillisecond);
+
+// One item whose full title holds N quotes (capital segments with words between them): the quoted-segment passes
+// once read the title again at every quote, 80,000 quotes took seconds; they should grow linearly with N.
+void BM_AbbreviatedVariantManyQuotes(benchmark::State& state) {
+    const int quotes = static_cast<int>(state.range(0));
+    std::string full = kTypes[1];
+    for (int i = 0; i < quotes / 2; ++i)
+        full += " w " + Quoted(kTitles[0]);
+    std::vector<TableRow> items(1);
+    items[0][orlamo::text::kColTime] = "7.00";
+    items[0][orlamo::text::kColFullTitle] = full;
+    const EditorTable source = MakeTable(std::move(items));
+    const std::vector<AbbrevRule> rules = Rules();
+    EditorTable table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table = source;
+        state.ResumeTiming();
+        orlamo::text::BuildAbbreviatedVariant(table, rules);
+        benchmark::DoNotOptimize(table.rows.data());
+    }
+    state.counters["quotes"] = quotes;
+    state.SetComplexityN(quotes);
+}
+BENCHMARK(BM_AbbreviatedVariantManyQuotes)
+    ->Arg(800)
+    ->Arg(8000)
+    ->Arg(80000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // A day gluing: many channels and dates, about 40 items each.
 void BM_GroupDuplicatesGluing(benchmark::State& state) {

@@ -1,6 +1,8 @@
 // libFuzzer target: the bytes become a small editor table, a few abbreviation rules and "SOKR" pairs; the
 // abbreviated variant, its text lines and duplicate grouping run over them. They must not crash, read past the end
-// of any text, or touch the full titles.
+// of any text, or touch the full titles. The quoted segments of every full title, and of the whole input taken as
+// one title, must be those of the plain passes that read the title again at every quote.
+#include "../tests/text/abbreviation_reference.h"
 #include "text/abbreviation.h"
 #include "text/duplicates.h"
 
@@ -16,17 +18,29 @@ using orlamo::text::AbbrevRule;
 using orlamo::text::EditorTable;
 using orlamo::text::ReplacePair;
 
-// Short texts in which quotes and the bytes that close a quote are common.
-std::string Text(FuzzedDataProvider& in, size_t max) {
-    std::string s = in.ConsumeRandomLengthString(max);
+// Bytes in which quotes are common.
+std::string WithQuotes(std::string s) {
     for (char& c : s)
         if (static_cast<unsigned char>(c) % 7 == 0) c = '"';
     return s;
 }
 
+// Short texts in which quotes and the bytes that close a quote are common.
+std::string Text(FuzzedDataProvider& in, size_t max) {
+    return WithQuotes(in.ConsumeRandomLengthString(max));
+}
+
+void ExpectPlainSplit(std::string_view fullTitle) {
+    const orlamo::text::QuotedSplit ours = orlamo::text::SplitQuotedSegments(fullTitle);
+    const orlamo::text::QuotedSplit plain = orlamo::testref::ReferenceSplitQuotedSegments(fullTitle);
+    if (ours.outside != plain.outside || ours.title != plain.title || ours.keptSegments != plain.keptSegments)
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ExpectPlainSplit(WithQuotes(std::string(reinterpret_cast<const char*>(data), size)));
     FuzzedDataProvider in(data, size);
     EditorTable table = EditorTable::Empty();
     const int rows = in.ConsumeIntegralInRange(0, 5);
@@ -54,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pair.replacement = in.ConsumeRandomLengthString(8);
     }
 
+    for (int r = 1; r <= rows; ++r)
+        ExpectPlainSplit(table.Cell(r, orlamo::text::kColFullTitle));
     const EditorTable before = table;
     orlamo::text::BuildAbbreviatedVariant(table, rules, pairs);
     if (table.RowCount() != before.RowCount()) __builtin_trap();

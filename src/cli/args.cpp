@@ -8,12 +8,19 @@ namespace orlamo::cli {
 
 Args::Args(const std::vector<std::string>& words, const std::set<std::string>& valued,
            const std::set<std::string>& flags) {
+    bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
+        if (optionsEnded) {
+            positional_.push_back(w);
+        } else if (w == kEndOfOptions) {
+            optionsEnded = true;
+        } else if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
             const std::string name = w.substr(2);
             if (valued.count(name)) {
-                if (i + 1 >= words.size()) throw UsageError("option --" + name + " needs a value");
+                // "--" ends the options even here, as the dispatch takes it.
+                if (i + 1 >= words.size() || words[i + 1] == kEndOfOptions)
+                    throw UsageError("option --" + name + " needs a value");
                 values_[name] = words[++i];
             } else if (flags.count(name)) {
                 flags_.insert(name);

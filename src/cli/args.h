@@ -1,5 +1,5 @@
-// Command-line parsing of orlamo-cli: options "--name value" and "--flag", positional words, and the
-// one-line usage error (exit code 2) every command reports bad input with.
+// Command-line parsing of orlamo-cli: options "--name value" and "--flag", positional words, "--" after which every
+// word is positional, and the one-line usage error (exit code 2) every command reports bad input with.
 #pragma once
 
 #include <map>
@@ -7,9 +7,13 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orlamo::cli {
+
+// The word that ends the options: every word after it is an argument, however it begins.
+inline constexpr std::string_view kEndOfOptions = "--";
 
 // Bad input: unknown command or option, unreadable file, malformed line. The text names the problem.
 class UsageError : public std::runtime_error {
@@ -19,7 +23,8 @@ public:
 
 class Args {
 public:
-    // `valued` lists the options that take a value, `flags` those that don't; anything else is refused.
+    // `valued` lists the options that take a value, `flags` those that don't; anything else before "--" is
+    // refused. A valued option never takes "--" as its value.
     Args(const std::vector<std::string>& words, const std::set<std::string>& valued,
          const std::set<std::string>& flags);
 

@@ -3,17 +3,15 @@
 #include "cli/cli.h"
 
 #include "cli/args.h"
+#include "cli/command_table.h"
 #include "cli/context.h"
-#include "cli/exchange_command.h"
 #include "cli/io.h"
-#include "cli/store_commands.h"
-#include "cli/text_commands.h"
 #include "platform/cp1251.h"
 #include "platform/output_file.h"
 #include "store/store_error.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,61 +20,8 @@ namespace orlamo::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: orlamo-cli COMMAND [OPTIONS] [--utf8]\n"
-    "Text commands read Windows-1251 text on stdin and write it on stdout (--utf8: UTF-8 on both sides,\n"
-    "in the arguments and in the rules and pairs files; text that is not well-formed UTF-8 is refused with\n"
-    "exit 2). Tables are TSV: seven fields a row, LF-ended.\n"
-    "  normalize [--shift H] [--clean]          broadcast times rewritten and shifted by H hours\n"
-    "  pattern FIND REPLACEMENT                 one caret-pattern pair on the whole input\n"
-    "  autoreplace --pairs FILE [--column N]    auto-replace run on text, or on a table's column N\n"
-    "  abbreviate --rules FILE [--pairs FILE]   abbreviated variant of a table (pairs: category SOKR)\n"
-    "  variant                                  the abbreviated variant's text lines of a table\n"
-    "  dedupe                                   repeated broadcasts of a table gathered into one row\n"
-    "  xml                                      the XML data packet of a table\n"
-    "  case upper|lower|sentence|words          case change of the whole input\n"
-    "  write txt|rtf|dos                        the document of the input lines\n"
-    "  exchange --host H --request KIND [--dkey TEXT] [--login-name tvNNNN --password P]\n"
-    "           [--proxy-host H --proxy-port P --proxy-user U --proxy-password W]\n"
-    "                                           one request to the server: the payload on stdout, \"result: N\"\n"
-    "                                           and the server's message on stderr (exit 1 for -1 and -2);\n"
-    "                                           a password given as - is a line of stdin (the login's first),\n"
-    "                                           one not given comes from ORLAMO_PASSWORD or\n"
-    "                                           ORLAMO_PROXY_PASSWORD, out of sight of other users' ps;\n"
-    "                                           Orlamo.ini's ExchangeTimeout (seconds, 300) ends a slow one\n"
-    "  export --date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR\n"
-    "         [--db PATH]                       the programmes of a date (or those keys) written to files in DIR\n"
-    "                                           as the main window's export does; each file's path on stdout;\n"
-    "                                           an existing file is kept and reported (exit 1) unless --force\n"
-    "  glue --date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [--db PATH]\n"
-    "                                           the day gluing of the date's table programmes (those keys, or\n"
-    "                                           all) as a table on stdout; glued programmes are marked as seen\n"
-    "  sync [--db PATH] [--host H] [--login-name tvNNNN --password P] [proxy options as for exchange]\n"
-    "                                           one synchronisation of the store with the server: status lines\n"
-    "                                           on stdout, messages on stderr, exit 0 when it ran to its end;\n"
-    "                                           the user's settings and Orlamo.ini give what no option does;\n"
-    "                                           an announced new version is reported, never downloaded (exit 1);\n"
-    "                                           passwords as for exchange\n"
-    "  check [--db PATH]                        the store validated page by page by the engine (no program may\n"
-    "                                           hold it open): the engine's report on stdout, exit 0 when it\n"
-    "                                           found nothing wrong, 1 when the store is damaged\n";
-
-const std::map<std::string, Command>& Commands() {
-    static const std::map<std::string, Command> commands = {{"normalize", CmdNormalize},
-                                                            {"pattern", CmdPattern},
-                                                            {"autoreplace", CmdAutoReplace},
-                                                            {"abbreviate", CmdAbbreviate},
-                                                            {"variant", CmdVariant},
-                                                            {"dedupe", CmdDedupe},
-                                                            {"xml", CmdXml},
-                                                            {"case", CmdCase},
-                                                            {"write", CmdWrite},
-                                                            {"exchange", CmdExchange},
-                                                            {"sync", CmdSync},
-                                                            {"glue", CmdGlue},
-                                                            {"export", CmdExport},
-                                                            {"check", CmdCheck}};
-    return commands;
+bool IsHelpWord(const std::string& word) {
+    return word == "--help" || word == "-h";
 }
 
 } // namespace
@@ -84,21 +29,33 @@ const std::map<std::string, Command>& Commands() {
 int Run(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
-        std::fputs(kUsage, stderr);
+        std::fputs(Overview().c_str(), stderr);
         return 2;
     }
-    if (words[0] == "--help" || words[0] == "help") {
-        std::fputs(kUsage, stdout);
+    if (IsHelpWord(words[0]) || words[0] == "help") {
+        std::fputs(Overview().c_str(), stdout);
+        return 0;
+    }
+    if (words[0] == "--version") {
+        std::fputs(VersionText().c_str(), stdout);
         return 0;
     }
     const std::string name = words[0];
     try {
-        auto it = Commands().find(name);
-        if (it == Commands().end()) throw UsageError("unknown command '" + name + "'");
+        const CommandInfo* command = FindCommand(name);
+        if (!command) throw UsageError("unknown command '" + name + "'");
+        // The options end at "--"; after it --utf8 and --help are arguments like any other word.
+        const auto optionsEnd = std::find(words.begin() + 1, words.end(), kEndOfOptions);
+        // Asked for its usage, a command neither reads its input nor looks at its other arguments.
+        if (std::any_of(words.begin() + 1, optionsEnd, IsHelpWord)) {
+            std::fputs(CommandHelp(*command).c_str(), stdout);
+            return 0;
+        }
         Context ctx;
+        ctx.usage = UsageLine(*command);
         std::vector<std::size_t> positions; // of each word in argv
         for (size_t i = 1; i < words.size(); ++i) {
-            if (words[i] == "--utf8") {
+            if (words.begin() + static_cast<std::ptrdiff_t>(i) < optionsEnd && words[i] == "--utf8") {
                 ctx.utf8 = true;
             } else {
                 ctx.words.push_back(words[i]);
@@ -107,11 +64,8 @@ int Run(int argc, char** argv) {
         }
         for (size_t k = 0; k < ctx.words.size(); ++k)
             ctx.words[k] = ctx.FromBoundary(ctx.words[k], "argument " + std::to_string(positions[k]));
-        // normalize reads stdin itself, once its arguments are good; exchange reads none
-        if (name != "normalize" && name != "exchange" && name != "export" && name != "sync" && name != "glue" &&
-            name != "check")
-            LoadInput(ctx);
-        std::string out = it->second(ctx);
+        if (command->readsStdin) LoadInput(ctx);
+        std::string out = command->run(ctx);
         if (ctx.written) return ctx.exitCode;
         if (ctx.utf8 && !ctx.rawOutput) out = cp1251::ToUtf8(out);
         WriteAll(STDOUT_FILENO, out); // a conditional expression here would copy the whole output

@@ -11,6 +11,7 @@ namespace orlamo::cli {
 
 struct Context {
     std::vector<std::string> words; // arguments after the command name, already Windows-1251
+    std::string usage;              // "orlamo-cli NAME ARGUMENTS", shown when the arguments do not fit
     bool utf8 = false;
     std::string input;
     bool rawOutput = false; // the output is not Windows-1251 text (a CP866 document): never converted

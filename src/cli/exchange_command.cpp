@@ -19,8 +19,7 @@ std::string CmdExchange(Context& ctx) {
               {"host", "request", "dkey", "login-name", "password", "proxy-host", "proxy-port", "proxy-user",
                "proxy-password"},
               {});
-    args.ExpectPositional(0, "orlamo-cli exchange --host H --request KIND [--dkey TEXT] [--login-name tvNNNN "
-                             "--password P] [--proxy-host H --proxy-port P --proxy-user U --proxy-password W]");
+    args.ExpectPositional(0, ctx.usage);
     ConsoleUi ui(ctx.utf8);
     net::TConnectHTTP http(ui);
     http.Prog = platform::kProgVersion;

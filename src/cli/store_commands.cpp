@@ -82,14 +82,15 @@ std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& 
 
 std::string CmdExport(Context& ctx) {
     Args args(ctx.words, {"date", "keys", "format", "out", "db"}, {"adapt", "force"});
-    args.ExpectPositional(0, "orlamo-cli export --date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] "
-                             "[--adapt] [--force] --out DIR [--db PATH]");
+    args.ExpectPositional(0, ctx.usage);
     const store::Date date = ParseListDate(args.Required("date"));
     static const std::map<std::string, int> formats = {{"txt", 0}, {"rtf", 1}, {"dos", 2}};
     const std::string formatName = args.Value("format").value_or("txt");
     const auto format = formats.find(formatName);
     if (format == formats.end()) throw UsageError("unknown document format '" + formatName + "'");
-    const std::filesystem::path out = ctx.PathOf(args.Required("out"));
+    // Absolute from the start: the export joins a chosen file name to its folder once more, which would double a
+    // relative folder (out/out/...).
+    const std::filesystem::path out = std::filesystem::absolute(ctx.PathOf(args.Required("out")));
     if (!std::filesystem::is_directory(out)) throw UsageError("--out '" + out.string() + "' is not a folder");
     std::vector<std::int64_t> wanted;
     if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
@@ -129,8 +130,7 @@ std::string CmdExport(Context& ctx) {
 
 std::string CmdGlue(Context& ctx) {
     Args args(ctx.words, {"date", "day", "keys", "db"}, {"all", "adapt"});
-    args.ExpectPositional(0, "orlamo-cli glue --date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] "
-                             "[--adapt] [--db PATH]");
+    args.ExpectPositional(0, ctx.usage);
     editor::GlueRequest request;
     request.dateText = platform::FormatDate(ParseListDate(args.Required("date")));
     if (auto day = args.Value("day")) request.day = platform::FormatDate(ParseListDate(*day, "--day"));
@@ -155,13 +155,13 @@ std::string CmdGlue(Context& ctx) {
 }
 
 std::string CmdSync(Context& ctx) {
-    ctx.exitCode = RunSync(ctx.words, ctx.utf8);
+    ctx.exitCode = RunSync(ctx);
     return {};
 }
 
 std::string CmdCheck(Context& ctx) {
     Args args(ctx.words, {"db"}, {});
-    args.ExpectPositional(0, "orlamo-cli check [--db PATH]");
+    args.ExpectPositional(0, ctx.usage);
     const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     if (store::IsRemoteLocation(location)) throw UsageError("a store on a database server is checked there");

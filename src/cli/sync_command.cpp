@@ -23,10 +23,6 @@ namespace orlamo::cli {
 
 namespace {
 
-constexpr const char* kSyncUsage =
-    "orlamo-cli sync [--db PATH] [--host H] [--login-name tvNNNN --password P] [--proxy-host H --proxy-port P "
-    "--proxy-user U --proxy-password W]";
-
 // Status lines on stdout, one flushed line each (a watcher sees every programme as it is stored); messages on
 // stderr as "caption: text"; questions answered No. There is no list and no window.
 class ConsoleSyncHost : public net::SyncHost {
@@ -53,10 +49,11 @@ private:
 
 } // namespace
 
-int RunSync(const std::vector<std::string>& words, bool utf8) {
-    Args args(words,
+int RunSync(const Context& ctx) {
+    const bool utf8 = ctx.utf8;
+    Args args(ctx.words,
               {"db", "host", "login-name", "password", "proxy-host", "proxy-port", "proxy-user", "proxy-password"}, {});
-    args.ExpectPositional(0, kSyncUsage);
+    args.ExpectPositional(0, ctx.usage);
     const AccountOptions account = ReadAccountOptions(args, utf8);
 
     const std::string exeDir = platform::ExeDir();

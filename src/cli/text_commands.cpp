@@ -67,7 +67,7 @@ std::vector<text::AbbrevRule> ReadRules(const Context& ctx, const std::string& p
 
 std::string CmdNormalize(Context& ctx) {
     Args args(ctx.words, {"shift"}, {"clean"});
-    args.ExpectPositional(0, "orlamo-cli normalize [--shift H] [--clean]");
+    args.ExpectPositional(0, ctx.usage);
     const long shift = args.Integer("shift").value_or(0);
     if (shift < -100000 || shift > 100000) throw UsageError("--shift is out of range");
     // Without clean-up no rule looks past a line feed: pieces cut after one give the whole text's result.
@@ -82,7 +82,7 @@ std::string CmdNormalize(Context& ctx) {
 
 std::string CmdPattern(Context& ctx) {
     Args args(ctx.words, {}, {});
-    args.ExpectPositional(2, "orlamo-cli pattern FIND REPLACEMENT");
+    args.ExpectPositional(2, ctx.usage);
     std::string subject = std::move(ctx.input);
     text::ApplyPattern(subject, args.Positional()[0], args.Positional()[1]);
     return subject;
@@ -90,7 +90,7 @@ std::string CmdPattern(Context& ctx) {
 
 std::string CmdAutoReplace(Context& ctx) {
     Args args(ctx.words, {"pairs", "column"}, {});
-    args.ExpectPositional(0, "orlamo-cli autoreplace --pairs FILE [--column N]");
+    args.ExpectPositional(0, ctx.usage);
     const auto pairs = ReadPairs(ctx, args.Required("pairs"));
     if (auto column = args.Integer("column")) {
         if (*column < 0 || *column >= text::kColumnCount) throw UsageError("--column must be 0 to 6");
@@ -103,7 +103,7 @@ std::string CmdAutoReplace(Context& ctx) {
 
 std::string CmdAbbreviate(Context& ctx) {
     Args args(ctx.words, {"rules", "pairs"}, {});
-    args.ExpectPositional(0, "orlamo-cli abbreviate --rules FILE [--pairs FILE]");
+    args.ExpectPositional(0, ctx.usage);
     const auto rules = ReadRules(ctx, args.Required("rules"));
     std::vector<text::ReplacePair> pairs;
     if (auto p = args.Value("pairs")) pairs = ReadPairs(ctx, *p);
@@ -113,25 +113,25 @@ std::string CmdAbbreviate(Context& ctx) {
 }
 
 std::string CmdVariant(Context& ctx) {
-    Args(ctx.words, {}, {}).ExpectPositional(0, "orlamo-cli variant");
+    Args(ctx.words, {}, {}).ExpectPositional(0, ctx.usage);
     return Lines(text::AbbreviatedVariantLines(InputTable(ctx)));
 }
 
 std::string CmdDedupe(Context& ctx) {
-    Args(ctx.words, {}, {}).ExpectPositional(0, "orlamo-cli dedupe");
+    Args(ctx.words, {}, {}).ExpectPositional(0, ctx.usage);
     text::EditorTable table = InputTable(ctx);
     text::GroupDuplicates(table);
     return text::WriteTableTsv(table);
 }
 
 std::string CmdXml(Context& ctx) {
-    Args(ctx.words, {}, {}).ExpectPositional(0, "orlamo-cli xml");
+    Args(ctx.words, {}, {}).ExpectPositional(0, ctx.usage);
     return Lines(text::XmlPacketLines(InputTable(ctx)));
 }
 
 std::string CmdCase(Context& ctx) {
     Args args(ctx.words, {}, {});
-    args.ExpectPositional(1, "orlamo-cli case upper|lower|sentence|words");
+    args.ExpectPositional(1, ctx.usage);
     static const std::map<std::string, text::CaseChange> kinds = {{"upper", text::CaseChange::kUpper},
                                                                   {"lower", text::CaseChange::kLower},
                                                                   {"sentence", text::CaseChange::kSentence},
@@ -143,7 +143,7 @@ std::string CmdCase(Context& ctx) {
 
 std::string CmdWrite(Context& ctx) {
     Args args(ctx.words, {}, {});
-    args.ExpectPositional(1, "orlamo-cli write txt|rtf|dos");
+    args.ExpectPositional(1, ctx.usage);
     static const std::map<std::string, text::DocumentFormat> formats = {
         {"txt", text::DocumentFormat::Txt}, {"rtf", text::DocumentFormat::Rtf}, {"dos", text::DocumentFormat::Dos}};
     auto it = formats.find(args.Positional()[0]);

@@ -1,7 +1,8 @@
-// The Windows-1251 -> CP866 table. Only 0x80-0xFF differ from identity; the table holds their CP866 bytes.
+// The Windows-1251 -> CP866 table and the plain forms of the characters code page 866 lacks.
 #include "platform/oem_codepage.h"
 
 #include <array>
+#include <cstddef>
 
 namespace orlamo::platform {
 
@@ -19,16 +20,73 @@ constexpr std::array<unsigned char, 128> kUpperHalf = {
     0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF, // 0xF0-0xFF
 };
 
+// Plain forms of Windows-1251 characters that code page 866 lacks, by their Windows-1251 byte.
+struct PlainForm {
+    unsigned char ansi;
+    std::string_view oem;
+};
+constexpr PlainForm kPlainForms[] = {
+    {0x82, "'"},   // ‚ single low quotation mark
+    {0x84, "\""},  // „ double low quotation mark
+    {0x85, "..."}, // … ellipsis
+    {0x8B, "'"},   // ‹
+    {0x91, "'"},   // ‘
+    {0x92, "'"},   // ’
+    {0x93, "\""},  // “
+    {0x94, "\""},  // ”
+    {0x95, "*"},   // • bullet
+    {0x96, "-"},   // – en dash
+    {0x97, "-"},   // — em dash
+    {0x99, "TM"},  // ™
+    {0x9B, "'"},   // ›
+    {0xA6, "|"},   // ¦ broken bar
+    {0xA9, "(C)"}, // ©
+    {0xAB, "\""},  // «
+    {0xAE, "(R)"}, // ®
+    {0xBB, "\""},  // »
+};
+
+static_assert(
+    [] {
+        for (const PlainForm& plain : kPlainForms)
+            if (plain.ansi < 0x80 || kUpperHalf[plain.ansi - 0x80] != '?') return false;
+        return true;
+    }(),
+    "a plain form stands only for a character code page 866 lacks");
+
+// Every byte value once, so a one-byte form can be a view into it.
+constexpr std::array<char, 256> kBytes = [] {
+    std::array<char, 256> bytes{};
+    for (std::size_t b = 0; b < bytes.size(); ++b)
+        bytes[b] = static_cast<char>(b);
+    return bytes;
+}();
+
+constexpr std::array<std::string_view, 128> kUpperForms = [] {
+    std::array<std::string_view, 128> forms{};
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        forms[i] = std::string_view(&kBytes[kUpperHalf[i]], 1);
+    for (const PlainForm& plain : kPlainForms)
+        forms[plain.ansi - 0x80] = plain.oem;
+    return forms;
+}();
+
 } // namespace
 
-unsigned char AnsiToOem(unsigned char c) {
-    return c < 0x80 ? c : kUpperHalf[c - 0x80];
+std::string_view OemForm(unsigned char c) {
+    return c < 0x80 ? std::string_view(&kBytes[c], 1) : kUpperForms[c - 0x80];
 }
 
 std::string AnsiToOem(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out)
-        ch = static_cast<char>(AnsiToOem(static_cast<unsigned char>(ch)));
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const std::string_view form = OemForm(static_cast<unsigned char>(ch));
+        if (form.size() == 1)
+            out += form[0];
+        else
+            out += form;
+    }
     return out;
 }
 

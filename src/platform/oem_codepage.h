@@ -1,5 +1,6 @@
-// Conversion from the Windows code page (1251) to the DOS Cyrillic code page 866, byte by byte, as the
-// ANSI-to-OEM conversion of a Russian Windows does it for every character code page 866 has.
+// Conversion from the Windows code page (1251) to the DOS Cyrillic code page 866, as the ANSI-to-OEM conversion of
+// a Russian Windows does it for every character code page 866 has; the typographic quotes, dashes and the ellipsis,
+// which it lacks, are written in their plain forms.
 #pragma once
 
 #include <string>
@@ -7,10 +8,12 @@
 
 namespace orlamo::platform {
 
-// The CP866 byte of one Windows-1251 byte; '?' for a character code page 866 lacks (the typographic
-// quotes and dashes, ©, ®, €, most Serbian and Macedonian letters) and for the unassigned byte 0x98.
+// The CP866 form of one Windows-1251 byte: its own CP866 byte where code page 866 has the character; else the
+// nearest plain form (« » „ “ ” as '"', ‚ ‘ ’ ‹ › as '\'', – — as '-', … as "...", • as '*', ¦ as '|', © as "(C)",
+// ® as "(R)", ™ as "TM"); else '?' (€, ‰, §, most Serbian and Macedonian letters, the unassigned byte 0x98 ...).
 // Bytes 0x00-0x7F keep their value.
-unsigned char AnsiToOem(unsigned char c);
+std::string_view OemForm(unsigned char c);
+// The text with every byte in its CP866 form; one byte each except the ellipsis and ©, ® and ™.
 std::string AnsiToOem(std::string_view text);
 
 } // namespace orlamo::platform

@@ -2,12 +2,15 @@
 // signature must exceed. A version is one or more decimal numbers joined by dots ("20", "20.1").
 #pragma once
 
+#include "project_version.h"
+
 #include <optional>
 #include <string_view>
 
 namespace orlamo::platform {
 
-inline constexpr const char* kProgVersion = "20";
+// Set once, as the version of the CMake project.
+inline constexpr const char* kProgVersion = ORLAMO_PROJECT_VERSION;
 
 // Compares two versions number by number (missing numbers count as 0, so "20" equals "20.0"): negative when `a`
 // is older than `b`, 0 when equal, positive when newer. Nothing when either is not a version (empty, an empty

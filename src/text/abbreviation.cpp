@@ -15,7 +15,7 @@ namespace orlamo::text {
 namespace {
 
 constexpr char kQuote = '"';
-constexpr int kSlotCount = 5;
+constexpr size_t kSlotCount = 5;
 
 // A quote is a closing one at the end of the text or before a space, '.', ',', ')', ':' or ';'.
 bool IsClosingQuote(std::string_view s, size_t i) {
@@ -213,6 +213,32 @@ std::string_view FindAgeRating(std::string_view fullTitle) {
     return {};
 }
 
+// At least 6 bytes long (quotes included) with at most one small Latin or Russian letter.
+bool IsCapital(size_t length, size_t smallLetters) {
+    return length >= 6 && smallLetters <= 1;
+}
+
+size_t SmallLetters(std::string_view text) {
+    size_t small = 0;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (cp1251::IsLatinSmall(c) || cp1251::IsRussianSmall(c)) ++small;
+    }
+    return small;
+}
+
+// Segments gathered in one place of the title. Whether they make a capital segment follows from their length and
+// their count of small letters, both kept as the slot grows, so a long slot is never read again.
+struct Slot {
+    std::string text;
+    size_t smallLetters = 0;
+    void Append(std::string_view part) {
+        text += part;
+        smallLetters += SmallLetters(part);
+    }
+    bool Capital() const { return IsCapital(text.size(), smallLetters); }
+};
+
 } // namespace
 
 int ZoneFromText(std::string_view zoneFind) {
@@ -234,69 +260,61 @@ int ZoneFromText(std::string_view zoneFind) {
 }
 
 bool IsCapitalSegment(std::string_view segment) {
-    if (segment.size() < 6) return false;
-    int small = 0;
-    for (char ch : segment) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (cp1251::IsLatinSmall(c) || cp1251::IsRussianSmall(c)) {
-            if (++small > 1) return false;
-        }
-    }
-    return true;
+    return IsCapital(segment.size(), SmallLetters(segment));
 }
 
+// The passes over the quotes. Each pass takes the first quote left in the title and, unless that one is closing,
+// everything up to the next closing quote as one segment, which leaves the title. A title is therefore always the
+// text kept in place by earlier passes (holding no quote) followed by the unread rest of the full title, and each
+// pass goes on where the previous one stopped: every byte is read once, however many quotes there are.
 QuotedSplit SplitQuotedSegments(std::string_view fullTitle) {
-    std::string s(fullTitle);
+    const std::string_view s = fullTitle;
     std::string outside;
-    std::array<std::string, kSlotCount> slots;
-    std::array<bool, kSlotCount> capital{}; // the latest note of each slot
-    bool anyCapital = false;                // any note of any slot, the fifth included
+    std::string kept; // text that passes left in place, before the unread rest s[next..]
+    size_t next = 0;
+    std::array<Slot, kSlotCount> slots;
+    bool anyCapital = false; // any slot was a capital segment after any pass, the fifth included
     size_t current = 0;
 
-    const size_t total = static_cast<size_t>(std::count(s.begin(), s.end(), kQuote));
-    size_t met = 0;
-    while (total >= 2 && met < total) {
-        size_t start = std::string::npos;
-        size_t end = std::string::npos;
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (s[i] != kQuote) continue;
-            ++met;
-            if (start == std::string::npos) start = i;
-            if (IsClosingQuote(s, i)) {
-                end = i;
-                break;
-            }
-            // The row's first quote opens a segment: the text before it belongs to the outside text.
-            if (met == 1 && i > 0) {
-                outside += cp1251::TrimView(std::string_view(s).substr(0, i));
-                s.erase(0, i);
-                start = 0;
-                i = 0;
-            }
-        }
-        if (start == std::string::npos) break; // no quote left; cannot happen while quotes are still unmet
-        // An opening quote without a closing one takes the rest of the text.
-        if (end == std::string::npos) end = s.size() - 1;
-        // A pass that begins with a closing quote continues the previous segment with everything up to it.
-        if (start == end) {
-            start = 0;
+    const bool enoughQuotes = std::count(s.begin(), s.end(), kQuote) >= 2;
+    bool firstQuote = true;
+    for (size_t open; enoughQuotes && (open = s.find(kQuote, next)) != std::string_view::npos;) {
+        if (IsClosingQuote(s, open)) {
+            // A pass that begins with a closing quote continues the previous segment with everything up to it.
             if (current > 0) --current;
+            slots[current].Append(kept);
+            slots[current].Append(s.substr(next, open + 1 - next));
+            kept.clear();
+            next = open + 1;
+        } else {
+            // The row's first quote opens a segment: the text before it belongs to the outside text.
+            if (firstQuote) {
+                outside += cp1251::TrimView(s.substr(0, open));
+                next = open;
+            }
+            size_t close = open + 1;
+            while ((close = s.find(kQuote, close)) != std::string_view::npos && !IsClosingQuote(s, close))
+                ++close;
+            // An opening quote without a closing one takes the rest of the text.
+            if (close == std::string_view::npos) close = s.size() - 1;
+            kept += s.substr(next, open - next);
+            slots[current].Append(s.substr(open, close + 1 - open));
+            next = close + 1;
         }
-        slots[current].append(s, start, end - start + 1);
-        s.erase(start, end - start + 1);
-        capital[current] = IsCapitalSegment(slots[current]);
-        anyCapital = anyCapital || capital[current];
+        firstQuote = false;
+        anyCapital = anyCapital || slots[current].Capital();
         // From the fifth segment on, everything gathers in the fifth slot, which never reaches the title.
         if (current + 1 < kSlotCount) ++current;
     }
 
     QuotedSplit split;
     split.outside = std::move(outside);
-    split.outside += cp1251::TrimView(s);
+    kept += s.substr(next);
+    split.outside += cp1251::TrimView(kept);
     std::string joined;
     for (size_t k = 0; k < current; ++k) {
-        if (anyCapital && !capital[k]) continue;
-        joined += slots[k];
+        if (anyCapital && !slots[k].Capital()) continue;
+        joined += slots[k].text;
         ++split.keptSegments;
     }
     split.title = cp1251::Trim(SplitAdjacentQuotes(joined));

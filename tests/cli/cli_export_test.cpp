@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace orlamo;
 namespace fs = std::filesystem;
 using orlamo::testing::ReadFile;
@@ -21,6 +23,18 @@ namespace {
 #define CULTURE "\xCA\xF3\xEB\xFC\xF2\xF3\xF0\xE0"                                  // "Культура"
 #define EXPORTED "\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4\xE0\xE9\xEB\x2E" // "Выгружен в файл."
 #define VIEWED "\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xED\x2E"                       // "Просмотрен."
+
+// The test's current folder for the life of the object; the programs it starts inherit it.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : former_(fs::current_path()) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(former_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    fs::path former_;
+};
 
 class CliExport : public ::testing::Test {
 protected:
@@ -98,6 +112,40 @@ TEST_F(CliExport, KeysFormatAndUtf8Paths) {
     EXPECT_NE(ReadFile(out / "NTV_S plus.rtf").find("23.15 \\'cd"), std::string::npos);
     EXPECT_NE(ReadFile(out / culture).find("7:30 \\'cd"), std::string::npos);
     EXPECT_EQ(Statuses(), (std::vector<std::string>{EXPORTED, EXPORTED, "<null>", VIEWED}));
+}
+
+// Former bug: a relative --out folder was joined to itself (out/out/...) and the export failed.
+TEST_F(CliExport, RelativeOutFolderIsTakenFromTheCurrentFolder) {
+    const fs::path work = Folder("work");
+    CurrentFolder here(work);
+    struct Case {
+        std::vector<std::string> args;
+        fs::path folder; // where the files must land, under `work`
+    } cases[] = {
+        {{"--out", "out"}, "out"},
+        {{"--out", "./a/../b/"}, "b"},
+        {{"--out", "Выгрузка", "--utf8"}, "Выгрузка"},
+    };
+    fs::create_directories(work / "a");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        fs::create_directories(work / c.folder);
+        std::vector<std::string> args = {"--date", "05.01.2024", "--keys", "301,303"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = Export(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ReadFile(work / c.folder / "a.doc"), std::string("\0\xFF\r\n", 4));
+        EXPECT_TRUE(fs::exists(work / c.folder / "NTV_S plus.txt"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(work / c.folder), fs::directory_iterator()), 2);
+        // Each path on stdout names the file written, from any folder.
+        std::istringstream lines(r.out);
+        int count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            EXPECT_TRUE(fs::path(line).is_absolute()) << line;
+            EXPECT_TRUE(fs::equivalent(line, work / c.folder / fs::path(line).filename())) << line;
+        }
+        EXPECT_EQ(count, 2);
+    }
 }
 
 TEST_F(CliExport, ExistingFileIsKeptUnlessForced) {

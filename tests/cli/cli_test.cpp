@@ -1,5 +1,7 @@
 // orlamo-cli through the real executable: stdin to stdout, byte for byte, and its refusals.
+#include "cli/command_table.h"
 #include "platform/cp1251.h"
+#include "platform/program_version.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -134,4 +136,92 @@ TEST(Cli, BadInputIsRefusedWithExitCodeTwoAndNothingOnStdout) {
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+// --- Usage ---------------------------------------------------------------------------------------------------------
+
+// Every command of the table answers --help and -h with its own usage, before it reads stdin, opens a store or
+// looks at its other arguments, however wrong they are.
+TEST(CliUsage, EveryCommandPrintsItsUsageOnHelp) {
+    orlamo::testing::IsolatedUserConfig config; // a command that ran anyway would find no account
+    const std::vector<std::vector<std::string>> asks = {
+        {"--help"}, {"-h"}, {"--no-such-option", "-h"}, {"--db", "/nonexistent/x.gdb", "--help", "--utf8"}};
+    ASSERT_GE(cli::CommandTable().size(), 14u);
+    for (const cli::CommandInfo& command : cli::CommandTable()) {
+        for (const auto& ask : asks) {
+            std::vector<std::string> args = {std::string(command.name)};
+            args.insert(args.end(), ask.begin(), ask.end());
+            const auto r = RunProgram(Cli(), args, "7:30 x\n");
+            SCOPED_TRACE(args[0] + " " + ask[0]);
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out.rfind("Usage: " + cli::UsageLine(command) + "\n", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find(std::string(command.summary.substr(0, command.summary.find('\n')))), std::string::npos)
+                << r.out;
+        }
+    }
+}
+
+// A command given words it does not take shows the usage line its help shows.
+TEST(CliUsage, RefusalShowsTheUsageLineOfTheHelp) {
+    for (const cli::CommandInfo& command : cli::CommandTable()) {
+        const auto r = RunProgram(Cli(), {std::string(command.name), "stray", "stray", "stray"});
+        EXPECT_EQ(r.exitCode, 2) << command.name << ": " << r.err;
+        EXPECT_EQ(r.err, "orlamo-cli " + std::string(command.name) + ": usage: " + cli::UsageLine(command) + "\n");
+    }
+}
+
+TEST(CliUsage, OverviewListsEveryCommandOnStdoutWhenAskedAndOnStderrWhenNoCommandIsGiven) {
+    const auto help = RunProgram(Cli(), {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: orlamo-cli COMMAND", 0), 0u) << help.out;
+    for (const cli::CommandInfo& command : cli::CommandTable())
+        EXPECT_NE(help.out.find("\n  " + std::string(command.name) + " "), std::string::npos) << command.name;
+    for (const char* same : {"-h", "help"}) {
+        const auto r = RunProgram(Cli(), {same});
+        EXPECT_EQ(r.exitCode, 0) << same;
+        EXPECT_EQ(r.out, help.out) << same;
+    }
+    const auto none = RunProgram(Cli(), {});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, help.out);
+}
+
+TEST(Cli, DoubleDashEndsTheOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {{"pattern", "--", "--x", "Q"}, "a--xb", "aQb"},
+        {{"pattern", "--", "-h", "Q"}, "-h", "Q"},
+        {{"pattern", "--", "--help", "Q"}, "--help", "Q"},
+        // --utf8 after "--" is the find text, and the input stays Windows-1251 (0xC0 would be ill-formed UTF-8).
+        {{"pattern", "--", "--utf8", "Q"}, "\xC0--utf8", "\xC0Q"},
+        // Before "--" it is still the option.
+        {{"pattern", "--utf8", "--", "Ф", "--Ж"}, "Ф!", "--Ж!"},
+        {{"pattern", "--", "--", "x"}, "a--b", "axb"},
+        {{"case", "--", "upper"}, "ab", "AB"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunProgram(Cli(), c.args, c.input);
+        EXPECT_EQ(r.exitCode, 0) << c.args[2] << ": " << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.args[2];
+    }
+    // Words after "--" count as arguments: one too many is refused like any other.
+    auto r = RunProgram(Cli(), {"case", "--", "upper", "--utf8"}, "x");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("usage: orlamo-cli case"), std::string::npos) << r.err;
+    // An option's value cannot be "--".
+    r = RunProgram(Cli(), {"autoreplace", "--pairs", "--", "x"}, "x");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("option --pairs needs a value"), std::string::npos) << r.err;
+}
+
+TEST(CliUsage, VersionIsTheProgramNameAndTheProjectVersion) {
+    const auto r = RunProgram(Cli(), {"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "orlamo-cli " ORLAMO_PROJECT_VERSION "\n");
 }

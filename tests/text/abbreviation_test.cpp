@@ -2,8 +2,11 @@
 // stop, quote removal, the "SOKR" pairs, the age rating and the variant's text lines.
 #include "text/abbreviation.h"
 
+#include "abbreviation_reference.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,53 @@ TEST(QuotedSegments, SplitsFullTitlesIntoOutsideTextAndShortTitle) {
         EXPECT_EQ(split.outside, c.outside);
         EXPECT_EQ(split.title, c.title);
         EXPECT_EQ(split.keptSegments, c.kept);
+    }
+}
+
+// The passes read every byte once; the plain passes read the title again at each. Both must split alike: random
+// short titles over the bytes that matter (quotes, the bytes that close one, small and capital letters, spaces).
+TEST(QuotedSegments, AgreeWithThePlainPassesOnRandomTitles) {
+    static const char kBytes[] = {'"', '"', '"', ' ', '.', ',', ')', ':', ';', 'a', 'B', 'x', '\xE0', '\xC0', '\xB8'};
+    std::mt19937 random(20240105);
+    for (int n = 0; n < 20000; ++n) {
+        std::string full(random() % 24, ' ');
+        for (char& c : full)
+            c = kBytes[random() % sizeof kBytes];
+        const QuotedSplit ours = SplitQuotedSegments(full);
+        const QuotedSplit plain = orlamo::testref::ReferenceSplitQuotedSegments(full);
+        ASSERT_EQ(ours.outside, plain.outside) << full;
+        ASSERT_EQ(ours.title, plain.title) << full;
+        ASSERT_EQ(ours.keptSegments, plain.keptSegments) << full;
+    }
+}
+
+// Thousands of quotes in one title, in the shapes that once made the passes quadratic: text kept between the
+// segments, a fifth slot that keeps growing, passes that begin with a closing quote, and no closing quote at all.
+TEST(QuotedSegments, AgreeWithThePlainPassesOnTitlesOfManyQuotes) {
+    auto repeat = [](const std::string& piece, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i)
+            s += piece;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string full;
+    } cases[] = {
+        {"segments with text between them", repeat("w " + Q(kLesnik) + " ", 1000)},
+        {"capital segments into the fifth slot", kTs + " " + repeat(Q("ABCDEF") + " ", 1000)},
+        {"small letters turn the fifth slot ordinary", repeat(Q(kLesnik) + " " + Q(kSeries5) + " ", 500)},
+        {"passes beginning with a closing quote", repeat(Q(kZov) + " x\" y\" ", 700)},
+        {"adjacent quotes", repeat("\"" + kEvening + "\"\"" + kMorning + "\" ", 1000)},
+        {"opening quotes only", repeat(" \"x", 2000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuotedSplit ours = SplitQuotedSegments(c.full);
+        const QuotedSplit plain = orlamo::testref::ReferenceSplitQuotedSegments(c.full);
+        EXPECT_EQ(ours.outside, plain.outside);
+        EXPECT_EQ(ours.title, plain.title);
+        EXPECT_EQ(ours.keptSegments, plain.keptSegments);
     }
 }
 

@@ -46,8 +46,8 @@ TEST(Documents, GoldenBytesOfEachFormat) {
     EXPECT_EQ(TxtDocument({}), "");
     // Новости in code page 866.
     EXPECT_EQ(DosDocument(kLines), "7.30 \x8D\xAE\xA2\xAE\xE1\xE2\xA8\r\n\r\n{a}\\b\r\n");
-    // «» and 0x98 have no CP866 character.
-    EXPECT_EQ(DosDocument({"\xAB\xB9\x98\xBB"}), "?\xFC??\r\n");
+    // « and » have no CP866 character but a plain form; 0x98 has neither.
+    EXPECT_EQ(DosDocument({"\xAB\xB9\x98\xBB"}), "\"\xFC?\"\r\n");
     EXPECT_EQ(RtfDocument(kLines), "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049"
                                    "{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}}\r\n"
                                    "\\viewkind4\\uc1\\pard\\f0\\fs16 "

@@ -1,0 +1,159 @@
+// The command table of orlamo-cli and the help texts made from it. The overview is laid out as help2man reads it
+// for the manual page: usage lines, a description, then "Commands:", "Options:" and "Environment:" with tagged
+// entries (a tag, two spaces or a new line, then the text, its further lines all at one column).
+#include "cli/command_table.h"
+
+#include "cli/account_options.h"
+#include "cli/exchange_command.h"
+#include "cli/store_commands.h"
+#include "cli/text_commands.h"
+#include "platform/program_version.h"
+
+#include <array>
+
+namespace orlamo::cli {
+
+namespace {
+
+// The column where the overview's summaries begin; a longer tag stands on a line of its own.
+constexpr std::size_t kSummaryColumn = 43;
+
+constexpr std::array<CommandInfo, 14> kCommands = {{
+    {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
+    {"pattern", CmdPattern, true, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
+    {"autoreplace", CmdAutoReplace, true, "--pairs FILE [--column N]",
+     "auto-replace run on text, or on a table's column N"},
+    {"abbreviate", CmdAbbreviate, true, "--rules FILE [--pairs FILE]",
+     "abbreviated variant of a table (pairs: category SOKR)"},
+    {"variant", CmdVariant, true, "", "the abbreviated variant's text lines of a table"},
+    {"dedupe", CmdDedupe, true, "", "repeated broadcasts of a table gathered into one row"},
+    {"xml", CmdXml, true, "", "the XML data packet of a table"},
+    {"case", CmdCase, true, "upper|lower|sentence|words", "case change of the whole input"},
+    {"write", CmdWrite, true, "txt|rtf|dos", "the document of the input lines"},
+    {"exchange", CmdExchange, false, "--host H --request KIND [--dkey TEXT] [ACCOUNT] [PROXY]",
+     "one request to the server: the payload on stdout, \"result: N\" and the\n"
+     "server's message on stderr (exit 1 for -1 and -2); ACCOUNT is\n"
+     "--login-name tvNNNN --password P, PROXY is --proxy-host H --proxy-port P\n"
+     "--proxy-user U --proxy-password W; a password given as - is a line of\n"
+     "stdin (the login's first), one not given comes from ORLAMO_PASSWORD or\n"
+     "ORLAMO_PROXY_PASSWORD, out of sight of other users' ps; Orlamo.ini's\n"
+     "ExchangeTimeout (seconds, 300) ends a slow one"},
+    {"export", CmdExport, false,
+     "--date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR [--db PATH]",
+     "the programmes of a date (or those keys) written to files in DIR as the\n"
+     "main window's export does; each file's path on stdout; an existing file\n"
+     "is kept and reported (exit 1) unless --force"},
+    {"glue", CmdGlue, false, "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [--db PATH]",
+     "the day gluing of the date's table programmes (those keys, or all) as a\n"
+     "table on stdout; glued programmes are marked as seen"},
+    {"sync", CmdSync, false, "[--db PATH] [--host H] [ACCOUNT] [PROXY]",
+     "one synchronisation of the store with the server: status lines on stdout,\n"
+     "messages on stderr, exit 0 when it ran to its end; the user's settings and\n"
+     "Orlamo.ini give what no option does; an announced new version is\n"
+     "reported, never downloaded (exit 1); ACCOUNT, PROXY and the passwords as\n"
+     "for exchange"},
+    {"check", CmdCheck, false, "[--db PATH]",
+     "the store validated page by page by the engine (no program may hold it\n"
+     "open): the engine's report on stdout, exit 0 when it found nothing wrong,\n"
+     "1 when the store is damaged"},
+}};
+
+// One tagged entry: the tag after two spaces, the text's lines from kSummaryColumn on.
+void AppendEntry(std::string& out, std::string_view tag, std::string_view text) {
+    std::string line = "  ";
+    line += tag;
+    if (line.size() + 2 > kSummaryColumn) {
+        out += line + "\n";
+        line.clear();
+    }
+    line.resize(kSummaryColumn, ' ');
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        out += line;
+        out += text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        out += '\n';
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+        line.assign(kSummaryColumn, ' ');
+    }
+}
+
+// "NAME ARGUMENTS".
+std::string Synopsis(const CommandInfo& command) {
+    std::string synopsis(command.name);
+    if (!command.arguments.empty()) {
+        synopsis += ' ';
+        synopsis += command.arguments;
+    }
+    return synopsis;
+}
+
+} // namespace
+
+std::span<const CommandInfo> CommandTable() {
+    return kCommands;
+}
+
+const CommandInfo* FindCommand(std::string_view name) {
+    for (const CommandInfo& command : kCommands)
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+std::string UsageLine(const CommandInfo& command) {
+    return "orlamo-cli " + Synopsis(command);
+}
+
+std::string Overview() {
+    std::string out = "Usage: orlamo-cli COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
+                      "  or:  orlamo-cli COMMAND --help\n"
+                      "  or:  orlamo-cli --help | --version\n"
+                      "The " ORLAMO_CLI_SUMMARY ": its text engines on standard input and output, one exchange\n"
+                      "with the service, and the programme store, for scripts and night work.\n"
+                      "\n"
+                      "Text commands read Windows-1251 text on stdin and write it on stdout; tables are TSV: seven "
+                      "fields a row,\n"
+                      "LF-ended. Exit status: 0 done, 1 a failed run, 2 bad input (stdout is left empty then).\n"
+                      "\n"
+                      "Commands:\n";
+    for (const CommandInfo& command : kCommands)
+        AppendEntry(out, Synopsis(command), command.summary);
+    out += "\nOptions:\n";
+    AppendEntry(out, "--utf8",
+                "UTF-8 instead of Windows-1251 on stdin and stdout, in the\n"
+                "arguments and in the rules and pairs files; text that is not\n"
+                "well-formed UTF-8 is refused with exit 2");
+    AppendEntry(out, "-h, --help", "this text; after a command, that command's usage");
+    AppendEntry(out, "--version", "the program's name and version");
+    AppendEntry(out, "--",
+                "ends the options: every word after it is an argument, even one\n"
+                "that begins with - or is --utf8 (orlamo-cli pattern -- -x y)");
+    out += "\nEnvironment:\n";
+    AppendEntry(out, kPasswordVariable,
+                "the login's password for exchange and sync when no --password\n"
+                "is given");
+    AppendEntry(out, kProxyPasswordVariable, "the proxy's password when no --proxy-password is given");
+    return out;
+}
+
+std::string VersionText() {
+    return std::string("orlamo-cli ") + platform::kProgVersion + "\n";
+}
+
+std::string CommandHelp(const CommandInfo& command) {
+    std::string out = "Usage: " + UsageLine(command) + "\n";
+    for (std::size_t start = 0;;) {
+        const std::size_t end = command.summary.find('\n', start);
+        out += "  ";
+        out += command.summary.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        out += '\n';
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    out +=
+        "\nEvery command also takes --utf8 (UTF-8 on stdin and stdout, in the arguments and in the files it reads),\n"
+        "-h or --help, and -- (every word after it is an argument); orlamo-cli --help lists the commands.\n";
+    return out;
+}
+
+} // namespace orlamo::cli
