@@ -2,6 +2,7 @@
 // channel headings, numbering, dropped leading items without a time, guides left out, the time-zone adaptation),
 // and the statuses the gluing leaves.
 #include "editor/core/day_gluing.h"
+#include "platform/w1251_literal.h"
 
 #include "editor_fixture.h"
 
@@ -11,21 +12,20 @@ using namespace orlamo::editor::testing;
 
 namespace {
 
-#define MON_21                                                                                                         \
-    "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA, 21 \xE4\xE5\xEA\xE0\xE1\xF0\xFF" // "Понедельник, 21 декабря"
-#define TUE_22 "\xC2\xF2\xEE\xF0\xED\xE8\xEA, 22 \xE4\xE5\xEA\xE0\xE1\xF0\xFF" // "Вторник, 22 декабря"
-#define WED_23 "\xD1\xF0\xE5\xE4\xE0, 23 \xE4\xE5\xEA\xE0\xE1\xF0\xFF"         // "Среда, 23 декабря"
+#define MON_21 "Понедельник, 21 декабря"_w1251
+#define TUE_22 "Вторник, 22 декабря"_w1251
+#define WED_23 "Среда, 23 декабря"_w1251
 
 TEST(DayGluingText, HeadingsKeysAndDateCondition) {
     struct HeadingCase {
         store::Date day;
-        const char* heading;
+        std::string_view heading;
     } headings[] = {
         {{2015, 12, 21}, MON_21},
-        {{2016, 1, 1}, "\xCF\xFF\xF2\xED\xE8\xF6\xE0, 1 \xFF\xED\xE2\xE0\xF0\xFF"}, // "Пятница, 1 января"
-        {{2024, 2, 29}, "\xD7\xE5\xF2\xE2\xE5\xF0\xE3, 29 \xF4\xE5\xE2\xF0\xE0\xEB\xFF"}, // "Четверг, 29 февраля"
-        {{2023, 5, 7}, "\xC2\xEE\xF1\xEA\xF0\xE5\xF1\xE5\xED\xFC\xE5, 7 \xEC\xE0\xFF"}, // "Воскресенье, 7 мая"
-        {{1999, 12, 31}, "\xCF\xFF\xF2\xED\xE8\xF6\xE0, 31 \xE4\xE5\xEA\xE0\xE1\xF0\xFF"}, // "Пятница, 31 декабря"
+        {{2016, 1, 1}, "Пятница, 1 января"_w1251},
+        {{2024, 2, 29}, "Четверг, 29 февраля"_w1251},
+        {{2023, 5, 7}, "Воскресенье, 7 мая"_w1251},
+        {{1999, 12, 31}, "Пятница, 31 декабря"_w1251},
     };
     for (const HeadingCase& c : headings)
         EXPECT_EQ(DayHeading(c.day, platform::DefaultDayNames(), platform::DefaultMonthNames()), c.heading)
@@ -52,11 +52,11 @@ protected:
     void SetUp() override {
         EditorStoreTest::SetUp();
         const store::Date date{2015, 12, 21}, d22{2015, 12, 22}, d23{2015, 12, 23};
-        Add(Programme{301, date, "A", "R", "plus", "TAB", CHILDREN, 1, 3, NEW_LOAD, {}});
-        Add(Programme{201, date, "B", "S", {}, "TAB", {}, 2, 0, EXPORTED, {}});
-        Add(Programme{101, date, "G", "R", "x", "TAB", GUIDES, 3, 0, NEW_LOAD, {}});
-        Add(Programme{401, date, "T", "R", "", "TXT", {}, 0, 0, NEW_LOAD, "06:00 text"});
-        Add(Programme{501, {2015, 12, 14}, "A", "R", "", "TAB", {}, 1, 0, NEW_LOAD, {}});
+        Add(Programme{301, date, "A", "R", "plus", "TAB", kChildren, 1, 3, kNewLoad, {}});
+        Add(Programme{201, date, "B", "S", {}, "TAB", {}, 2, 0, kExported, {}});
+        Add(Programme{101, date, "G", "R", "x", "TAB", kGuides, 3, 0, kNewLoad, {}});
+        Add(Programme{401, date, "T", "R", "", "TXT", {}, 0, 0, kNewLoad, "06:00 text"});
+        Add(Programme{501, {2015, 12, 14}, "A", "R", "", "TAB", {}, 1, 0, kNewLoad, {}});
         // Inserted out of order: the table follows days, then programme order, then arrival.
         Add(Item{201, date, "", "b0", "t", "n"});
         Add(Item{301, d23, "06:00", "a4", "", ""});
@@ -107,35 +107,32 @@ TEST_F(DayGluing, GluedTablesRowByRow) {
         std::vector<std::string> rows;     // rows 1..last
         std::vector<std::string> statuses; // keys 101, 201, 301, 401, 501
     } cases[] = {
-        {"one channel, whole week: no new channel heading at a new day",
-         Request({301}),
-         {empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||A|||",
-          "5|21.12.2015|06:00|a1 19:00|7:00|a1 20:00|A", "6|21.12.2015|07:00|a2|||A", empty,
-          "|22.12.2015||" TUE_22 "|||", "9|22.12.2015|06:00|a3|||A", empty, "|23.12.2015||" WED_23 "|||",
-          "12|23.12.2015|06:00|a4|||A", empty},
-         {NEW_LOAD, EXPORTED, GLUED, NEW_LOAD, NEW_LOAD}},
+        {"one channel, whole week: no new channel heading at a new day", Request({301}),
+         Texts({empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||A|||",
+                "5|21.12.2015|06:00|a1 19:00|7:00|a1 20:00|A", "6|21.12.2015|07:00|a2|||A", empty,
+                "|22.12.2015||" TUE_22 "|||", "9|22.12.2015|06:00|a3|||A", empty, "|23.12.2015||" WED_23 "|||",
+                "12|23.12.2015|06:00|a4|||A", empty}),
+         Texts({kNewLoad, kExported, kGlued, kNewLoad, kNewLoad})},
         {"two channels on one day; a leading item without a time is dropped, a later one kept",
          Request({301, 201, 101}, "21.12.2015"),
-         {empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||A|||",
-          "5|21.12.2015|06:00|a1 19:00|7:00|a1 20:00|A", "6|21.12.2015|07:00|a2|||A", empty, "|21.12.2015||B|||",
-          "9|21.12.2015|08:00|b1|t|n|B", "10|21.12.2015||b2|||B", empty},
-         {NEW_LOAD, EXPORTED, GLUED, NEW_LOAD, NEW_LOAD}},
-        {"adapted to each programme's own shift",
-         Request({201, 301}, "21.12.2015", true),
-         {empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||A|||", "5|21.12.2015|9.00|a1 22.00|7:00|a1 23.00|A",
-          "6|21.12.2015|10.00|a2|||A", empty, "|21.12.2015||B|||", "9|21.12.2015|08:00|b1|t|n|B",
-          "10|21.12.2015||b2|||B", empty},
-         {NEW_LOAD, EXPORTED, GLUED, NEW_LOAD, NEW_LOAD}},
-        {"one day of the week",
-         Request({301, 201}, "22.12.2015"),
-         {empty, "|22.12.2015||" TUE_22 "|||", empty, "|22.12.2015||A|||", "5|22.12.2015|06:00|a3|||A", empty},
-         {NEW_LOAD, EXPORTED, GLUED, NEW_LOAD, NEW_LOAD}},
-        {"guides never glued", Request({101}), {empty}, {NEW_LOAD, EXPORTED, NEW_LOAD, NEW_LOAD, NEW_LOAD}},
-        {"nothing checked", Request({}), {empty}, {NEW_LOAD, EXPORTED, NEW_LOAD, NEW_LOAD, NEW_LOAD}},
+         Texts({empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||A|||",
+                "5|21.12.2015|06:00|a1 19:00|7:00|a1 20:00|A", "6|21.12.2015|07:00|a2|||A", empty, "|21.12.2015||B|||",
+                "9|21.12.2015|08:00|b1|t|n|B", "10|21.12.2015||b2|||B", empty}),
+         Texts({kNewLoad, kExported, kGlued, kNewLoad, kNewLoad})},
+        {"adapted to each programme's own shift", Request({201, 301}, "21.12.2015", true),
+         Texts({empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||A|||",
+                "5|21.12.2015|9.00|a1 22.00|7:00|a1 23.00|A", "6|21.12.2015|10.00|a2|||A", empty, "|21.12.2015||B|||",
+                "9|21.12.2015|08:00|b1|t|n|B", "10|21.12.2015||b2|||B", empty}),
+         Texts({kNewLoad, kExported, kGlued, kNewLoad, kNewLoad})},
+        {"one day of the week", Request({301, 201}, "22.12.2015"),
+         Texts({empty, "|22.12.2015||" TUE_22 "|||", empty, "|22.12.2015||A|||", "5|22.12.2015|06:00|a3|||A", empty}),
+         Texts({kNewLoad, kExported, kGlued, kNewLoad, kNewLoad})},
+        {"guides never glued", Request({101}), {empty}, Texts({kNewLoad, kExported, kNewLoad, kNewLoad, kNewLoad})},
+        {"nothing checked", Request({}), {empty}, Texts({kNewLoad, kExported, kNewLoad, kNewLoad, kNewLoad})},
         {"keys of another date or a text programme",
          Request({401, 501}),
          {empty},
-         {NEW_LOAD, EXPORTED, NEW_LOAD, NEW_LOAD, NEW_LOAD}},
+         Texts({kNewLoad, kExported, kNewLoad, kNewLoad, kNewLoad})},
     };
     const auto initial = store::Query(*tx, "select DATEKEY, STATUS from PROGRAM");
     for (Case& c : cases) {
@@ -150,15 +147,14 @@ TEST_F(DayGluing, GluedTablesRowByRow) {
 }
 
 TEST_F(DayGluing, ProgrammeWithoutCategoryIsGluedAndMarked) {
-    store::Exec(*tx, "update PROGRAM set STATUS = ? where DATEKEY = 201", {NEW_LOAD});
+    store::Exec(*tx, "update PROGRAM set STATUS = ? where DATEKEY = 201", {kNewLoad});
     const text::EditorTable table = GlueDays(*tx, Request({201}, "21.12.2015"));
-    EXPECT_EQ(Body(table),
-              (std::vector<std::string>{"||||||", "|21.12.2015||" MON_21 "|||", "||||||", "|21.12.2015||B|||",
-                                        "5|21.12.2015|08:00|b1|t|n|B", "6|21.12.2015||b2|||B", "||||||"}));
-    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 201"), std::vector<std::string>{GLUED});
+    EXPECT_EQ(Body(table), Texts({"||||||", "|21.12.2015||" MON_21 "|||", "||||||", "|21.12.2015||B|||",
+                                  "5|21.12.2015|08:00|b1|t|n|B", "6|21.12.2015||b2|||B", "||||||"}));
+    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 201"), Texts({kGlued}));
     tx->Rollback(); // a crash right after the gluing keeps its marks
     tx->Start();
-    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 201"), std::vector<std::string>{GLUED});
+    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 201"), Texts({kGlued}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // compact one-line form of table rows for expectations.
 #pragma once
 
+#include "platform/w1251_literal.h"
 #include "text/editor_table.h"
 
 #include "../store/store_fixture.h"
@@ -9,41 +10,43 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orlamo::editor::testing {
 
-#define NEW_LOAD "\xCD\xEE\xE2\xE0\xFF\x20\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0\x21" // "Новая загрузка!"
-#define REREAD "\xCF\xEE\xE2\xF2\xEE\xF0\xED\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x21" // "Повторно загружено!"
-#define VIEWED "\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xED\x2E"                                 // "Просмотрен."
-#define GLUED "\xCF\xF0\xEE\xF1\xEC\x2E\x20\xE2\x20\xF1\xEA\xEB\xE5\xE9\xEA\xE5"    // "Просм. в склейке"
-#define EXPORTED "\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED\x20\xE2\x20\xF4\xE0\xE9\xEB\x2E" // "Выгружен в файл."
-#define GUIDES "\xC3\xE8\xE4\xFB"                                                   // "Гиды"
-#define CHILDREN "\xC4\xE5\xF2\xE8"                                                 // "Дети"
+// Statuses and categories as the store holds them.
+inline constexpr std::string_view kNewLoad = "Новая загрузка!"_w1251;
+inline constexpr std::string_view kReread = "Повторно загружено!"_w1251;
+inline constexpr std::string_view kViewed = "Просмотрен."_w1251;
+inline constexpr std::string_view kGlued = "Просм. в склейке"_w1251;
+inline constexpr std::string_view kExported = "Выгружен в файл."_w1251;
+inline constexpr std::string_view kGuides = "Гиды"_w1251;
+inline constexpr std::string_view kChildren = "Дети"_w1251;
 
 struct Programme {
     std::int64_t key;
     store::Date date;
     const char* chenel;
     const char* variant;
-    std::optional<std::string> subVariant;
+    std::optional<std::string_view> subVariant;
     const char* types;
-    std::optional<std::string> kategory;
+    std::optional<std::string_view> kategory;
     std::optional<int> num;
     std::optional<int> shift;
-    std::optional<std::string> status;
-    std::optional<std::string> text;
+    std::optional<std::string_view> status;
+    std::optional<std::string_view> text;
 };
 
 struct Item {
     std::int64_t key;
     store::Date day;
-    std::string time, title, type, name;
+    std::string_view time, title, type, name;
 };
 
 class EditorStoreTest : public store::testing::StoreTest {
 protected:
-    static store::Value Opt(const std::optional<std::string>& s) { return s ? store::Value(*s) : store::Value(); }
+    static store::Value Opt(const std::optional<std::string_view>& s) { return s ? store::Value(*s) : store::Value(); }
     static store::Value Opt(const std::optional<int>& i) { return i ? store::Value(*i) : store::Value(); }
 
     void Add(const Programme& p) {
@@ -71,6 +74,11 @@ inline std::string RowText(const text::TableRow& row) {
         s += row[static_cast<std::size_t>(c)];
     }
     return s;
+}
+
+// Expected rows or statuses, written as literals and Windows-1251 literals alike.
+inline std::vector<std::string> Texts(std::initializer_list<std::string_view> texts) {
+    return {texts.begin(), texts.end()};
 }
 
 // Rows 1..last of a table in RowText form; the header row is checked separately where it matters.

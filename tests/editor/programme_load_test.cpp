@@ -1,6 +1,7 @@
 // Opening a programme against a real store: the refusals, the "viewed" status that never replaces an export, the
 // rule and category caches, and a programme loaded as table and text with and without the time-zone adaptation.
 #include "editor/core/programme_load.h"
+#include "platform/w1251_literal.h"
 
 #include "editor_fixture.h"
 
@@ -10,10 +11,10 @@ using namespace orlamo::editor::testing;
 
 namespace {
 
-#define NEWS "\xCD\xEE\xE2\xEE\xF1\xF2\xE8"                            // "Новости"
-#define FILM_19 "\xD4\xE8\xEB\xFC\xEC\x20\xE2\x20\x31\x39\x3A\x30\x30" // "Фильм в 19:00"
-#define FILM_22 "\xD4\xE8\xEB\xFC\xEC\x20\xE2\x20\x32\x32\x2E\x30\x30" // "Фильм в 22.00"
-#define FEATURE "\xD5\x2F\xF4"                                         // "Х/ф"
+#define NEWS "Новости"_w1251
+#define FILM_19 "Фильм в 19:00"_w1251
+#define FILM_22 "Фильм в 22.00"_w1251
+#define FEATURE "Х/ф"_w1251
 
 TEST(OpenProgramme, RefusesWhatCannotBeViewed) {
     struct Case {
@@ -23,46 +24,46 @@ TEST(OpenProgramme, RefusesWhatCannotBeViewed) {
     } cases[] = {
         {std::nullopt, "TAB", OpenRefusal::NotLoaded},
         {"", "FIL", OpenRefusal::NotLoaded}, // not downloaded is said first
-        {NEW_LOAD, "FIL", OpenRefusal::AttachedFile},
-        {EXPORTED, "FIL", OpenRefusal::AttachedFile},
-        {VIEWED, "TAB", OpenRefusal::None},
-        {NEW_LOAD, "TXT", OpenRefusal::None},
-        {NEW_LOAD, "fil", OpenRefusal::None}, // coded values compare byte for byte
+        {std::string(kNewLoad), "FIL", OpenRefusal::AttachedFile},
+        {std::string(kExported), "FIL", OpenRefusal::AttachedFile},
+        {std::string(kViewed), "TAB", OpenRefusal::None},
+        {std::string(kNewLoad), "TXT", OpenRefusal::None},
+        {std::string(kNewLoad), "fil", OpenRefusal::None}, // coded values compare byte for byte
         {" ", "FIL ", OpenRefusal::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CheckOpen(c.status, c.types), c.expected) << c.status.value_or("<null>") << " " << c.types;
     }
     EXPECT_EQ(ProgrammeTitle("R", "X"), "(R) X");
-    EXPECT_EQ(GluingTitle(""), "\xD1\xEA\xEB\xE5\xE9\xEA\xE0 ");                     // "Склейка "
-    EXPECT_EQ(GluingTitle("21.12.2015"), "\xD1\xEA\xEB\xE5\xE9\xEA\xE0 21.12.2015"); // "Склейка 21.12.2015"
+    EXPECT_EQ(GluingTitle(""), "Склейка "_w1251);
+    EXPECT_EQ(GluingTitle("21.12.2015"), "Склейка 21.12.2015"_w1251);
 }
 
 using ProgrammeLoad = EditorStoreTest;
 
 TEST_F(ProgrammeLoad, MarkViewedNeverReplacesAnExport) {
     const store::Date d{2024, 1, 5};
-    Add(Programme{1, d, "A", "R", "", "TAB", {}, 1, 0, NEW_LOAD, {}});
-    Add(Programme{2, d, "B", "R", "", "TAB", {}, 2, 0, REREAD, {}});
-    Add(Programme{3, d, "C", "R", "", "TAB", {}, 3, 0, EXPORTED, {}});
-    Add(Programme{4, d, "D", "R", "", "TAB", {}, 4, 0, GLUED, {}});
+    Add(Programme{1, d, "A", "R", "", "TAB", {}, 1, 0, kNewLoad, {}});
+    Add(Programme{2, d, "B", "R", "", "TAB", {}, 2, 0, kReread, {}});
+    Add(Programme{3, d, "C", "R", "", "TAB", {}, 3, 0, kExported, {}});
+    Add(Programme{4, d, "D", "R", "", "TAB", {}, 4, 0, kGlued, {}});
     Add(Programme{5, d, "E", "R", "", "TAB", {}, 5, 0, std::nullopt, {}});
-    Add(Programme{6, d, "F", "R", "", "TAB", {}, 6, 0, NEW_LOAD, {}});
+    Add(Programme{6, d, "F", "R", "", "TAB", {}, 6, 0, kNewLoad, {}});
     for (std::int64_t key = 1; key <= 5; ++key)
         MarkViewed(*tx, key);
     tx->Rollback(); // a crash right after: each mark was made durable as it was made
     tx->Start();
     // A null status stays null: NOT LIKE on null is not true, as the store decides it.
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{VIEWED, VIEWED, EXPORTED, VIEWED, "<null>", NEW_LOAD}));
+    EXPECT_EQ(Statuses(), Texts({kViewed, kViewed, kExported, kViewed, "<null>", kNewLoad}));
 }
 
 TEST_F(ProgrammeLoad, TableProgrammeGivesItsItemsAndOneEmptyRow) {
     const store::Date d{2024, 1, 5}, d2{2024, 1, 6};
-    Add(Programme{7, d, "NTV", "R", "", "TAB", {}, 1, 3, VIEWED, {}});
+    Add(Programme{7, d, "NTV", "R", "", "TAB", {}, 1, 3, kViewed, {}});
     Add(Item{7, d, "07:30", NEWS, "7:00", "06:15 " NEWS});
     Add(Item{7, d, "", "  " FILM_19 " ", FEATURE, FILM_19});
     Add(Item{7, d2, "23.45", FILM_19, "", ""});
-    Add(Programme{8, d, "Other", "R", "", "TAB", {}, 2, 0, VIEWED, {}});
+    Add(Programme{8, d, "Other", "R", "", "TAB", {}, 2, 0, kViewed, {}});
     Add(Item{8, d, "01:00", "other", "", ""});
     const CurrentProgramme programme{7, "TAB", "", "NTV", 3};
 
@@ -70,7 +71,7 @@ TEST_F(ProgrammeLoad, TableProgrammeGivesItsItemsAndOneEmptyRow) {
     EXPECT_TRUE(stored.tableView);
     ASSERT_EQ(stored.table.RowCount(), 3 + 2);
     EXPECT_EQ(stored.table.rows[0], text::EditorTable::Headers());
-    EXPECT_EQ(Body(stored.table), (std::vector<std::string>{
+    EXPECT_EQ(Body(stored.table), Texts({
                                       "1|05.01.2024|07:30|" NEWS "|7:00|06:15 " NEWS "|NTV",
                                       "2|05.01.2024||  " FILM_19 " |" FEATURE "|" FILM_19 "|NTV",
                                       "3|06.01.2024|23.45|" FILM_19 "|||NTV",
@@ -81,7 +82,7 @@ TEST_F(ProgrammeLoad, TableProgrammeGivesItsItemsAndOneEmptyRow) {
 
     // Adapted: time, full and short title shifted by SHIFTTIME; the type is never touched.
     const LoadedProgramme adapted = LoadProgramme(*tx, programme, true);
-    EXPECT_EQ(Body(adapted.table), (std::vector<std::string>{
+    EXPECT_EQ(Body(adapted.table), Texts({
                                        "1|05.01.2024|10.30|" NEWS "|7:00|9.15 " NEWS "|NTV",
                                        "2|05.01.2024||  " FILM_22 " |" FEATURE "|" FILM_22 "|NTV",
                                        "3|06.01.2024|2.45|" FILM_22 "|||NTV",
@@ -92,8 +93,11 @@ TEST_F(ProgrammeLoad, TableProgrammeGivesItsItemsAndOneEmptyRow) {
 
 TEST_F(ProgrammeLoad, TextAndEmptyProgrammes) {
     const store::Date d{2024, 1, 5};
-    Add(Programme{9, d, "NTV", "R", "", "TAB", {}, 1, 0, VIEWED, {}}); // a table without items
-    const std::string film = FILM_19 "\r\n" NEWS;
+    Add(Programme{9, d, "NTV", "R", "", "TAB", {}, 1, 0, kViewed, {}}); // a table without items
+    // Named first: clang 14 fails on a std::string made straight from a _w1251 literal in an initialiser.
+    constexpr std::string_view kText = FILM_19 "\r\n" NEWS;
+    constexpr std::string_view kAdaptedText = FILM_22 "\r\n" NEWS;
+    const std::string film(kText);
     struct Case {
         const char* what;
         CurrentProgramme programme;
@@ -102,7 +106,7 @@ TEST_F(ProgrammeLoad, TextAndEmptyProgrammes) {
         bool tableView;
     } cases[] = {
         {"text as stored", {10, "TXT", film, "X", 3}, false, film, false},
-        {"text adapted", {10, "TXT", film, "X", 3}, true, FILM_22 "\r\n" NEWS, false},
+        {"text adapted", {10, "TXT", film, "X", 3}, true, std::string(kAdaptedText), false},
         {"no shift, nothing to adapt", {10, "TXT", film, "X", 0}, true, film, false},
         {"another storage form shows its text unchanged", {10, "DOC", film, "X", 3}, true, film, false},
         {"an attached file shows nothing", {10, "FIL", film, "X", 3}, true, "", false},

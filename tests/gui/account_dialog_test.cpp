@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/data_protection.h"
 #include "platform/settings_store.h"
+#include "platform/w1251_literal.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -103,8 +104,7 @@ TEST_F(AccountDialogTest, SaveRefusesBadInputAndWritesNothing) {
 
 TEST_F(AccountDialogTest, TwoSavesStoreDifferentUserIdsOfOneCredential) {
     const QString password = QStringLiteral("пароль12"); // eight characters, Cyrillic ones negative as codes
-    const std::string credential = net::CredentialString(1234, "\xEF\xE0\xF0\xEE\xEB\xFC"
-                                                               "12");
+    const std::string credential = net::CredentialString(1234, "пароль12"_w1251);
     ASSERT_EQ(credential.size(), 13u);
     std::vector<std::string> userIds;
     for (std::int64_t seconds : {1'700'000'000, 1'700'000'001}) {
@@ -137,7 +137,7 @@ TEST_F(AccountDialogTest, TwoSavesStoreDifferentUserIdsOfOneCredential) {
         EXPECT_FALSE(dialog.cbProxy->isChecked());
         EXPECT_EQ(Settings::ReadText("ProksyHost"), "proxy.local");
         EXPECT_EQ(Settings::ReadText("ProksyPort"), "3128");
-        EXPECT_EQ(Settings::ReadText("ProksyUser"), "\xE8\xE2\xE0\xED"); // "иван"
+        EXPECT_EQ(Settings::ReadText("ProksyUser"), "иван"_w1251);
         const std::string storedPassword = *Settings::ReadText("ProksyPassword");
         EXPECT_TRUE(platform::IsProtected(storedPassword));
         EXPECT_EQ(platform::Unprotect(storedPassword), "proxy-secret");

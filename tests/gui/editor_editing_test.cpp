@@ -2,6 +2,7 @@
 // undo of the table, clearing everything, blank marks, word wrap and the space bar; and the table model adapter
 // under QAbstractItemModelTester.
 #include "editor_test_fixture.h"
+#include "platform/w1251_literal.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -429,7 +430,7 @@ TEST(EditorTableModel, BehavesAsAQtModel) {
     table.Cell(1, 0) = "1";
     table.Cell(1, 1) = "21.12.2015";
     table.Cell(1, 2) = "7.30";
-    table.Cell(1, 3) = "\xD1\xF0\xE5\xE4\xE0 \xE4\xED\xFF"; // "Среда дня"
+    table.Cell(1, 3) = "Среда дня"_w1251;
     table.Cell(2, 1) = "21.12.2015";
     table.Cell(2, 3) = "Channel";
     model.SetTable(table);

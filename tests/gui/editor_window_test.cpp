@@ -3,6 +3,7 @@
 // and DOS (LibreOffice reads the RTF back), the XML packet (xmllint parses it) and printing to a PDF (pdftotext).
 #include "editor_test_fixture.h"
 #include "platform/cp1251.h"
+#include "platform/w1251_literal.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -447,10 +448,8 @@ TEST_F(EditorWindowTest, SavesTheGluingAsTxtRtfAndDos) {
     Grid()->setCurrentIndex(editor->Table().index(5, 5));
     ui::FileDialogs::SetNextFileName(folder + "/short.txt");
     Find<QToolButton>("SpeedButton7")->click();
-    EXPECT_EQ(ReadFile(dir_ / "short.txt"), "\r\n\r\n\r\n\r\n07:00 \xCD\xEE\xE2\xEE\xF1\xF2\xE8\r\n" // Новости
-                                            "08:00 \xC4/\xF1 \xD1\xF0\xE5\xE4\xE0 \xEE\xE1\xE8\xF2\xE0\xED\xE8\xFF"
-                                            "\r\n\r\n\r\n09:00 \xC2\xE5\xF1\xF2\xE8\r\n" // Д/с Среда обитания, Вести
-                                            "\r\n\r\n\r\n\r\n\r\n07:00 \xD3\xF2\xF0\xEE\r\n\r\n"); // Утро
+    EXPECT_EQ(ReadFile(dir_ / "short.txt"), "\r\n\r\n\r\n\r\n07:00 Новости\r\n08:00 Д/с Среда обитания\r\n\r\n\r\n"
+                                            "09:00 Вести\r\n\r\n\r\n\r\n\r\n\r\n07:00 Утро\r\n\r\n"_w1251);
     const auto files = [this] { return std::distance(std::filesystem::directory_iterator(dir_.path()), {}); };
     const auto before = files();
     Find<QToolButton>("SpeedButton7")->click(); // no name queued: cancelled

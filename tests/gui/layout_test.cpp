@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "gui_fixture.h"
 #include "platform/settings_store.h"
+#include "platform/w1251_literal.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -48,8 +49,7 @@ TEST_F(LayoutTest, MainWindowShowsEveryCaptionWhole) {
     platform::Settings::CreateKey();
     TForm1 form(ExeDir());
     form.Timer1->stop();
-    form.AddStatusLine("\xC7\xE0\xEF\xF0\xEE\xF1 \xF1\xEF\xE8\xF1\xEA\xE0 \xED\xEE\xE2\xFB\xF5 "
-                       "\xEF\xEE\xF1\xF2\xF3\xEF\xEB\xE5\xED\xE8\xE9."); // "Запрос списка новых поступлений."
+    form.AddStatusLine("Запрос списка новых поступлений."_w1251);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ExpectCaptionsFit(&form);

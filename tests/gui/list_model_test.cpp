@@ -4,6 +4,7 @@
 #include "gui_fixture.h"
 #include "list/core/list_query.h"
 #include "list/program_list.h"
+#include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/script_runner.h"
@@ -25,15 +26,13 @@ using namespace orlamo::list;
 
 namespace {
 
-constexpr const char* kFill = "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES, SHIFTTIME, "
-                              "TEXT) VALUES (300, '05.01.2024', 'Red', 'R', '\xCD\xEE\xE2\xE0\xFF "
-                              "\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0!', 'TXT', 0, 'one');\n" // "Новая загрузка!"
-                              "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES) VALUES "
-                              "(200, '05.01.2024', 'Green', 'P', '\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED \xE2 "
-                              "\xF4\xE0\xE9\xEB.', 'TXT');\n" // "Выгружен в файл."
-                              "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES) VALUES "
-                              "(100, '05.01.2024', 'Plain', 'A', '\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xED.', "
-                              "'TXT');\n"; // "Просмотрен."
+constexpr std::string_view kFill =
+    "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES, SHIFTTIME, "
+    "TEXT) VALUES (300, '05.01.2024', 'Red', 'R', 'Новая загрузка!', 'TXT', 0, 'one');\n"
+    "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES) VALUES "
+    "(200, '05.01.2024', 'Green', 'P', 'Выгружен в файл.', 'TXT');\n"
+    "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES) VALUES "
+    "(100, '05.01.2024', 'Plain', 'A', 'Просмотрен.', 'TXT');\n"_w1251;
 
 class ListModelTest : public GuiStoreTest {
 protected:

@@ -15,6 +15,7 @@
 #include "platform/data_protection.h"
 #include "platform/installation_settings.h"
 #include "platform/settings_store.h"
+#include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "support/loopback_server.h"
 #include "ui/text_codec.h"
@@ -129,20 +130,20 @@ TEST_F(MainWindowTest, ControlsMenusAndCaption) {
     EXPECT_EQ(form->Timer1->interval(), 1000);
     EXPECT_EQ(form->FindNewTvTimer1->interval(), 300000);
 
-    EXPECT_EQ(form->DayName[1], "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA"); // "Понедельник"
-    EXPECT_EQ(form->DayName[7], "\xC2\xEE\xF1\xEA\xF0\xE5\xF1\xE5\xED\xFC\xE5"); // "Воскресенье"
-    EXPECT_EQ(form->MonthName[5], "\xEC\xE0\xFF");                               // "мая"
-    EXPECT_EQ(form->MonthName[12], "\xE4\xE5\xEA\xE0\xE1\xF0\xFF");              // "декабря"
+    EXPECT_EQ(form->DayName[1], "Понедельник"_w1251);
+    EXPECT_EQ(form->DayName[7], "Воскресенье"_w1251);
+    EXPECT_EQ(form->MonthName[5], "мая"_w1251);
+    EXPECT_EQ(form->MonthName[12], "декабря"_w1251);
     EXPECT_TRUE(form->DayName[0].empty());
     EXPECT_TRUE(form->MonthName[0].empty());
 }
 
 TEST_F(MainWindowTest, EveryValueIsReadAndTheWindowsOwnAreWrittenBack) {
-    const std::string credential = net::CredentialString(1234, "\xEF\xE0\xF0\xEE\xEB\xFC"); // "пароль"
+    const std::string credential = net::CredentialString(1234, "пароль"_w1251);
     Settings::WriteText("UserID", platform::Protect(net::EncodeUserId(credential, net::SeededAddends(7))));
     Settings::WriteText("ProksyHost", "proxy.example.ru");
     Settings::WriteText("ProksyPort", "3128");
-    Settings::WriteText("ProksyUser", "\xE8\xE2\xE0\xED"); // "иван"
+    Settings::WriteText("ProksyUser", "иван"_w1251);
     Settings::WriteText("ProksyPassword", platform::Protect("s3cr\xE5t"));
     Settings::WriteText("FileFormat", "1");
     Settings::WriteInt("ShiftTimeAuto", 0);
@@ -152,7 +153,7 @@ TEST_F(MainWindowTest, EveryValueIsReadAndTheWindowsOwnAreWrittenBack) {
     EXPECT_EQ(form->Http->Login, credential);
     EXPECT_EQ(form->Http->ProxyHost, "proxy.example.ru");
     EXPECT_EQ(form->Http->ProxyPort, "3128");
-    EXPECT_EQ(form->Http->ProxyUser, "\xE8\xE2\xE0\xED");
+    EXPECT_EQ(form->Http->ProxyUser, "иван"_w1251);
     EXPECT_EQ(form->Http->ProxyPassword, "s3cr\xE5t");
     EXPECT_EQ(form->FileFormat, 1);
     EXPECT_TRUE(form->RTF1->isChecked());
@@ -304,7 +305,7 @@ TEST_F(MainWindowTest, UnofficialBuildSaysSoInItsCaption) {
 TEST_F(MainWindowTest, StatusLogAndSyncCaption) {
     Settings::CreateKey();
     auto form = Make();
-    form->AddStatusLine("\xC7\xE0\xEF\xF0\xEE\xF1 \xF1\xEF\xE8\xF1\xEA\xE0."); // "Запрос списка."
+    form->AddStatusLine("Запрос списка."_w1251);
     form->AddStatusLine("2) line");
     EXPECT_EQ(form->StatusBox->count(), 2);
     EXPECT_EQ(form->StatusBox->currentIndex(), 1);
@@ -318,9 +319,9 @@ TEST_F(MainWindowTest, StatusLogAndSyncCaption) {
 
     // What the exchange tells the user goes through the message layer; its status lines into the log.
     ui::WindowUi windowUi(form.get(), [&](std::string_view line) { form->AddStatusLine(line); });
-    windowUi.StatusLine("3) \xEE\xEA"); // "ок"
+    windowUi.StatusLine("3) ок"_w1251);
     EXPECT_EQ(form->StatusBox->currentText(), QStringLiteral("3) ок"));
-    windowUi.Tell("\xCE\xF8\xE8\xE1\xEA\xE0", "\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5"); // "Ошибка", "Сообщение"
+    windowUi.Tell("Ошибка"_w1251, "Сообщение"_w1251);
     ui::Messages::SetNextAnswer(ui::Answer::Yes);
     EXPECT_TRUE(windowUi.AskYesNo("?", "Q"));
     EXPECT_FALSE(windowUi.AskYesNo("?", "Q")); // no answer queued: the default No

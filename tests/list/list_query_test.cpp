@@ -2,6 +2,7 @@
 // list and its selection after a rebuild, the rows as read, the save-time display form, the status colours and
 // the write-back that stores only TEXT and SHIFTTIME.
 #include "list/core/list_query.h"
+#include "platform/w1251_literal.h"
 #include "store/script_runner.h"
 
 #include "../store/store_fixture.h"
@@ -180,18 +181,16 @@ TEST(ListDisplay, SaveTimeShownWithoutTheYear) {
 }
 
 TEST(ListDisplay, StatusColours) {
-    const auto fresh = ColoursOfStatus("\xCD\xEE\xE2\xE0\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0!"); // "Новая загрузка!"
+    const auto fresh = ColoursOfStatus("Новая загрузка!"_w1251);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->background, (Rgb{255, 0, 0}));
     EXPECT_EQ(fresh->text, (Rgb{0, 0, 0}));
-    const auto done = ColoursOfStatus("\xC2\xFB\xE3\xF0\xF3\xE6\xE5\xED \xE2 \xF4\xE0\xE9\xEB."); // "Выгружен в файл."
+    const auto done = ColoursOfStatus("Выгружен в файл."_w1251);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->background, (Rgb{0, 128, 0}));
-    for (const char* other :
-         {"\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xED.",                              // "Просмотрен."
-          "\xCF\xEE\xE2\xF2\xEE\xF0\xED\xEE \xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE!", // "Повторно загружено!"
-          "\xED\xEE\xE2\xE0\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0!", // "новая загрузка!": case counts
-          "\xCD\xEE\xE2\xE0\xFF \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE0! ", ""})
+    for (std::string_view other : {"Просмотрен."_w1251, "Повторно загружено!"_w1251,
+                                   "новая загрузка!"_w1251, // case counts
+                                   "Новая загрузка! "_w1251, std::string_view()})
         EXPECT_FALSE(ColoursOfStatus(other)) << other;
 }
 

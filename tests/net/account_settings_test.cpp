@@ -4,6 +4,7 @@
 #include "net/credentials.h"
 #include "platform/data_protection.h"
 #include "platform/settings_store.h"
+#include "platform/w1251_literal.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(AccountSettings, WrittenValuesReadBackWhole) {
     written.credential = net::CredentialString(1234, "\xEF\xE0\xF0\xEE\xEB\xFC\x98"); // "пароль" and 0x98
     written.proxyHost = "proxy.local";
     written.proxyPort = "3128";
-    written.proxyUser = "\xE8\xE2\xE0\xED"; // "иван"
+    written.proxyUser = "иван"_w1251;
     written.proxyPassword = "proxy;secret\x98";
     net::WriteAccountSettings(written);
     ASSERT_TRUE(Settings::KeyExists());

@@ -4,6 +4,7 @@
 #include "net/credentials.h"
 #include "net/http_message.h"
 #include "platform/clock.h"
+#include "platform/w1251_literal.h"
 #include "support/loopback_server.h"
 #include "support/test_support.h"
 
@@ -45,15 +46,19 @@ public:
 const std::string kOpen(kPayloadOpen);
 const std::string kClose(kPayloadClose);
 const std::string kOkHead = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
-const std::string kMessageCaption = "\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5"; // "Сообщение"
-const std::string kProxyCaption = "\xC0\xE2\xF2\xEE\xF0\xE8\xE7\xE0\xF6\xE8\xFF\x20\xEF\xF0\xEE\xEA\xF1\xE8\x2D\xF1\xE5"
-                                  "\xF0\xE2\xE5\xF0\xE0"; // "Авторизация прокси-сервера"
-const std::string kProxyTextStart = "\xC2\xE0\xF8\x20\xEF\xF0\xEE\xEA\xF1\xE8"; // "Ваш прокси"
-const std::string kErrorCaption = "\xCE\xF8\xE8\xE1\xEA\xE0";                   // "Ошибка"
-const std::string kErrorText = "\xCE\xF8\xE8\xE1\xEA\xE0\x20\xEF\xEE\xEB\xF3\xF7\xE5\xED\xE8\xFF\x20\xE4\xE0\xED\xED"
-                               "\xFB\xF5\x2E"; // "Ошибка получения данных."
-const std::string kNewVersion =
-    "\xC2\xFB\xF8\xEB\xE0\x20\xED\xEE\xE2\xE0\xFF\x20\xE2\xE5\xF0\xF1\xE8\xFF"; // "Вышла новая версия"
+// Named first: clang 14 fails on a std::string made straight from a _w1251 literal in an initialiser.
+constexpr std::string_view kMessageCaptionText = "Сообщение"_w1251;
+constexpr std::string_view kProxyCaptionText = "Авторизация прокси-сервера"_w1251;
+constexpr std::string_view kProxyTextStartText = "Ваш прокси"_w1251;
+constexpr std::string_view kErrorCaptionText = "Ошибка"_w1251;
+constexpr std::string_view kErrorMessageText = "Ошибка получения данных."_w1251;
+constexpr std::string_view kNewVersionText = "Вышла новая версия"_w1251;
+const std::string kMessageCaption(kMessageCaptionText);
+const std::string kProxyCaption(kProxyCaptionText);
+const std::string kProxyTextStart(kProxyTextStartText);
+const std::string kErrorCaption(kErrorCaptionText);
+const std::string kErrorText(kErrorMessageText);
+const std::string kNewVersion(kNewVersionText);
 
 // An exchange object aimed at a loopback port, with short time-outs.
 struct Client {
@@ -81,7 +86,7 @@ TEST(ConnectHttp, SendsTheBuiltRequestAndCutsThePayload) {
     const std::string reply = kOkHead + "MsG>Hello<MsG\r\n" + kOpen + "\r\nline 1\r\n" + kClose + "\r\n";
     LoopbackServer server(CannedAnswer{reply});
     Client c(server.port());
-    c.http.Login = CredentialString(1234, "\xCF\xE0\xF0\xEE\xEB\xFC"); // "Пароль"
+    c.http.Login = CredentialString(1234, "Пароль"_w1251);
     c.http.DKey = "20,300,1000";
 
     ASSERT_EQ(c.http.Execute(), 1);
@@ -382,7 +387,7 @@ TEST(ConnectHttp, RealProxyWithBasicAuthorisation) {
         client.http.ProxyPort = std::to_string(proxy.port());
         client.http.ProxyUser = c.user;
         client.http.ProxyPassword = c.password;
-        client.http.DKey = "\xCF\xE5\xF0\xE2\xFB\xE9"; // "Первый"
+        client.http.DKey = "Первый"_w1251;
         EXPECT_EQ(client.http.Execute(), c.result) << c.name;
         ASSERT_EQ(client.ui.told.size(), 1u) << c.name;
         EXPECT_EQ(client.ui.told[0].caption, c.caption) << c.name;
@@ -398,6 +403,6 @@ TEST(ConnectHttp, RealProxyWithBasicAuthorisation) {
     ASSERT_EQ(server.Requests().size(), 1u);
     const std::string forwarded = server.Requests()[0];
     EXPECT_NE(forwarded.find("/login.php?id=&prog=20&time="), std::string::npos) << forwarded;
-    EXPECT_NE(forwarded.find("\r\n\r\n\xCF\xE5\xF0\xE2\xFB\xE9\r\n--1BEF0A57BE110FD467A--\r\n"), std::string::npos);
+    EXPECT_NE(forwarded.find("\r\n\r\nПервый\r\n--1BEF0A57BE110FD467A--\r\n"_w1251), std::string::npos);
     EXPECT_EQ(forwarded.find("Proxy-Authorization"), std::string::npos);
 }

@@ -1,8 +1,10 @@
 // Login validation, the credential string and its two codings.
 #include "net/credentials.h"
+#include "platform/w1251_literal.h"
 
 #include <gtest/gtest.h>
 
+using namespace orlamo::cp1251::literals;
 using namespace orlamo::net;
 
 TEST(Credentials, LoginValidation) {
@@ -32,7 +34,7 @@ TEST(Credentials, CredentialStringInterleavesDigitsAndPassword) {
 }
 
 TEST(Credentials, UserIdRoundTripsWithRandomAddends) {
-    const std::string credential = CredentialString(1234, "\xCF\xE0\xF0\xEE\xEB\xFC pass"); // Cyrillic: negative codes
+    const std::string credential = CredentialString(1234, "Пароль pass"_w1251); // Cyrillic: negative codes
     const std::string a = EncodeUserId(credential, SeededAddends(1));
     const std::string b = EncodeUserId(credential, SeededAddends(2));
     EXPECT_NE(a, b);

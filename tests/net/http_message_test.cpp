@@ -1,6 +1,7 @@
 // The request bytes of an exchange (against golden files) and Base64.
 #include "net/credentials.h"
 #include "net/http_message.h"
+#include "platform/w1251_literal.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::int64_t kTime = 1450656789; // T = 89
 // Login 1234 with the password "Пароль": the interleaved credential holds bytes >= 0x80 (negative in the id).
-const std::string kCredential = CredentialString(1234, "\xCF\xE0\xF0\xEE\xEB\xFC");
+const std::string kCredential = CredentialString(1234, "Пароль"_w1251);
 
 } // namespace
 

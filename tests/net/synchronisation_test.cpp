@@ -2,6 +2,7 @@
 // what lands in the store, the status lines and messages, the calls made of the window, and the failure paths.
 #include "net/exchange.h"
 #include "net/http_message.h"
+#include "platform/w1251_literal.h"
 #include "store/programme_status.h"
 #include "store/script_runner.h"
 #include "support/loopback_server.h"
@@ -17,16 +18,15 @@ namespace orlamo::net::testing {
 namespace {
 
 const std::string kOk = "HTTP/1.0 200 OK\r\n\r\n";
-const std::string kRequestLine =
-    "\xC7\xE0\xEF\xF0\xEE\xF1\x20\xF1\xEF\xE8\xF1\xEA\xE0\x20\xED\xEE\xE2\xFB\xF5\x20"
-    "\xEF\xEE\xF1\xF2\xF3\xEF\xEB\xE5\xED\xE8\xE9\x2E"; // "Запрос списка новых поступлений."
-const std::string kSummary =
-    "\xC2\xF1\xE5\xE3\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x3A\x20"; // "Всего загружено: "
-const std::string kSummaryEnd =
-    "\x20\xED\xEE\xE2\xFB\xF5\x20\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\x2E"; // " новых программ."
-const std::string kRulesCaption = "\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE0\x20\xEF\xF3\xF1\xF2\xE0\xFF"
-                                  "\x20\xF2\xE0\xE1\xEB\xE8\xF6\xE0\x20\xE4\xE0\xED\xED\xFB\xF5\x21";
-// "Восстановлена пустая таблица данных!"
+// Named first: clang 14 fails on a std::string made straight from a _w1251 literal in an initialiser.
+constexpr std::string_view kRequestLineText = "Запрос списка новых поступлений."_w1251;
+constexpr std::string_view kSummaryText = "Всего загружено: "_w1251;
+constexpr std::string_view kSummaryEndText = " новых программ."_w1251;
+constexpr std::string_view kRulesCaptionText = "Восстановлена пустая таблица данных!"_w1251;
+const std::string kRequestLine(kRequestLineText);
+const std::string kSummary(kSummaryText);
+const std::string kSummaryEnd(kSummaryEndText);
+const std::string kRulesCaption(kRulesCaptionText);
 
 // The request kind ("login" for ".../login.php?...") and the form field "dkey" of a request as received.
 std::string KindOf(const std::string& request) {
@@ -78,11 +78,8 @@ const std::string kThreeRules = "insert into SOKR (FIND_TYPE, PRIOR) values ('a'
                                 "insert into SOKR (FIND_TYPE, PRIOR) values ('c', 3);\r\n";
 
 std::string Downloaded(int n, int key, std::size_t size) {
-    return std::to_string(n) +
-           ") \xC7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE - \xFD\xF4\xE8\xF0 \xF1: 04.03.2024 "
-           "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0: Channel " +
-           std::to_string(key) + " \xE2\xE0\xF0\xE8\xE0\xED\xF2 - R \xD0\xE0\xE7\xEC\xE5\xF0: " + std::to_string(size);
-    // n ") Загружено - эфир с: 04.03.2024 Программа: Channel K вариант - R Размер: size"
+    return std::to_string(n) + std::string(") Загружено - эфир с: 04.03.2024 Программа: Channel "_w1251) +
+           std::to_string(key) + std::string(" вариант - R Размер: "_w1251) + std::to_string(size);
 }
 
 TEST(SyncText, StateLineRemoval) {
@@ -97,9 +94,7 @@ TEST(SyncText, StateLineRemoval) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RemoveStateLine(c.in), c.out) << c.in;
-    EXPECT_EQ(UnreachableMessage("h:1"), "\xD1\xE5\xF0\xE2\xE5\xF0: [h:1] \xED\xE5\xE4\xEE\xF1\xF2\xF3\xEF\xE5\xED, "
-                                         "\xEF\xEE\xEF\xF0\xEE\xE1\xF3\xE9\xF2\xE5 \xED\xE0\xE6\xE0\xF2\xFC "
-                                         "\xCE\xC1\xCD\xCE\xC2\xC8\xD2\xDC \xE5\xF9\xE5 \xF0\xE0\xE7.");
+    EXPECT_EQ(UnreachableMessage("h:1"), "Сервер: [h:1] недоступен, попробуйте нажать ОБНОВИТЬ еще раз."_w1251);
 }
 
 using Sync = SyncTest;
@@ -210,11 +205,8 @@ TEST_F(Sync, RereadReplacesTheItemsOfATableProgramme) {
     EXPECT_EQ(sync->Reread("101", "TAB").rowStatus, std::string(store::kStatusReread));
     EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101 order by ID"),
               (std::vector<std::string>{"x", "y", "z"})); // replaced, not doubled
-    EXPECT_EQ(recorder.lines.back(),
-              "\xCF\xEE\xE2\xF2\xEE\xF0\xED\xEE \xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE: Channel 101 "
-              "\xE2\xE0\xF0\xE8\xE0\xED\xF2 - R \xD0\xE0\xE7\xEC\xE5\xF0: " +
-                  std::to_string(peer.answers["getprogram 101"]->size()));
-    // "Повторно загружено: Channel 101 вариант - R Размер: N"
+    EXPECT_EQ(recorder.lines.back(), std::string("Повторно загружено: Channel 101 вариант - R Размер: "_w1251) +
+                                         std::to_string(peer.answers["getprogram 101"]->size()));
 
     peer.answers["getprogram 102"] = "new text";
     EXPECT_EQ(sync->Reread("102", "TXT").rowStatus, std::string(store::kStatusReread));
@@ -298,9 +290,7 @@ TEST_F(Sync, AServerCommitInsideAnItemScriptKeepsNothingOfThatProgramme) {
     EXPECT_EQ(Column("select coalesce(STATUS, '<null>') from PROGRAM order by DATEKEY"),
               (std::vector<std::string>{std::string(store::kStatusNewDownload), "<null>"}));
     EXPECT_EQ(Column("select DATEKEY from P order by ID"), (std::vector<std::string>{"101"}));
-    EXPECT_EQ(recorder.lines.back(), "\xCE\xF2\xE2\xE5\xF2 \xF1\xE5\xF0\xE2\xE5\xF0\xE0 \xED\xE0 "
-                                     "\xE7\xE0\xEF\xF0\xEE\xF1 \"getprogram 102\" \xEE\xF2\xEA\xEB\xEE\xED\xB8\xED: "
-                                     "COMMIT WORK"); // "Ответ сервера на запрос "getprogram 102" отклонён: COMMIT WORK"
+    EXPECT_EQ(recorder.lines.back(), "Ответ сервера на запрос \"getprogram 102\" отклонён: COMMIT WORK"_w1251);
 }
 
 TEST_F(Sync, LoginAndRulesScriptsAreAllOrNothing) {

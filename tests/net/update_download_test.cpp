@@ -3,6 +3,7 @@
 // the store open again.
 #include "net/update_download.h"
 #include "platform/code_signature.h"
+#include "platform/w1251_literal.h"
 #include "support/loopback_server.h"
 #include "sync_fixture.h"
 
@@ -70,8 +71,7 @@ TEST_F(Update, ASignedVersionIsStartedInTheProgramFolderAndTheProgramEnds) {
     // One line a section: 200, 200, the rest.
     const int sections = static_cast<int>((bytes.size() + 199) / 200);
     ASSERT_EQ(r.update->sections, sections);
-    EXPECT_EQ(recorder.lines.at(1), "1) \xC7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xE0 \xF1\xE5\xEA\xF6\xE8\xFF "
-                                    "\xF0\xE0\xE7\xEC\xE5\xF0\xEE\xEC: 200"); // "1) Загружена секция размером: 200"
+    EXPECT_EQ(recorder.lines.at(1), "1) Загружена секция размером: 200"_w1251);
     EXPECT_EQ(recorder.lines.size(), static_cast<std::size_t>(1 + sections));
     EXPECT_FALSE(db.Attached()); // closed for good: the program is ending
 }

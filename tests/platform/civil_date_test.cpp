@@ -1,8 +1,10 @@
 // Civil dates: the "dd.mm.yyyy" text both ways, day numbers, weekdays and the name tables.
 #include "platform/civil_date.h"
+#include "platform/w1251_literal.h"
 
 #include <gtest/gtest.h>
 
+using namespace orlamo::cp1251::literals;
 using namespace orlamo::platform;
 
 TEST(CivilDate, TextBothWays) {
@@ -60,6 +62,6 @@ TEST(CivilDate, DayNumbersAndWeekdays) {
 TEST(CivilDate, NameTablesAreIndexedFromOne) {
     EXPECT_EQ(DefaultDayNames()[0], "");
     EXPECT_EQ(DefaultMonthNames()[0], "");
-    EXPECT_EQ(DefaultDayNames()[1], "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA"); // Monday, in Windows-1251
-    EXPECT_EQ(DefaultMonthNames()[12], "\xE4\xE5\xEA\xE0\xE1\xF0\xFF");              // of December
+    EXPECT_EQ(DefaultDayNames()[1], "Понедельник"_w1251);
+    EXPECT_EQ(DefaultMonthNames()[12], "декабря"_w1251);
 }

@@ -1,6 +1,7 @@
 // Per-user protection of stored secrets.
 #include "platform/data_protection.h"
 #include "platform/settings_store.h"
+#include "platform/w1251_literal.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+using namespace orlamo::cp1251::literals;
 using namespace orlamo::platform;
 using orlamo::testing::IsolatedUserConfig;
 using orlamo::testing::ReadFile;
@@ -16,6 +18,8 @@ using orlamo::testing::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kPassword = "Пароль"_w1251;
 
 std::string AllBytesFrom1() {
     std::string s;
@@ -29,12 +33,7 @@ std::string AllBytesFrom1() {
 TEST(DataProtection, RoundTripsAnyBytes) {
     IsolatedUserConfig config;
     const std::string values[] = {
-        "",
-        "12345",
-        AllBytesFrom1(),
-        std::string("a\0b", 3),
-        "\xCF\xE0\xF0\xEE\xEB\xFC", // "Пароль"
-        std::string(1000, 'x'),
+        "", "12345", AllBytesFrom1(), std::string("a\0b", 3), std::string(kPassword), std::string(1000, 'x'),
     };
     for (const std::string& v : values) {
         std::string stored = Protect(v);
@@ -50,7 +49,7 @@ TEST(DataProtection, RoundTripsAnyBytes) {
 
 TEST(DataProtection, PlainValuesAreTakenAsTheyStand) {
     IsolatedUserConfig config;
-    for (std::string plain : {"", "secret", "ORLP1", "orlp1:abc", " ORLP1:", "\xCF\xE0\xF0\xEE\xEB\xFC"}) {
+    for (std::string plain : {"", "secret", "ORLP1", "orlp1:abc", " ORLP1:", kPassword.data()}) {
         EXPECT_FALSE(IsProtected(plain));
         EXPECT_EQ(TryUnprotect(plain), plain);
         EXPECT_EQ(Unprotect(plain), plain);

@@ -35,17 +35,19 @@ TEST(OutputFile, WhatStandsUnderTheNameIsNeverWrittenThrough) {
     fs::create_symlink(outside / "created.txt", dir / "dangling.txt");
     fs::create_directory(dir / "folder.txt");
     ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
-    const std::string linkText(" не записан: на его месте символическая ссылка."_w1251);
-    const std::string failedText("Не удалось записать файл "_w1251);
+    // Named first: clang 14 fails on a std::string made straight from a _w1251 literal in an initialiser.
+    constexpr std::string_view kFile = "Файл "_w1251;
+    constexpr std::string_view kLink = " не записан: на его месте символическая ссылка."_w1251;
+    constexpr std::string_view kFailed = "Не удалось записать файл "_w1251;
+    const std::string linkText(kLink);
+    const std::string failedText(kFailed);
     struct Case {
         const char* what;
         fs::path file;
         std::string message; // what the refusal says, the file's name inserted where it goes
     } cases[] = {
-        {"link to a file outside", dir / "link.txt",
-         std::string("Файл "_w1251) + (dir / "link.txt").string() + linkText},
-        {"link to no file yet", dir / "dangling.txt",
-         std::string("Файл "_w1251) + (dir / "dangling.txt").string() + linkText},
+        {"link to a file outside", dir / "link.txt", std::string(kFile) + (dir / "link.txt").string() + linkText},
+        {"link to no file yet", dir / "dangling.txt", std::string(kFile) + (dir / "dangling.txt").string() + linkText},
         {"folder", dir / "folder.txt", failedText + (dir / "folder.txt").string()},
         {"FIFO without a reader", dir / "fifo.txt", failedText + (dir / "fifo.txt").string()},
         {"device", "/dev/null", failedText + "/dev/null"},

@@ -2,6 +2,7 @@
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
 #include "platform/process_list.h"
+#include "platform/w1251_literal.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -117,25 +118,20 @@ TEST(ProcessList, NamesEachProcessAsItWasStarted) {
     auto names = ProcessFileNames(proc.path().string());
     ASSERT_TRUE(names.has_value());
     std::sort(names->begin(), names->end());
+    constexpr std::string_view kCyrillicName = "Программа.exe"_w1251; // process 108, in Windows-1251
     std::vector<std::string> expected = {
-        "Orlamo.exe",
-        "old.exe",
-        "new.exe",
-        "averyveryverylongname",
-        "cron",
-        "sshd",
-        "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0.exe", // "Программа.exe"
+        "Orlamo.exe",  "old.exe", "new.exe", "averyveryverylongname", "cron", "sshd", std::string(kCyrillicName),
         "xOrlamo.exe",
     };
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(*names, expected);
 
     struct Case {
-        const char* name;
+        std::string_view name;
         int count;
     } cases[] = {
-        {"orlamo.exe", 2}, // 101 and the longer name 109; 103 runs as new.exe
-        {"ORLAMO", 2},     {"new.exe", 1}, {"\xEF\xF0\xEE\xE3\xF0\xE0\xEC", 1}, // "програм": Cyrillic case folding
+        {"orlamo.exe", 2},                                       // 101 and the longer name 109; 103 runs as new.exe
+        {"ORLAMO", 2},     {"new.exe", 1}, {"програм"_w1251, 1}, // Cyrillic case folding
         {"longname", 1},   {"kworker", 0}, {"", 8},
     };
     for (const Case& c : cases) {

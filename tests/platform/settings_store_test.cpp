@@ -1,5 +1,6 @@
 // The per-user settings key: existence, absent values, byte-exact round trips, and writes that reach the disk.
 #include "platform/settings_store.h"
+#include "platform/w1251_literal.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace orlamo::cp1251::literals;
 using namespace orlamo::platform;
 using orlamo::testing::IsolatedUserConfig;
 namespace fs = std::filesystem;
@@ -39,10 +41,11 @@ TEST(SettingsStore, TextValuesRoundTripEveryByte) {
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
+    constexpr std::string_view kCyrillic = "прокси.ру"_w1251;
     const std::string values[] = {
         "",
         all,
-        "\xEF\xF0\xEE\xEA\xF1\xE8.\xF0\xF3", // "прокси.ру"
+        std::string(kCyrillic),
         "  spaced  ",
         "@Variant(\\0)",
         "a=b;c#d[e]\\f\"g\"",
@@ -56,9 +59,9 @@ TEST(SettingsStore, TextValuesRoundTripEveryByte) {
         EXPECT_EQ(Settings::ReadText(name), v) << name;
     }
     // Names in the Russian letters of the code page work too.
-    Settings::WriteText("\xC8\xEC\xFF", "x"); // "Имя"
-    EXPECT_EQ(Settings::ReadText("\xC8\xEC\xFF"), "x");
-    EXPECT_EQ(Settings::ReadText("\xE8\xEC\xFF"), std::nullopt); // names are case-sensitive
+    Settings::WriteText("Имя"_w1251, "x");
+    EXPECT_EQ(Settings::ReadText("Имя"_w1251), "x");
+    EXPECT_EQ(Settings::ReadText("имя"_w1251), std::nullopt); // names are case-sensitive
 }
 
 TEST(SettingsStore, IntegerValues) {

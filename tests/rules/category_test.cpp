@@ -2,6 +2,7 @@
 // and the REPL statements (list, read in NUM order, create, save as a whole, delete) with names that hold quotes
 // and semicolons.
 #include "../store/store_fixture.h"
+#include "platform/w1251_literal.h"
 #include "rules/core/category_grid.h"
 #include "rules/core/category_store.h"
 
@@ -34,7 +35,7 @@ using Strings = std::vector<std::string>;
 TEST(CategoryGrid, LoadNumbersTheRowsShrinksToFewerAndKeepsItsRowsForNone) {
     CategoryGrid g;
     EXPECT_EQ(g.RowCount(), 2);                                        // header and one empty data row
-    EXPECT_EQ(g.Cell(CategoryGrid::kFind, 0), "\xCD\xE0\xE9\xF2\xE8"); // "Найти"
+    EXPECT_EQ(g.Cell(CategoryGrid::kFind, 0), "Найти"_w1251);
 
     g.Load(Pairs("A", {"a", "b", "c"}));
     EXPECT_EQ(FindColumn(g), (Strings{"a", "b", "c"}));

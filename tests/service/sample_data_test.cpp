@@ -1,5 +1,6 @@
 // The sample catalogue: the same options give the same bytes, and the data has the shapes the client's tools work
 // on (kinds, quoted titles, age ratings, repeats, every variant, the guide, text and an attached file).
+#include "platform/w1251_literal.h"
 #include "service/sample_data.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(SampleData, CatalogueShape) {
         EXPECT_EQ(c.Find(p.dateKey), &p);
         ++types[p.types];
         variants.insert(p.variant);
-        guides += p.kategory == "\xC3\xE8\xE4\xFB"; // "Гиды"
+        guides += p.kategory == "Гиды"_w1251;
         EXPECT_LE(p.chenelId.size(), 100u);
         EXPECT_LE(p.subVariant.size(), 10u);
         EXPECT_FALSE(p.kategory.empty()) << "day gluing compares KATEGORY, which must not be null";

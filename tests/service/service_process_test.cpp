@@ -3,6 +3,7 @@
 // sanitizer build a leak would make its exit code non-zero.
 #include "net/credentials.h"
 #include "net/http_message.h"
+#include "platform/w1251_literal.h"
 #include "support/service_process.h"
 #include "support/test_support.h"
 
@@ -80,7 +81,7 @@ std::size_t Count(std::string_view text, std::string_view what) {
 TEST(ServiceProcess, ServesOneClientAfterAnother) {
     TempDir dir;
     // A subscriber with a Cyrillic password ("пароль") and the demo one.
-    WriteFile(dir / "accounts.txt", "# login password shift\ntv1234 demo\n\ntv0777 \xEF\xE0\xF0\xEE\xEB\xFC 3\n");
+    WriteFile(dir / "accounts.txt", std::string("# login password shift\ntv1234 demo\n\ntv0777 пароль 3\n"_w1251));
     std::string update(250, 'u');
     update[0] = '\0';
     WriteFile(dir / "new.exe", update);
@@ -108,7 +109,7 @@ TEST(ServiceProcess, ServesOneClientAfterAnother) {
                             "--quiet"});
     ASSERT_GT(service.Port(), 0);
     const int port = service.Port();
-    const std::string cyrillic = net::CredentialString(777, "\xEF\xE0\xF0\xEE\xEB\xFC");
+    const std::string cyrillic = net::CredentialString(777, "пароль"_w1251);
 
     // A client that connects and says nothing is dropped; one that stops half-way hears 408.
     const int silent = Connect(port);

@@ -3,6 +3,7 @@
 // runs it.
 #include "net/credentials.h"
 #include "net/http_message.h"
+#include "platform/w1251_literal.h"
 #include "service/default_rules.h"
 #include "service/service.h"
 #include "store/schema.h"
@@ -211,7 +212,7 @@ TEST_F(ServiceIntoStore, SynchronisationFillsTheStore) {
     EXPECT_EQ(Scalar("select count(*) from PROGRAM where STATUS is null"),
               static_cast<std::int64_t>(catalogue.programmes.size()));
     EXPECT_EQ(Scalar("select count(*) from PROGRAM where SHIFTTIME <> 2"), 0) << "the subscriber's shift";
-    EXPECT_EQ(Scalar("select count(*) from PROGRAM where KATEGORY = ?", {"\xC3\xE8\xE4\xFB"}), 1); // "Гиды"
+    EXPECT_EQ(Scalar("select count(*) from PROGRAM where KATEGORY = ?", {"Гиды"_w1251}), 1);
     EXPECT_EQ(Scalar("select count(distinct VARIANT) from PROGRAM where VARIANT in ('R', 'S', 'P', 'A')"), 4);
     EXPECT_EQ(Scalar("select count(*) from PROGRAM where TYPES = 'FIL' and FILENAME is not null"), 1);
     EXPECT_EQ(Scalar("select count(*) from PROGRAM where TYPES = 'TXT'"), 3);
@@ -308,46 +309,26 @@ text::EditorTable TableOf(const std::vector<std::string>& titles) {
 
 TEST(DefaultRules, GiveTheCommonBroadcastKinds) {
     struct Case {
-        const char* fullTitle;
-        const char* type;
-        const char* title; // nullptr: not checked
+        std::string_view fullTitle;
+        std::string_view type;
+        std::optional<std::string_view> title; // not checked when missing
     } cases[] = {
-        {"\xD5/\xF4 \"\xD1\xCB\xD3\xC6\xC5\xC1\xCD\xDB\xC9 \xD0\xCE\xCC\xC0\xCD\" (12+)", // Х/ф "СЛУЖЕБНЫЙ РОМАН" (12+)
-         "\xD5/\xF4", nullptr},                                                           // Х/ф
-        {"\xD2/\xF1 \"\xCB\xC5\xD1\xCD\xC8\xCA\" \"\xD1\xE5\xF0\xE8\xFF 5\" (16+)", // Т/с "ЛЕСНИК" "Серия 5" (16+)
-         "\xD2/\xF1", nullptr},                                                     // Т/с
-        {"\xCC\xF3\xEB\xFC\xF2\xF4\xE8\xEB\xFC\xEC \"\xCD\xF3, \xEF\xEE\xE3\xEE\xE4\xE8!\" (0+)", // Мультфильм "Ну,
-                                                                                                  // погоди!" (0+)
-         "\xCC/\xF4", nullptr}, // М/ф
-        {"\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0\xEB\xFC\xED\xFB\xE9 \xF4\xE8\xEB\xFC\xEC "
-         "\"\xD2\xE0\xE9\xED\xFB \xEE\xEA\xE5\xE0\xED\xE0\"", // Документальный фильм "Тайны океана"
-         "\xC4/\xF4", nullptr},                               // Д/ф
-        {"\xD5\xF3\xE4\xEE\xE6\xE5\xF1\xF2\xE2\xE5\xED\xED\xFB\xE9 \xF4\xE8\xEB\xFC\xEC "
-         "\"\xCB\xE5\xF2\xFF\xF2 \xE6\xF3\xF0\xE0\xE2\xEB\xE8\"", // Художественный фильм "Летят журавли"
-         "\xD5/\xF4", nullptr},                                   // Х/ф
-        {"\xD2\xEE\xEA-\xF8\xEE\xF3 \"\xCF\xF3\xF1\xF2\xFC \xE3\xEE\xE2\xEE\xF0\xFF\xF2\" (16+)", // Ток-шоу "Пусть
-                                                                                                  // говорят" (16+)
-         "\xD2\xEE\xEA-\xF8\xEE\xF3", nullptr}, // Ток-шоу
-        {"\xC8\xED\xF4\xEE\xF0\xEC\xE0\xF6\xE8\xEE\xED\xED\xE0\xFF \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0 "
-         "\"\xC2\xF0\xE5\xEC\xFF\"", // Информационная программа "Время"
-         "\xC8\xED\xF4\xEE\xF0\xEC. \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0", // Информ. программа
-         "\xC2\xF0\xE5\xEC\xFF."},                                         // Время.
-        {"\xD0\xE5\xEA\xEB\xE0\xEC\xE0", "\xD0\xE5\xEA\xEB\xE0\xEC\xE0.", ""}, // Реклама -> type "Реклама.", no title
-        {"\xD2/\xF1 \"\xD3\xEB\xE8\xF6\xFB \xF0\xE0\xE7\xE1\xE8\xF2\xFB\xF5 \xF4\xEE\xED\xE0\xF0\xE5\xE9\": "
-         "\"\xD7\xF3\xE6\xE8\xE5 \xE4\xE5\xED\xFC\xE3\xE8\" (16+)", // Т/с "Улицы разбитых фонарей": "Чужие деньги"
-                                                                    // (16+)
-         "\xD2/\xF1",                                                  // Т/с
-         "\"\xD7\xF3\xE6\xE8\xE5 \xE4\xE5\xED\xFC\xE3\xE8\". (16+)."}, // "Чужие деньги". (16+).
-        {"\xCD\xEE\xE2\xEE\xF1\xF2\xE8", "", "\xCD\xEE\xE2\xEE\xF1\xF2\xE8."}, // Новости: no type, title "Новости."
-        {"\xD4\xF3\xF2\xE1\xEE\xEB. \xD7\xE5\xEC\xEF\xE8\xEE\xED\xE0\xF2 \xD0\xEE\xF1\xF1\xE8\xE8. "
-         "\"\xD1\xEF\xE0\xF0\xF2\xE0\xEA\" - \"\xC7\xE5\xED\xE8\xF2\". \xCF\xF0\xFF\xEC\xE0\xFF "
-         "\xF2\xF0\xE0\xED\xF1\xEB\xFF\xF6\xE8\xFF", // Футбол. Чемпионат России. "Спартак" - "Зенит". Прямая трансляция
-         "\xD4\xF3\xF2\xE1\xEE\xEB",                             // Футбол
-         "\xD1\xEF\xE0\xF0\xF2\xE0\xEA. \xC7\xE5\xED\xE8\xF2."}, // Спартак. Зенит.
+        {"Х/ф \"СЛУЖЕБНЫЙ РОМАН\" (12+)"_w1251, "Х/ф"_w1251, std::nullopt},
+        {"Т/с \"ЛЕСНИК\" \"Серия 5\" (16+)"_w1251, "Т/с"_w1251, std::nullopt},
+        {"Мультфильм \"Ну, погоди!\" (0+)"_w1251, "М/ф"_w1251, std::nullopt},
+        {"Документальный фильм \"Тайны океана\""_w1251, "Д/ф"_w1251, std::nullopt},
+        {"Художественный фильм \"Летят журавли\""_w1251, "Х/ф"_w1251, std::nullopt},
+        {"Ток-шоу \"Пусть говорят\" (16+)"_w1251, "Ток-шоу"_w1251, std::nullopt},
+        {"Информационная программа \"Время\""_w1251, "Информ. программа"_w1251, "Время."_w1251},
+        {"Реклама"_w1251, "Реклама."_w1251, ""}, // no title
+        {"Т/с \"Улицы разбитых фонарей\": \"Чужие деньги\" (16+)"_w1251, "Т/с"_w1251, "\"Чужие деньги\". (16+)."_w1251},
+        {"Новости"_w1251, "", "Новости."_w1251}, // no type
+        {"Футбол. Чемпионат России. \"Спартак\" - \"Зенит\". Прямая трансляция"_w1251, "Футбол"_w1251,
+         "Спартак. Зенит."_w1251},
     };
     std::vector<std::string> titles;
     for (const Case& c : cases)
-        titles.push_back(c.fullTitle);
+        titles.emplace_back(c.fullTitle);
     text::EditorTable table = TableOf(titles);
     const auto rules = CachedDefaultRules();
     text::BuildAbbreviatedVariant(table, rules);
@@ -355,7 +336,7 @@ TEST(DefaultRules, GiveTheCommonBroadcastKinds) {
         SCOPED_TRACE(cases[i].fullTitle);
         EXPECT_EQ(table.Cell(static_cast<int>(i) + 1, text::kColType), cases[i].type);
         if (cases[i].title) {
-            EXPECT_EQ(table.Cell(static_cast<int>(i) + 1, text::kColTitle), cases[i].title);
+            EXPECT_EQ(table.Cell(static_cast<int>(i) + 1, text::kColTitle), *cases[i].title);
         }
     }
 }

@@ -1,4 +1,5 @@
 // The Firebird layer: parameters and typed result values, the transaction's life, and engine errors.
+#include "platform/w1251_literal.h"
 #include "store_fixture.h"
 
 #include <ibase.h>
@@ -21,8 +22,7 @@ TEST_F(StoreTest, ParametersRoundTripEveryByteAndEveryKind) {
     Exec(*tx,
          "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT, FILENAME, NUM, STATUS, SHIFTTIME) "
          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-         {2147483647, Date{2024, 2, 29}, "\xCF\xE5\xF0\xE2\xFB\xE9 \xEA\xE0\xED\xE0\xEB", "R", blob, varchar, -32768,
-          Value(), 0}); // "Первый канал"
+         {2147483647, Date{2024, 2, 29}, "Первый канал"_w1251, "R", blob, varchar, -32768, Value(), 0});
     Exec(*tx, "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT) VALUES (?, ?, ?, ?, ?)",
          {-1, "05.01.2024", "", "A", ""});
 
@@ -31,7 +31,7 @@ TEST_F(StoreTest, ParametersRoundTripEveryByteAndEveryKind) {
     const Row& r = rows[0];
     EXPECT_EQ(r["DATEKEY"], Value(2147483647));
     EXPECT_EQ(r["dateprog"].AsDate(), (Date{2024, 2, 29}));
-    EXPECT_EQ(r["CHENELID"].AsBytes(), "\xCF\xE5\xF0\xE2\xFB\xE9 \xEA\xE0\xED\xE0\xEB");
+    EXPECT_EQ(r["CHENELID"].AsBytes(), "Первый канал"_w1251);
     EXPECT_EQ(r["TEXT"].AsBytes(), blob);
     EXPECT_EQ(r["FILENAME"].AsBytes(), varchar);
     EXPECT_EQ(r["NUM"].AsInt(), -32768);

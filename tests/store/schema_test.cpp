@@ -217,9 +217,8 @@ TEST(StoreOpen, FileHeldByAnotherProgramIsSaidInPlainWords) {
             FAIL() << "opened a file another process holds";
         } catch (const StoreError& e) {
             const std::string text = e.what();
-            EXPECT_EQ(text.rfind("\xC1\xE0\xE7\xE0 \xE4\xE0\xED\xED\xFB\xF5 " + location + // "База данных "
-                                     " \xEE\xF2\xEA\xF0\xFB\xF2\xE0 \xE4\xF0\xF3\xE3\xEE\xE9 "
-                                     "\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xEE\xE9.\r\n", // " открыта другой программой."
+            EXPECT_EQ(text.rfind(std::string("База данных "_w1251) + location +
+                                     std::string(" открыта другой программой.\r\n"_w1251),
                                  0),
                       0u)
                 << text;
@@ -241,8 +240,8 @@ TEST(StoreChildProcess, OpenAsUser) {
     Transaction tx(db);
     tx.Start();
     ScriptRunner runner(db, tx);
-    runner.Run("INSERT INTO SOKR (FIND_TYPE, PRIOR) VALUES ('\xD2\xE8\xEF', 1);\r\nCOMMIT WORK;\r\n"); // "Тип"
-    EXPECT_EQ(Query(tx, "SELECT FIND_TYPE FROM SOKR")[0][0].AsBytes(), "\xD2\xE8\xEF");
+    runner.Run("INSERT INTO SOKR (FIND_TYPE, PRIOR) VALUES ('Тип', 1);\r\nCOMMIT WORK;\r\n"_w1251);
+    EXPECT_EQ(Query(tx, "SELECT FIND_TYPE FROM SOKR")[0][0].AsBytes(), "Тип"_w1251);
     const char* lock = std::getenv("FIREBIRD_LOCK");
     ASSERT_NE(lock, nullptr);
     struct stat st {};

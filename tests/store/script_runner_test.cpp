@@ -1,5 +1,6 @@
 // The script runner on a real store: what real scripts contain, where it stops, where CREATE DATABASE puts the
 // file, and INSERTs of literals giving the same results through shared prepared statements as written out.
+#include "platform/w1251_literal.h"
 #include "store/script_runner.h"
 #include "store/script_splitter.h"
 #include "store_fixture.h"
@@ -108,7 +109,7 @@ TEST_F(StoreTest, LiteralInsertsThroughPreparedShapesMatchTheStatementAsWritten)
         {"D", "'2024-02-30'"},
         {"D", "5"},
         {"B", "''"},
-        {"B", "'\xCD\xEE\xE2\xEE\xF1\xF2\xE8;'"}, // "Новости;"
+        {"B", "'Новости;'"_w1251.data()},
         {"B", "12"},
     };
     auto observe = [&](auto&& run) -> std::string {

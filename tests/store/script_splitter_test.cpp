@@ -1,4 +1,5 @@
 // Script splitting and the literal INSERT shapes, without a database.
+#include "platform/w1251_literal.h"
 #include "store/script_splitter.h"
 
 #include <gtest/gtest.h>
@@ -99,11 +100,11 @@ TEST(SplitScript, CreateDatabaseTakesFileUserPasswordAndOptions) {
 }
 
 TEST(ParameterizeInsert, LiteralValueListsBecomeMarkers) {
-    const auto p = ParameterizeInsert(
-        "insert into P (A, \"b;c\", C, D, E) values ( 1, 'x''y;', NULL, -5 , '\xD2\xE8\xEF')"); // "Тип"
+    const auto p =
+        ParameterizeInsert("insert into P (A, \"b;c\", C, D, E) values ( 1, 'x''y;', NULL, -5 , 'Тип')"_w1251);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->shape, "insert into P (A, \"b;c\", C, D, E) values (?, ?, ?, ?, ?)");
-    EXPECT_EQ(p->values, (Params{1, "x'y;", Value(), std::int64_t{-5}, "\xD2\xE8\xEF"}));
+    EXPECT_EQ(p->values, (Params{1, "x'y;", Value(), std::int64_t{-5}, "Тип"_w1251}));
 
     const auto empty = ParameterizeInsert("INSERT INTO T VALUES ('', +7)");
     ASSERT_TRUE(empty);

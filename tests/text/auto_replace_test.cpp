@@ -1,19 +1,21 @@
 // Auto-replace runs on the text and the table, and the find-and-replace walk with its per-row decisions.
+#include "platform/w1251_literal.h"
 #include "text/auto_replace.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+using namespace orlamo::cp1251::literals;
 using namespace orlamo::text;
 
 namespace {
 
-const std::string kNews = "\xCD\xEE\xE2\xEE\xF1\xF2\xE8";                                 // "Новости"
-const std::string kFilmFind = "\xD5/\xF4 ^~";                                             // "Х/ф ^~"
-const std::string kFilmRepl = "\xD4\xE8\xEB\xFC\xEC ^1";                                  // "Фильм ^1"
-const std::string kFilmTitanic = "\xD5/\xF4 \xD2\xE8\xF2\xE0\xED\xE8\xEA";                // "Х/ф Титаник"
-const std::string kFilmLongTitanic = "\xD4\xE8\xEB\xFC\xEC \xD2\xE8\xF2\xE0\xED\xE8\xEA"; // "Фильм Титаник"
+constexpr std::string_view kNews = "Новости"_w1251;
+constexpr std::string_view kFilmFind = "Х/ф ^~"_w1251;
+constexpr std::string_view kFilmRepl = "Фильм ^1"_w1251;
+constexpr std::string_view kFilmTitanic = "Х/ф Титаник"_w1251;
+constexpr std::string_view kFilmLongTitanic = "Фильм Титаник"_w1251;
 
 std::string Identity(std::string_view line) {
     return std::string(line);
@@ -51,9 +53,9 @@ TEST(AutoReplaceText, LinesArePreparedThenPairsRunInOrder) {
         {"empty find changes nothing", "aa\r\n", {{"", "x"}}, "aa\r\n"},
         {"the subject spans lines", "ab\r\ncd\r\n", {{"b^p^pc", "-"}}, "a-d\r\n"},
         {"film pair on a line of the text",
-         kFilmTitanic + "\r\nzz",
-         {{kFilmFind, kFilmRepl}},
-         kFilmLongTitanic + "\r\nzz\r\n"},
+         std::string(kFilmTitanic) + "\r\nzz",
+         {{std::string(kFilmFind), std::string(kFilmRepl)}},
+         std::string(kFilmLongTitanic) + "\r\nzz\r\n"},
         {"Del removes only the matching lines",
          "keep 1\r\nreklama\r\nkeep 2\r\nreklama 2\r\n",
          {{"reklama", "Del"}},
@@ -67,8 +69,8 @@ TEST(AutoReplaceText, LinesArePreparedThenPairsRunInOrder) {
 
 TEST(AutoReplaceText, DefaultCleanUpNormalisesTimesAndBlanks) {
     // "07:30  Новости" -> "7.30 Новости"; a line of blanks is long enough to stay and becomes empty.
-    const std::string text = "07:30  " + kNews + "\r\n   \r\n\xAB" + kNews + "\xBB\r\n";
-    EXPECT_EQ(AutoReplaceText(text, {}), "7.30 " + kNews + "\r\n\r\n\"" + kNews + "\"\r\n");
+    const std::string text = "07:30  " + std::string(kNews) + "\r\n   \r\n\xAB" + std::string(kNews) + "\xBB\r\n";
+    EXPECT_EQ(AutoReplaceText(text, {}), "7.30 " + std::string(kNews) + "\r\n\r\n\"" + std::string(kNews) + "\"\r\n");
     // Times are rewritten before the pairs see them.
     EXPECT_EQ(AutoReplaceText("9:05 x\r\n", {{"9.05", "ok"}}), "ok x\r\n");
 }
@@ -102,9 +104,10 @@ TEST(AutoReplaceTable, ColumnChoiceAndClosingFullStop) {
 }
 
 TEST(AutoReplaceTable, PairsRunCellByCellAndDelEmptiesOnlyItsCell) {
-    EditorTable t = TableWithColumn(kColFullTitle, {kFilmTitanic, "reklama", "x reklama y", "other", ""});
-    AutoReplaceTable(t, kColDate, {{kFilmFind, kFilmRepl}, {"reklama", "Del"}});
-    EXPECT_EQ(CellsOf(t, kColFullTitle), (std::vector<std::string>{kFilmLongTitanic + ".", "", "", "other.", ""}));
+    EditorTable t = TableWithColumn(kColFullTitle, {std::string(kFilmTitanic), "reklama", "x reklama y", "other", ""});
+    AutoReplaceTable(t, kColDate, {{std::string(kFilmFind), std::string(kFilmRepl)}, {"reklama", "Del"}});
+    EXPECT_EQ(CellsOf(t, kColFullTitle),
+              (std::vector<std::string>{std::string(kFilmLongTitanic) + ".", "", "", "other.", ""}));
     EXPECT_EQ(t.Cell(2, kColTitle), "keep");
 
     // The full stop follows every pair, so a later pair sees it.

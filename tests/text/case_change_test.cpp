@@ -1,19 +1,21 @@
 // Case changes of the editor: the full code-page mapping of lower/upper, and the byte walk of sentence case and
 // word capitals with its pending-start flag.
+#include "platform/w1251_literal.h"
 #include "text/case_change.h"
 
 #include <gtest/gtest.h>
 
 using orlamo::text::CaseChange;
 using orlamo::text::ChangeCase;
+using namespace orlamo::cp1251::literals;
 
 TEST(CaseChange, LowerAndUpperMapEveryLetterOfTheCodePage) {
     struct Case {
-        const char* text;
-        const char* lower;
-        const char* upper;
+        std::string_view text;
+        std::string_view lower;
+        std::string_view upper;
     } cases[] = {
-        {"\xA8\xCB\xCA\xC8 \xB8\xE6", "\xB8\xEB\xEA\xE8 \xB8\xE6", "\xA8\xCB\xCA\xC8 \xA8\xC6"}, // "ЁЛКИ ёж"
+        {"ЁЛКИ ёж"_w1251, "ёлки ёж"_w1251, "ЁЛКИ ЁЖ"_w1251},
         {"CNN news 24", "cnn news 24", "CNN NEWS 24"},
         {"\xB9 7.30 \xAB\xBB\r\n", "\xB9 7.30 \xAB\xBB\r\n", "\xB9 7.30 \xAB\xBB\r\n"}, // "№", guillemets stay
         {"\xB2\xB3\xA5\xB4", "\xB3\xB3\xB4\xB4", "\xB2\xB2\xA5\xA5"},                   // І і Ґ ґ
@@ -27,26 +29,22 @@ TEST(CaseChange, LowerAndUpperMapEveryLetterOfTheCodePage) {
 
 TEST(CaseChange, SentenceCaseAndWordCapitals) {
     struct Case {
-        const char* text;
-        const char* sentence;
-        const char* words;
+        std::string_view text;
+        std::string_view sentence;
+        std::string_view words;
     } cases[] = {
-        // "ПРЕМЬЕРА. Новый фильм": capitals before capitals are lowered, a capitalised word keeps its capital.
-        {"\xCF\xD0\xC5\xCC\xDC\xC5\xD0\xC0. \xCD\xEE\xE2\xFB\xE9 \xF4\xE8\xEB\xFC\xEC",
-         "\xCF\xF0\xE5\xEC\xFC\xE5\xF0\xE0. \xCD\xEE\xE2\xFB\xE9 \xF4\xE8\xEB\xFC\xEC",
-         "\xCF\xF0\xE5\xEC\xFC\xE5\xF0\xE0. \xCD\xEE\xE2\xFB\xE9 \xD4\xE8\xEB\xFC\xEC"},
-        // "фильм «москва слезам не верит»": the guillemet does not take the flag set by the space before it.
-        {"\xF4\xE8\xEB\xFC\xEC \xAB\xEC\xEE\xF1\xEA\xE2\xE0 \xF1\xEB\xE5\xE7\xE0\xEC \xED\xE5 \xE2\xE5\xF0\xE8\xF2\xBB",
-         "\xD4\xE8\xEB\xFC\xEC \xAB\xEC\xEE\xF1\xEA\xE2\xE0 \xF1\xEB\xE5\xE7\xE0\xEC \xED\xE5 \xE2\xE5\xF0\xE8\xF2\xBB",
-         "\xD4\xE8\xEB\xFC\xEC \xAB\xCC\xEE\xF1\xEA\xE2\xE0 \xD1\xEB\xE5\xE7\xE0\xEC \xCD\xE5 "
-         "\xC2\xE5\xF0\xE8\xF2\xBB"},
-        // "ЁЛКИ": Ё is no letter for the walk, so the flag waits for Л.
-        {"\xA8\xCB\xCA\xC8", "\xA8\xCB\xEA\xE8", "\xA8\xCB\xEA\xE8"},
-        // "да! нет" and a line break: neither '!' nor CR LF starts a sentence or a word.
-        {"\xE4\xE0! \xED\xE5\xF2", "\xC4\xE0! \xED\xE5\xF2", "\xC4\xE0! \xCD\xE5\xF2"},
-        {"\xE4\xE0\r\n\xED\xE5\xF2", "\xC4\xE0\r\n\xED\xE5\xF2", "\xC4\xE0\r\n\xED\xE5\xF2"},
-        // A digit first: the flag set at the first byte waits for the first letter ("1 канал").
-        {"1 \xEA\xE0\xED\xE0\xEB", "1 \xCA\xE0\xED\xE0\xEB", "1 \xCA\xE0\xED\xE0\xEB"},
+        // Capitals before capitals are lowered, a capitalised word keeps its capital.
+        {"ПРЕМЬЕРА. Новый фильм"_w1251, "Премьера. Новый фильм"_w1251, "Премьера. Новый Фильм"_w1251},
+        // The guillemet does not take the flag set by the space before it.
+        {"фильм «москва слезам не верит»"_w1251, "Фильм «москва слезам не верит»"_w1251,
+         "Фильм «Москва Слезам Не Верит»"_w1251},
+        // Ё is no letter for the walk, so the flag waits for Л.
+        {"ЁЛКИ"_w1251, "ЁЛки"_w1251, "ЁЛки"_w1251},
+        // Neither '!' nor a line break (CR LF) starts a sentence or a word.
+        {"да! нет"_w1251, "Да! нет"_w1251, "Да! Нет"_w1251},
+        {"да\r\nнет"_w1251, "Да\r\nнет"_w1251, "Да\r\nнет"_w1251},
+        // A digit first: the flag set at the first byte waits for the first letter.
+        {"1 канал"_w1251, "1 Канал"_w1251, "1 Канал"_w1251},
         // Latin the same way; "McDonald" keeps its inner capital, "CNN" is lowered.
         {"hello. WORLD of CNN", "Hello. World of cnn", "Hello. World Of Cnn"},
         {"McDonald", "McDonald", "McDonald"},

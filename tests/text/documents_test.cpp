@@ -1,4 +1,5 @@
 // TXT, RTF and DOS documents and the save button's file names; LibreOffice reads the RTF back.
+#include "platform/w1251_literal.h"
 #include "text/documents.h"
 
 #include "platform/cp1251.h"
@@ -16,14 +17,14 @@ using namespace orlamo::text;
 
 namespace {
 
+constexpr std::string_view kNews = "Новости"_w1251;
 
-#define NEWS "\xCD\xEE\xE2\xEE\xF1\xF2\xE8" // "Новости"
-
-const std::vector<std::string> kLines = {"7.30 " NEWS, "", "{a}\\b"};
+const std::vector<std::string> kLines = {"7.30 " + std::string(kNews), "", "{a}\\b"};
 
 } // namespace
 
 TEST(Documents, SplitLinesBreaksLikeATextControl) {
+    constexpr std::string_view kShift = "смещение: 3 "_w1251;
     struct Case {
         std::string text;
         std::vector<std::string> lines;
@@ -35,14 +36,14 @@ TEST(Documents, SplitLinesBreaksLikeATextControl) {
         {"\r\n", {""}},
         {"a\n\rb", {"a", "", "b"}}, // LF CR is two breaks
         // The export's time-zone header uses bare LFs.
-        {"x\n\xF1\xEC\xE5\xF9\xE5\xED\xE8\xE5: 3 \n\ny", {"x", "\xF1\xEC\xE5\xF9\xE5\xED\xE8\xE5: 3 ", "", "y"}},
+        {"x\n" + std::string(kShift) + "\n\ny", {"x", std::string(kShift), "", "y"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
 }
 
 TEST(Documents, GoldenBytesOfEachFormat) {
-    EXPECT_EQ(TxtDocument(kLines), "7.30 " NEWS "\r\n\r\n{a}\\b\r\n");
+    EXPECT_EQ(TxtDocument(kLines), "7.30 Новости\r\n\r\n{a}\\b\r\n"_w1251);
     EXPECT_EQ(TxtDocument({}), "");
     // Новости in code page 866.
     EXPECT_EQ(DosDocument(kLines), "7.30 \x8D\xAE\xA2\xAE\xE1\xE2\xA8\r\n\r\n{a}\\b\r\n");
@@ -71,12 +72,11 @@ TEST(Documents, FormatSettingAndSaveFileNames) {
     EXPECT_EQ(FormatOfSetting(-1), DocumentFormat::Txt);
 
     struct Case {
-        const char* name;
+        std::string_view name;
         DocumentFormat format;
-        const char* saved;
+        std::string_view saved;
     } cases[] = {
-        {"\xD1\xEA\xEB\xE5\xE9\xEA\xE0 21.12.2015", DocumentFormat::Txt, // "Склейка 21.12.2015"
-         "\xD1\xEA\xEB\xE5\xE9\xEA\xE0 21.12.2015.txt"},
+        {"Склейка 21.12.2015"_w1251, DocumentFormat::Txt, "Склейка 21.12.2015.txt"_w1251},
         {"a.txt", DocumentFormat::Txt, "a.txt"},
         {"a.txt", DocumentFormat::Dos, "a.txt"},
         {"a.TXT", DocumentFormat::Txt, "a.TXT.txt"},         // the test is case-sensitive
@@ -97,14 +97,15 @@ TEST(Documents, LibreOfficeReadsTheRtfLinesBack) {
     std::string upper; // every byte 0x80-0xFF but 0x98, which the code page leaves unassigned
     for (int b = 0x80; b < 0x100; ++b)
         if (b != 0x98) upper += static_cast<char>(b);
+    constexpr std::string_view kFilm = "Х/ф «Чапаев»"_w1251;
     const std::vector<std::string> lines = {
-        "7.30 " NEWS,
+        "7.30 " + std::string(kNews),
         "",
         " leading blank, trailing blank ",
         "{braces} \\back\\slash\\ and\ttab",
         "runs   of  blanks",
         upper,
-        "\xD5/\xF4 \xAB\xD7\xE0\xEF\xE0\xE5\xE2\xBB", // Х/ф «Чапаев»
+        std::string(kFilm),
     };
     orlamo::testing::TempDir dir;
     const auto rtf = dir / "doc.rtf";

@@ -1,5 +1,6 @@
 // Tests of duplicate grouping: which rows are repeats, how the times are gathered, renumbering, and that long runs
 // give exactly what the row-by-row walk gives.
+#include "platform/w1251_literal.h"
 #include "text/duplicates.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,15 @@ namespace {
 
 const std::string kDay1 = "01.02.2024";
 const std::string kDay2 = "02.02.2024";
-const std::string kLesnik = "\xD2/\xF1 \xCB\xE5\xF1\xED\xE8\xEA";             // "Т/с Лесник"
-const std::string kNews = "\xCD\xEE\xE2\xEE\xF1\xF2\xE8";                     // "Новости"
-const std::string kWeather = "\xCF\xEE\xE3\xEE\xE4\xE0";                      // "Погода"
-const std::string kHeading = "\xCF\xE5\xF0\xE2\xFB\xE9 \xEA\xE0\xED\xE0\xEB"; // "Первый канал"
+// Named first: clang 14 fails on a std::string made straight from a _w1251 literal in an initialiser.
+constexpr std::string_view kLesnikText = "Т/с Лесник"_w1251;
+constexpr std::string_view kNewsText = "Новости"_w1251;
+constexpr std::string_view kWeatherText = "Погода"_w1251;
+constexpr std::string_view kHeadingText = "Первый канал"_w1251;
+const std::string kLesnik(kLesnikText);
+const std::string kNews(kNewsText);
+const std::string kWeather(kWeatherText);
+const std::string kHeading(kHeadingText);
 
 TableRow Item(std::string num, std::string date, std::string time, std::string full, std::string title = "",
               std::string channel = "1") {

@@ -1,21 +1,29 @@
 // Line forms of editor table rows: the text view's lines and the save, copy and print lines.
+#include "platform/w1251_literal.h"
 #include "text/editor_table.h"
 
 #include <gtest/gtest.h>
 
+using namespace orlamo::cp1251::literals;
 using namespace orlamo::text;
 
 namespace {
 
-#define NEWS "\xCD\xEE\xE2\xEE\xF1\xF2\xE8"                   // "Новости"
-#define FEATURE "\xD5/\xF4"                                   // "Х/ф"
-#define KIN "\xCA\xE8\xED-\xE4\xE7\xE0-\xE4\xE7\xE0"          // "Кин-дза-дза"
-#define MONDAY "\xCF\xEE\xED\xE5\xE4\xE5\xEB\xFC\xED\xE8\xEA" // "Понедельник"
-#define FIRST "\xCF\xE5\xF0\xE2\xFB\xE9"                      // "Первый"
+#define NEWS "Новости"_w1251
+#define FEATURE "Х/ф"_w1251
+#define KIN "Кин-дза-дза"_w1251
+#define MONDAY "Понедельник"_w1251
+#define FIRST "Первый"_w1251
 
-TableRow Row(std::string num, std::string date, std::string time, std::string full, std::string type = {},
-             std::string title = {}, std::string channel = {}) {
-    return {num, date, time, full, type, title, channel};
+TableRow Row(std::string_view num, std::string_view date, std::string_view time, std::string_view full,
+             std::string_view type = {}, std::string_view title = {}, std::string_view channel = {}) {
+    return {std::string(num),  std::string(date),  std::string(time),   std::string(full),
+            std::string(type), std::string(title), std::string(channel)};
+}
+
+// Expected lines, written as literals and Windows-1251 literals alike.
+std::vector<std::string> Lines(std::initializer_list<std::string_view> lines) {
+    return {lines.begin(), lines.end()};
 }
 
 EditorTable Table(std::initializer_list<TableRow> rows) {
@@ -42,10 +50,10 @@ EditorTable GluedDay() {
 
 TEST(EditorTableLines, TextViewLineKeepsTitleAtLoadAndTrimsItAtRebuild) {
     struct Case {
-        const char* time;
-        const char* full;
-        const char* loaded;
-        const char* rebuilt;
+        std::string_view time;
+        std::string_view full;
+        std::string_view loaded;
+        std::string_view rebuilt;
     } cases[] = {
         {"7.30", " " NEWS " ", "7.30  " NEWS " ", "7.30 " NEWS},
         {"", "\t" NEWS "\r\n", "\t" NEWS "\r\n", NEWS},
@@ -67,12 +75,12 @@ TEST(EditorTableLines, RebuiltTextOfSingleProgrammeMarksEveryDateChange) {
         Row("3", "22.12.2015", "8.00", KIN),
         Row("", "", "", ""),
     });
-    const std::vector<std::string> expected = {"", "7.30 " NEWS, "x", "", "8.00 " KIN, "", ""};
+    const std::vector<std::string> expected = Lines({"", "7.30 " NEWS, "x", "", "8.00 " KIN, "", ""});
     EXPECT_EQ(TextViewLines(t, true), expected);
 }
 
 TEST(EditorTableLines, RebuiltTextOfGluedTableHasOneLinePerRow) {
-    const std::vector<std::string> expected = {"", MONDAY ", 21", "", FIRST, "7.30 " NEWS, "9.00 " KIN, ""};
+    const std::vector<std::string> expected = Lines({"", MONDAY ", 21", "", FIRST, "7.30 " NEWS, "9.00 " KIN, ""});
     EXPECT_EQ(TextViewLines(GluedDay(), false), expected);
     EXPECT_TRUE(TextViewLines(Table({}), true).empty());
 }
@@ -86,9 +94,9 @@ TEST(EditorTableLines, SaveCopyAndPrintDifferOnlyInTrimmingTheTime) {
     struct Case {
         TableRow row;
         LineForm form;
-        const char* save;
-        const char* copy;
-        const char* print;
+        std::string_view save;
+        std::string_view copy;
+        std::string_view print;
     } cases[] = {
         {Row("1", "d", "7.30", "Full", FEATURE, KIN), LineForm::Short, "7.30 " FEATURE " " KIN, "7.30 " FEATURE " " KIN,
          "7.30 " FEATURE " " KIN},
@@ -114,12 +122,12 @@ TEST(EditorTableLines, SaveCopyAndPrintDifferOnlyInTrimmingTheTime) {
 
 TEST(EditorTableLines, WholeTableOutputs) {
     const EditorTable t = GluedDay();
-    const std::vector<std::string> saveShort = {"", "", "", "", "7.30 " NEWS, "9.00 " FEATURE " " KIN, ""};
+    const std::vector<std::string> saveShort = Lines({"", "", "", "", "7.30 " NEWS, "9.00 " FEATURE " " KIN, ""});
     EXPECT_EQ(SaveLines(t, LineForm::Short), saveShort);
     // Every row 1..last, the trailing empty row giving an empty last line.
     EXPECT_EQ(CopyText(t, LineForm::Full), "\r\n" MONDAY ", 21\r\n\r\n" FIRST "\r\n7.30 " NEWS "\r\n9.00 " KIN "\r\n");
     // Print leaves out the rows without a date: the spacers and the trailing empty row.
-    const std::vector<std::string> printFull = {MONDAY ", 21", FIRST, "7.30 " NEWS, "9.00 " KIN};
+    const std::vector<std::string> printFull = Lines({MONDAY ", 21", FIRST, "7.30 " NEWS, "9.00 " KIN});
     EXPECT_EQ(PrintLines(t, LineForm::Full), printFull);
     EXPECT_EQ(CopyText(Table({}), LineForm::Full), "");
 }

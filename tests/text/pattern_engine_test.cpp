@@ -1,5 +1,6 @@
 // The caret pattern engine: element classes, captures, replacement expansion, keywords, the two "Del" effects,
 // and a differential check against a plain transcription of the algorithm.
+#include "platform/w1251_literal.h"
 #include "text/pattern_engine.h"
 
 #include "pattern_reference.h"
@@ -11,16 +12,24 @@
 using orlamo::text::ApplyPattern;
 using orlamo::text::DelEffect;
 using orlamo::text::PatternPair;
+using namespace orlamo::cp1251::literals;
 
 namespace {
 
-// "Х/ф ^~" -> "Фильм ^1", the pair of the usual film abbreviation.
-const std::string kFilmFind = "\xD5/\xF4 ^~";                // "Х/ф ^~"
-const std::string kFilmRepl = "\xD4\xE8\xEB\xFC\xEC ^1";     // "Фильм ^1"
-const std::string kFilm = "\xD5/\xF4 ";                      // "Х/ф "
-const std::string kFilmLong = "\xD4\xE8\xEB\xFC\xEC ";       // "Фильм "
-const std::string kTitanic = "\xD2\xE8\xF2\xE0\xED\xE8\xEA"; // "Титаник"
-const std::string kFurther = "\xC4\xE0\xEB\xE5\xE5";         // "Далее"
+// The pair of the usual film abbreviation and texts around it; named first, as clang 14 fails on a std::string made
+// straight from a _w1251 literal in an initialiser.
+constexpr std::string_view kFilmFindText = "Х/ф ^~"_w1251;
+constexpr std::string_view kFilmReplText = "Фильм ^1"_w1251;
+constexpr std::string_view kFilmText = "Х/ф "_w1251;
+constexpr std::string_view kFilmLongText = "Фильм "_w1251;
+constexpr std::string_view kTitanicText = "Титаник"_w1251;
+constexpr std::string_view kFurtherText = "Далее"_w1251;
+const std::string kFilmFind(kFilmFindText);
+const std::string kFilmRepl(kFilmReplText);
+const std::string kFilm(kFilmText);
+const std::string kFilmLong(kFilmLongText);
+const std::string kTitanic(kTitanicText);
+const std::string kFurther(kFurtherText);
 
 struct Case {
     const char* name;
@@ -48,8 +57,8 @@ TEST(PatternEngine, ScanOrderAndLiterals) {
         {"scan resumes behind the replacement", "aaaa", "aa", "a", "aa"},
         {"empty replacement resumes at the match start", "aabb", "ab", "", "ab"},
         {"replacement text is not matched again", "ab", "a", "aa", "aab"},
-        {"literal case matters", "\xCD\xEE\xE2\xEE\xF1\xF2\xE8", "\xED\xEE\xE2\xEE\xF1\xF2\xE8", "X",
-         "\xCD\xEE\xE2\xEE\xF1\xF2\xE8"}, // "Новости" is not "новости"
+        {"literal case matters", std::string("Новости"_w1251), std::string("новости"_w1251), "X",
+         std::string("Новости"_w1251)},
         {"empty find", "abc", "", "X", "abc"},
         {"empty subject", "", "a", "X", ""},
         {"find longer than subject", "ab", "abc", "X", "ab"},
@@ -59,8 +68,8 @@ TEST(PatternEngine, ScanOrderAndLiterals) {
 
 TEST(PatternEngine, ElementClasses) {
     RunCases({
-        {"^S is А..Я without Ё", "\xA8\xC0\xDF\xB8\xE0", "^S", "_", "\xA8__\xB8\xE0"},
-        {"^s is а..я without ё", "\xB8\xE0\xFF\xA8\xC0", "^s", "_", "\xB8__\xA8\xC0"},
+        {"^S is А..Я without Ё", std::string("ЁАЯёа"_w1251), "^S", "_", std::string("Ё__ёа"_w1251)},
+        {"^s is а..я without ё", std::string("ёаяЁА"_w1251), "^s", "_", std::string("ё__ЁА"_w1251)},
         {"^* is every byte above 32", std::string(" \t\r\n!\x98\xFF\x01", 8), "^*", "_",
          std::string(" \t\r\n___\x01", 8)},
         {"^# digits only", "a1b23/:", "^#", "<^1>", "a<1>b<2><3>/:"},
@@ -78,8 +87,8 @@ TEST(PatternEngine, RunToLineEnd) {
          kFilmLong + kTitanic + "\r\n" + kFurther},
         {"each match keeps only its own run", kFilm + "A\r\n" + kFilm + "BB\r\n", kFilmFind, kFilmRepl,
          kFilmLong + "A\r\n" + kFilmLong + "BB\r\n"},
-        {"empty run at the end", "ab \xD5/\xF4", "\xD5/\xF4^~", "X", "ab X"},
-        {"empty run before CR", "\xD5/\xF4\r\nq", "\xD5/\xF4^~", "X[^1]", "X[]\r\nq"},
+        {"empty run at the end", std::string("ab Х/ф"_w1251), std::string("Х/ф^~"_w1251), "X", "ab X"},
+        {"empty run before CR", std::string("Х/ф\r\nq"_w1251), std::string("Х/ф^~"_w1251), "X[^1]", "X[]\r\nq"},
         {"run stops at a lone LF", "ab\ncd", "a^~", "[^1]", "[b]\ncd"},
         {"run then line end then run", "k1\r\nk2", "k^~^p^p^~", "^1+^2", "1+k2"},
     });

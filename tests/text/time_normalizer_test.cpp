@@ -1,5 +1,6 @@
 // Broadcast time normalisation: the time and date shapes, the hour shift, the line clean-up rules, and the
 // decisions taken where the rules alone would give a wrong or odd result.
+#include "platform/w1251_literal.h"
 #include "text/time_normalizer.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,14 @@
 #include <string>
 
 using orlamo::text::NormalizeTimes;
+using namespace orlamo::cp1251::literals;
 
 namespace {
 
 struct Case {
-    const char* input;
+    std::string_view input;
     int shift;
-    const char* expected;
+    std::string_view expected;
 };
 
 template <size_t N> void CheckAll(const Case (&cases)[N], bool cleanUp) {
@@ -28,22 +30,22 @@ template <size_t N> void CheckAll(const Case (&cases)[N], bool cleanUp) {
 
 TEST(NormalizeTimes, RewritesTimesAndShiftsTheHour) {
     const Case cases[] = {
-        {"07:30", 0, "7.30"},          // shift 0 still drops the leading zero and writes '.'
-        {"12:30:45", 0, "12.30"},      // seconds dropped
-        {"7.30", 0, "7.30"},           //
-        {"7:30:00", 5, "12.30"},       //
-        {"23.15", 2, "1.15"},          // past midnight, no date change
-        {"9:05", 2, "11.05"},          // the text grows by one byte
-        {"0.30", -3, "21.30"},         //
-        {"02:00:00", -3, "23.00"},     //
-        {"24.00", 0, "0.00"},          // hours above 23 fold back
-        {"7.99", 0, "7.99"},           // minutes are not checked
-        {"125.30", 0, "11.30"},        // no shape at '1'; "25.30" at the next byte
-        {"10.30. x", 1, "11.30. x"},   // a '.' before a blank ends the shape
-        {"10.30.", 1, "11.30."},       // ... and so does one before the end
-        {"19.30\xF7", 1, "20.30\xF7"}, // "ч": any other byte ends the shape
+        {"07:30", 0, "7.30"},                // shift 0 still drops the leading zero and writes '.'
+        {"12:30:45", 0, "12.30"},            // seconds dropped
+        {"7.30", 0, "7.30"},                 //
+        {"7:30:00", 5, "12.30"},             //
+        {"23.15", 2, "1.15"},                // past midnight, no date change
+        {"9:05", 2, "11.05"},                // the text grows by one byte
+        {"0.30", -3, "21.30"},               //
+        {"02:00:00", -3, "23.00"},           //
+        {"24.00", 0, "0.00"},                // hours above 23 fold back
+        {"7.99", 0, "7.99"},                 // minutes are not checked
+        {"125.30", 0, "11.30"},              // no shape at '1'; "25.30" at the next byte
+        {"10.30. x", 1, "11.30. x"},         // a '.' before a blank ends the shape
+        {"10.30.", 1, "11.30."},             // ... and so does one before the end
+        {"19.30ч"_w1251, 1, "20.30ч"_w1251}, // any other byte ends the shape
         {"", 4, ""},
-        {"\xC2\xF0\xE5\xEC\xFF 07:30, 21:00\r\n", 3, "\xC2\xF0\xE5\xEC\xFF 10.30, 0.00\r\n"}, // "Время"
+        {"Время 07:30, 21:00\r\n"_w1251, 3, "Время 10.30, 0.00\r\n"_w1251},
         {"7.30\r\n8.15\r\n", -1, "6.30\r\n7.15\r\n"},
     };
     CheckAll(cases, false);
@@ -70,7 +72,7 @@ TEST(NormalizeTimes, LeavesDatesAndOtherNumbersAlone) {
 
 TEST(NormalizeTimes, CleansUpALine) {
     const Case cases[] = {
-        {"  \xAB\xCD\xEE\xE2\xEE\xF1\xF2\xE8\xBB  ", 0, "\"\xCD\xEE\xE2\xEE\xF1\xF2\xE8\""}, // "  «Новости»  "
+        {"  «Новости»  "_w1251, 0, "\"Новости\""_w1251},
         {"+7 (495)", 0, "7 (495)"},
         {"  +7", 0, "7"}, // leading blanks go first, then the leading '+'
         {"a+b", 0, "a+b"},
@@ -78,19 +80,19 @@ TEST(NormalizeTimes, CleansUpALine) {
         {"a\t\tb", 0, "a b"}, // a tab is kept as a space
         {"  \t \r\n", 0, ""}, // a line of blanks only
         {"a\r\n", 0, "a"},
-        {"/\xEF\xEE\xE2\xF2\xEE\xF0/ 12:00", 2, "(\xEF\xEE\xE2\xF2\xEE\xF0) 14.00"}, // "/повтор/ 12:00"
-        {"x /\xEF\xEE\xE2\xF2\xEE\xF0/.", 0, "x (\xEF\xEE\xE2\xF2\xEE\xF0)."},       // closed before '.'
-        {"\xD5/\xF4 /a/", 0, "\xD5/\xF4 (a)"},                                       // "Х/ф" keeps its slash
-        {"a/ b", 0, "a/ b"},         // a closing slash with nothing open
-        {"/a /b/ x", 0, "/a (b) x"}, // a newer opening replaces an older one
-        {"/a/b", 0, "/a/b"},         // not closed: the slash is not followed by a blank or '.'
+        {"/повтор/ 12:00"_w1251, 2, "(повтор) 14.00"_w1251},
+        {"x /повтор/."_w1251, 0, "x (повтор)."_w1251}, // closed before '.'
+        {"Х/ф /a/"_w1251, 0, "Х/ф (a)"_w1251},         // "Х/ф" keeps its slash
+        {"a/ b", 0, "a/ b"},                           // a closing slash with nothing open
+        {"/a /b/ x", 0, "/a (b) x"},                   // a newer opening replaces an older one
+        {"/a/b", 0, "/a/b"},                           // not closed: the slash is not followed by a blank or '.'
         {"`\x8B\x91\x92\x9B", 0, "\"\"\"\"\""},
         {"\x93\x94\x84", 0, "\x93\x94\x84"},                        // double quotation marks stay
         {"C\xEF\xEE\xF0\xF2", 0, "\xD1\xEF\xEE\xF0\xF2"},           // Latin C + "порт" -> "Спорт"
         {"c \xEA\xE0\xED\xE0\xEB", 0, "\xF1 \xEA\xE0\xED\xE0\xEB"}, // a lone Latin c -> Cyrillic "с"
         {"CNN c", 0, "CNN \xF1"},                                   // end of the text counts as a blank
         {"C0 Cz C{ C/", 0, "C0 Cz \xD1{ \xD1/"},                    // 0x30..0x7A keeps the Latin letter
-        {"  07:30  \xCD\xEE\xE2\xEE\xF1\xF2\xE8", 0, "7.30 \xCD\xEE\xE2\xEE\xF1\xF2\xE8"},
+        {"  07:30  Новости"_w1251, 0, "7.30 Новости"_w1251},
         {"5.12.15  x", 0, "5.12.15  x"},   // the byte behind a seven-byte date is copied with it...
         {"5.12.15 ", 0, "5.12.15 "},       // ...even a blank at the end of the line
         {"5.12.15\xAB", 0, "5.12.15\xAB"}, // ...and untouched by the other rules
@@ -150,8 +152,7 @@ TEST(NormalizeTimes, FormerBugsAndDecisions) {
     // A slash that both opens and closes used to come out as ')'. It is a separator and stays '/', and like a
     // slash that closed itself it leaves no opening pending.
     const Case slashes[] = {
-        {"\xD0\xEE\xF1\xF1\xE8\xFF / \xD4\xF0\xE0\xED\xF6\xE8\xFF", 0,
-         "\xD0\xEE\xF1\xF1\xE8\xFF / \xD4\xF0\xE0\xED\xF6\xE8\xFF"}, // "Россия / Франция"
+        {"Россия / Франция"_w1251, 0, "Россия / Франция"_w1251},
         {"/", 0, "/"},
         {"/ a", 0, "/ a"},
         {"a /", 0, "a /"},

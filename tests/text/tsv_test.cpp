@@ -1,8 +1,10 @@
 // Tab-separated tables, rules and pairs: exact bytes written, round trips, and bad lines named by number.
+#include "platform/w1251_literal.h"
 #include "text/tsv.h"
 
 #include <gtest/gtest.h>
 
+using namespace orlamo::cp1251::literals;
 using namespace orlamo::text;
 
 namespace {
@@ -17,12 +19,14 @@ EditorTable Table(std::initializer_list<TableRow> rows) {
 } // namespace
 
 TEST(TableTsv, WritesRowsAfterTheHeaderWithEscapes) {
+    constexpr std::string_view kType = "Х/ф"_w1251;
+    constexpr std::string_view kTitle = "Кин\\n"_w1251;
     const EditorTable t = Table({
-        {"1", "21.12.2015", "7.30", "a\tb\r\nc\\d", "\xD5/\xF4", "\xCA\xE8\xED\\n", "K"}, // "Х/ф", "Кин\n"
+        {"1", "21.12.2015", "7.30", "a\tb\r\nc\\d", std::string(kType), std::string(kTitle), "K"},
         {},
     });
-    EXPECT_EQ(WriteTableTsv(t), "1\t21.12.2015\t7.30\ta\\tb\\r\\nc\\\\d\t\xD5/\xF4\t\xCA\xE8\xED\\\\n\tK\n"
-                                "\t\t\t\t\t\t\n");
+    EXPECT_EQ(WriteTableTsv(t), "1\t21.12.2015\t7.30\ta\\tb\\r\\nc\\\\d\tХ/ф\tКин\\\\n\tK\n"
+                                "\t\t\t\t\t\t\n"_w1251);
     EXPECT_EQ(WriteTableTsv(Table({})), "");
 }
 
@@ -66,13 +70,13 @@ TEST(TableTsv, BadLinesAreNamedByNumberAndProblem) {
 }
 
 TEST(RulesTsv, EmptyFieldsAreNullAndRulesComeInAscendingPriorThenFileOrder) {
-    const auto rules = ReadRulesTsv("20\t\xF5/\xF4\t\xD5/\xF4\t0\t\n" // "х/ф" -> "Х/ф"
+    const auto rules = ReadRulesTsv("20\tх/ф\tХ/ф\t0\t\n"
                                     "5\tb\t\t\tN\n"
                                     "20\tc\tC\t2\tD\n"
                                     "\td\t\t\t\n"
-                                    "-3\te\t\t1\t\"\n");
+                                    "-3\te\t\t1\t\"\n"_w1251);
     ASSERT_EQ(rules.size(), 5u);
-    const char* order[] = {"d", "e", "b", "\xF5/\xF4", "c"};
+    const std::string_view order[] = {"d", "e", "b", "х/ф"_w1251, "c"};
     for (size_t i = 0; i < rules.size(); ++i)
         EXPECT_EQ(rules[i].findType, order[i]) << i;
     EXPECT_EQ(rules[0].prior, std::nullopt);
@@ -80,7 +84,7 @@ TEST(RulesTsv, EmptyFieldsAreNullAndRulesComeInAscendingPriorThenFileOrder) {
     EXPECT_EQ(rules[1].deystvie, "\"");
     EXPECT_EQ(rules[2].spType, std::nullopt);
     EXPECT_EQ(rules[2].zoneFind, std::nullopt);
-    EXPECT_EQ(rules[3].spType, "\xD5/\xF4");
+    EXPECT_EQ(rules[3].spType, "Х/ф"_w1251);
     EXPECT_EQ(rules[3].zoneFind, "0");
     EXPECT_EQ(rules[3].deystvie, std::nullopt);
 }
@@ -107,12 +111,12 @@ TEST(RulesTsv, RejectsBadPriorAndFieldCount) {
 }
 
 TEST(PairsTsv, KeepsFileOrderAndReadsEmptyReplacementAsEmptyText) {
-    const auto pairs = ReadPairsTsv("\xD5/\xF4 ^~\t\xD4\xE8\xEB\xFC\xEC ^1\n" // "Х/ф ^~" -> "Фильм ^1"
+    const auto pairs = ReadPairsTsv("Х/ф ^~\tФильм ^1\n"
                                     "a\\tb\t\n"
-                                    "\tDel\n");
+                                    "\tDel\n"_w1251);
     ASSERT_EQ(pairs.size(), 3u);
-    EXPECT_EQ(pairs[0].text, "\xD5/\xF4 ^~");
-    EXPECT_EQ(pairs[0].repl, "\xD4\xE8\xEB\xFC\xEC ^1");
+    EXPECT_EQ(pairs[0].text, "Х/ф ^~"_w1251);
+    EXPECT_EQ(pairs[0].repl, "Фильм ^1"_w1251);
     EXPECT_EQ(pairs[1].text, "a\tb");
     EXPECT_EQ(pairs[1].repl, "");
     EXPECT_EQ(pairs[2].text, "");

@@ -1,4 +1,5 @@
 // The XML data packet: exact lines of a small table, the escaping of values, and libxml2 as a real reader.
+#include "platform/w1251_literal.h"
 #include "text/xml_packet.h"
 
 #include "platform/cp1251.h"
@@ -18,14 +19,15 @@ using namespace orlamo::text;
 TEST(XmlPacket, LinesOfASmallTable) {
     EditorTable t = EditorTable::Empty();
     // Row 1: "Первый", "Tom & Jerry" as the full title, "М/с", title in guillemets; the trailing empty row stays.
-    t.rows.insert(t.rows.begin() + 1, TableRow{"1", "21.12.2015", "7.30", "Tom & Jerry", "\xCC/\xF1",
-                                               "\xAB\xD7\xE0\xEF\xE0\xE5\xE2\xBB", "\xCF\xE5\xF0\xE2\xFB\xE9"});
+    t.rows.insert(t.rows.begin() + 1, TableRow{"1", "21.12.2015", "7.30", "Tom & Jerry", std::string("М/с"_w1251),
+                                               std::string("«Чапаев»"_w1251), std::string("Первый"_w1251)});
+    constexpr std::string_view kRow = "<ROW CHENELNAME=\"Первый\" EFIRDATE=\"21.12.2015\" EFIRTIME=\"7.30\" "
+                                      "TEXT=\"Tom &amp; Jerry\" TYPE=\"М/с\" NAME=\"«Чапаев»\" />"_w1251;
     const std::vector<std::string> expected = {
         R"(<?xml version="1.0" encoding="Windows-1251"?>)",
         R"(<DATAPACKET Version="2.0">)",
         "<ROWDATA>",
-        "<ROW CHENELNAME=\"\xCF\xE5\xF0\xE2\xFB\xE9\" EFIRDATE=\"21.12.2015\" EFIRTIME=\"7.30\" "
-        "TEXT=\"Tom &amp; Jerry\" TYPE=\"\xCC/\xF1\" NAME=\"\xAB\xD7\xE0\xEF\xE0\xE5\xE2\xBB\" />",
+        std::string(kRow),
         R"(<ROW CHENELNAME="" EFIRDATE="" EFIRTIME="" TEXT="" TYPE="" NAME="" />)",
         "</ROWDATA>",
         "</DATAPACKET>",
@@ -39,19 +41,19 @@ TEST(XmlPacket, LinesOfASmallTable) {
 
 TEST(XmlPacket, EscapesTheFiveSpecialCharactersOnce) {
     struct Case {
-        std::string value;
-        std::string escaped;
+        std::string_view value;
+        std::string_view escaped;
     } cases[] = {
         {"Tom & Jerry", "Tom &amp; Jerry"},
         {"&amp;", "&amp;amp;"}, // an entity already in a cell is escaped again
-        {"\"\xCA\xE8\xED\" 'x' <a>", "&quot;\xCA\xE8\xED&quot; &apos;x&apos; &lt;a&gt;"},
-        {"\xAB\xC0\xE1\xE2\xBB \xA8\xB8\xFF\xB9", "\xAB\xC0\xE1\xE2\xBB \xA8\xB8\xFF\xB9"}, // «Абв» Ёёя№ stay
+        {"\"Кин\" 'x' <a>"_w1251, "&quot;Кин&quot; &apos;x&apos; &lt;a&gt;"_w1251},
+        {"«Абв» Ёёя№"_w1251, "«Абв» Ёёя№"_w1251}, // stay as they are
         {"", ""},
         {"a\tb\r\nc", "a\tb\r\nc"}, // TAB, CR and LF are legal in XML and stay
         // Former bug: these made the packet unreadable. 0x98 becomes the reference of the character
         // Windows-1251 decoders give it; the control bytes XML forbids become spaces.
         {"a\x98z", "a&#152;z"},
-        {std::string("\x00\x01\x0B\x0C\x1F\x7F", 6), "     \x7F"},
+        {std::string_view("\x00\x01\x0B\x0C\x1F\x7F", 6), "     \x7F"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(XmlEscape(c.value), c.escaped) << c.value;
@@ -65,7 +67,8 @@ TEST(XmlPacket, LibxmlReadsBackEveryValue) {
     std::string all;
     for (int b = 0x20; b < 0x100; ++b)
         all += static_cast<char>(b);
-    const std::string values[] = {all, "Tom & \"Jerry\" <&amp;>", "\xCA\xE8\xED-\xE4\xE7\xE0-\xE4\xE7\xE0", ""};
+    constexpr std::string_view kKin = "Кин-дза-дза"_w1251;
+    const std::string values[] = {all, "Tom & \"Jerry\" <&amp;>", std::string(kKin), ""};
     EditorTable t = EditorTable::Empty();
     for (const auto& v : values)
         t.rows.insert(t.rows.end() - 1, TableRow{"1", "d", "t", v, "T", v, "C"});
