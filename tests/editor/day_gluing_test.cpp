@@ -94,7 +94,7 @@ TEST_F(DayGluing, ChannelAndDayChoices) {
     EXPECT_TRUE(ReadGlueDays(*tx, "").empty());
 
     // A programme first in programme order whose only day is the last: the days still come in calendar order.
-    Add(Programme{601, {2015, 12, 21}, "Z", "R", "", "TAB", {}, 0, 0, NEW_LOAD, {}});
+    Add(Programme{601, {2015, 12, 21}, "Z", "R", "", "TAB", {}, 0, 0, kNewLoad, {}});
     Add(Item{601, {2015, 12, 23}, "05:00", "z", "", ""});
     EXPECT_EQ(ReadGlueDays(*tx, "21.12.2015"), (std::vector<std::string>{"21.12.2015", "22.12.2015", "23.12.2015"}));
 }
