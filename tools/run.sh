@@ -26,5 +26,5 @@ port=$(sed -n 's/^port: //p' "$log")
 
 # The installation's server hosts point at the demo service.
 printf '[General]\nPrimaryHost=127.0.0.1:%s\nBackupHost=127.0.0.1:%s\n' "$port" "$port" >"$bin/Orlamo.ini"
-echo "demo service on 127.0.0.1:$port (account tv1234 / demo)"
+echo "demo service on 127.0.0.1:$port (account tv1234 / tvdemo)"
 "$bin/Orlamo.exe"

@@ -51,7 +51,7 @@ std::vector<std::string_view> Words(std::string_view line) {
 } // namespace
 
 std::vector<Account> DemoAccounts() {
-    return {{"tv1234", "demo", 0}, {"tv0500", "televizor", 2}};
+    return {{"tv1234", "tvdemo", 0}, {"tv0500", "televizor", 2}};
 }
 
 std::vector<Account> ParseAccounts(std::string_view text) {

@@ -37,7 +37,7 @@ struct Account {
     int shiftHours = 0;   // SHIFTTIME of the programmes announced to this subscriber
 };
 
-// The built-in accounts: tv1234 / demo (shift 0) and tv0500 / televizor (shift +2).
+// The built-in accounts: tv1234 / tvdemo (shift 0) and tv0500 / televizor (shift +2).
 std::vector<Account> DemoAccounts();
 // One account a line: login, password and an optional shift in hours, separated by blanks; blank lines and lines
 // starting with '#' are skipped. Throws std::runtime_error naming the line when a login is not valid.

@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "                      [--new-version FILE [--announce-new-version] [--section-size BYTES]]\n"
     "                      [--max-requests N] [--read-timeout-ms MS] [--quiet]\n"
     "  --port 0 (the default) takes a free port; the port is printed as \"port: N\".\n"
-    "  Without --accounts the demo accounts tv1234 / demo and tv0500 / televizor (shift +2 h) are known.\n"
+    "  Without --accounts the demo accounts tv1234 / tvdemo and tv0500 / televizor (shift +2 h) are known.\n"
     "  An accounts file holds \"tvNNNN password [shift]\" lines (Windows-1251 bytes).\n"
     "  The sample data starts on --start-date, by default the Monday of the current week.\n";
 

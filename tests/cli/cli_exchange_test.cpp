@@ -1,6 +1,7 @@
 // orlamo-cli exchange through the real executable against a loopback peer: payload, messages and exit codes.
 #include "net/credentials.h"
 #include "net/http_message.h"
+#include "platform/w1251_literal.h"
 #include "support/loopback_server.h"
 #include "support/test_support.h"
 
@@ -28,14 +29,14 @@ const std::string kClose(net::kPayloadClose);
 TEST(CliExchange, SendsTheCredentialAndPrintsPayloadAndMessage) {
     const std::string payload("insert into PROGRAM values (1);\r\n\0\xFF", 35);
     LoopbackServer server(
-        CannedAnswer{kOk + "MsG>\xCF\xF0\xE8\xE2\xE5\xF2<MsG" + kOpen + payload + kClose}); // "Привет"
+        CannedAnswer{kOk + std::string("MsG>Привет<MsG"_w1251) + kOpen + payload + kClose});
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
     auto r = RunProgram(Cli(), {"exchange", "--host", host, "--request", "getprogram", "--dkey", "1000", "--login-name",
-                                "tv1234", "--password", "\xEF\xE0\xF0\xEE\xEB\xFC"}); // "пароль"
+                                "tv1234", "--password", std::string("пароль"_w1251)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, payload);
     // "Сообщение: Привет"
-    EXPECT_EQ(r.err, "\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5: \xCF\xF0\xE8\xE2\xE5\xF2\nresult: 1\n");
+    EXPECT_EQ(r.err, "Сообщение: Привет\nresult: 1\n"_w1251);
 
     // The request names the host with its port, the kind, prog 20 and an id that decodes to the credential.
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -46,7 +47,7 @@ TEST(CliExchange, SendsTheCredentialAndPrintsPayloadAndMessage) {
     ASSERT_NE(idEnd, std::string::npos);
     const std::string id = request.substr(start.size(), idEnd - start.size());
     const std::int64_t time = std::stoll(request.substr(idEnd + 14));
-    EXPECT_EQ(net::DecodeRequestId(id, time), net::CredentialString(1234, "\xEF\xE0\xF0\xEE\xEB\xFC"));
+    EXPECT_EQ(net::DecodeRequestId(id, time), net::CredentialString(1234, "пароль"_w1251));
     EXPECT_NE(request.find("\r\n\r\n1000\r\n"), std::string::npos);
 }
 
@@ -57,8 +58,7 @@ TEST(CliExchange, ExitCodesFollowTheResult) {
         const char* resultLine;
     } cases[] = {
         {kOk + kOpen + "p" + kClose, 0, "result: 1\n"},
-        {kOk + "MsG>\xC2\xFB\xF8\xEB\xE0\x20\xED\xEE\xE2\xE0\xFF\x20\xE2\xE5\xF0\xF1\xE8\xFF<MsG", 0,
-         "result: 2\n"}, // "Вышла новая версия"
+        {kOk + std::string("MsG>Вышла новая версия<MsG"_w1251), 0, "result: 2\n"},
         {kOk + "nothing", 0, "result: 3\n"},
         {"HTTP/1.0 404 Not Found\r\n\r\n", 1, "result: -2\n"},
         {"", 1, "result: -1\n"},
@@ -76,8 +76,8 @@ TEST(CliExchange, ExitCodesFollowTheResult) {
 // standard input (the login's first, then the proxy's), one not given comes from the environment, and a word on
 // the command line wins over the environment.
 TEST(CliExchange, PasswordsFromStandardInputOrTheEnvironment) {
-    const std::string login = "\xEF\xE0\xF0\xEE\xEB\xFC";  // "пароль"
-    const std::string proxy = "\xEF\xF0\xEE\xEA\xF1\xE8"; // "прокси"
+    const std::string login("пароль"_w1251);
+    const std::string proxy("прокси"_w1251);
     struct Case {
         const char* name;
         std::vector<std::string> options;

@@ -5,6 +5,7 @@
 #include "net/synchronisation.h"
 #include "platform/data_protection.h"
 #include "platform/settings_store.h"
+#include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "store/programme_status.h"
 #include "store/schema.h"
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace orlamo::cp1251::literals;
 using orlamo::net::testing::ServiceProcess;
 using orlamo::testing::BinDir;
 using orlamo::testing::RunProgram;
@@ -27,14 +29,10 @@ using orlamo::testing::TempDir;
 
 namespace {
 
-const std::string kRequestLine =
-    "\xC7\xE0\xEF\xF0\xEE\xF1\x20\xF1\xEF\xE8\xF1\xEA\xE0\x20\xED\xEE\xE2\xFB\xF5\x20"
-    "\xEF\xEE\xF1\xF2\xF3\xEF\xEB\xE5\xED\xE8\xE9\x2E\n"; // "Запрос списка новых поступлений."
-const std::string kSummary =
-    "\xC2\xF1\xE5\xE3\xEE\x20\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xEE\x3A\x20"; // "Всего загружено: "
-const std::string kSummaryEnd =
-    "\x20\xED\xEE\xE2\xFB\xF5\x20\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\x2E\n"; // " новых программ."
-const std::string kWrongLogin = "\xCD\xE5\xE2\xE5\xF0\xED\xFB\xE9 \xEB\xEE\xE3\xE8\xED"; // "Неверный логин"
+const std::string kRequestLine("Запрос списка новых поступлений.\n"_w1251);
+const std::string kSummary("Всего загружено: "_w1251);
+const std::string kSummaryEnd(" новых программ.\n"_w1251);
+const std::string kWrongLogin("Неверный логин"_w1251);
 
 std::filesystem::path Cli() {
     return BinDir() / "orlamo-cli";
@@ -42,7 +40,7 @@ std::filesystem::path Cli() {
 
 std::vector<std::string> SyncArgs(const std::string& db, const std::string& host, bool login = true) {
     std::vector<std::string> args = {"sync", "--db", db, "--host", host};
-    if (login) args.insert(args.end(), {"--login-name", "tv1234", "--password", "demo"});
+    if (login) args.insert(args.end(), {"--login-name", "tv1234", "--password", "tvdemo"});
     return args;
 }
 
@@ -83,11 +81,11 @@ TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
     const std::size_t downloaded = CountLines(first.out, "") - 2;
     EXPECT_GE(downloaded, 3u);
     EXPECT_NE(first.out.find(kSummary + std::to_string(downloaded) + kSummaryEnd), std::string::npos);
-    EXPECT_NE(first.err.find("\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE0"), std::string::npos); // rules
+    EXPECT_NE(first.err.find("Восстановлена"_w1251), std::string::npos); // rules
 
     // The credential from the user's settings, as the account dialog stores it.
     orlamo::platform::Settings::WriteText(
-        "UserID", orlamo::platform::Protect(orlamo::net::EncodeUserId(orlamo::net::CredentialString(1234, "demo"),
+        "UserID", orlamo::platform::Protect(orlamo::net::EncodeUserId(orlamo::net::CredentialString(1234, "tvdemo"),
                                                                       orlamo::net::SeededAddends(7))));
     auto second = RunProgram(Cli(), SyncArgs(db, service.Host(), false));
     EXPECT_EQ(second.exitCode, 0) << second.err;
@@ -107,7 +105,7 @@ TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
          1,
          kWrongLogin},
         {"server unreachable", SyncArgs(db, "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort())), 1,
-         "\xCD\xE5\xF2\x20\xF1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xFF"}, // "Нет соединения"
+         std::string("Нет соединения"_w1251)},
         {"login without password", {"sync", "--db", db, "--login-name", "tv1234"}, 2, "needs a password"},
         {"stray word", {"sync", "now"}, 2, "usage"},
     };
@@ -124,7 +122,7 @@ TEST(CliSync, ANewVersionIsReportedAndNeverDownloaded) {
     ServiceProcess service({"--new-version", (dir / "new-version.bin").string(), "--announce-new-version"});
     auto r = RunProgram(Cli(), SyncArgs((dir / "ORB.gdb").string(), service.Host()));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("\xC2\xFB\xF8\xEB\xE0 \xED\xEE\xE2\xE0\xFF"), std::string::npos) << r.err; // "Вышла новая"
+    EXPECT_NE(r.err.find("Вышла новая"_w1251), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("does not download"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(BinDir() / "new.exe"));
 }

@@ -162,6 +162,14 @@ TEST(CliUsage, EveryCommandPrintsItsUsageOnHelp) {
     }
 }
 
+// Help is answered without reading standard input: a megabyte waiting there is left unread, and the caller that
+// feeds it is told so by its write failing, not killed.
+TEST(CliUsage, HelpLeavesALargeInputUnread) {
+    const auto r = RunProgram(Cli(), {"normalize", "--help"}, std::string(1 << 20, 'x'));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u);
+}
+
 // A command given words it does not take shows the usage line its help shows.
 TEST(CliUsage, RefusalShowsTheUsageLineOfTheHelp) {
     for (const cli::CommandInfo& command : cli::CommandTable()) {

@@ -141,7 +141,7 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
     platform::InstallationSettings installation = platform::ReadInstallationSettings(ExeDir());
     installation.primaryHost = installation.backupHost = host;
     platform::WriteInstallationSettings(ExeDir(), installation);
-    Settings::WriteText("UserID", net::EncodeUserId(net::CredentialString(1234, "demo"), net::SeededAddends(7)));
+    Settings::WriteText("UserID", net::EncodeUserId(net::CredentialString(1234, "tvdemo"), net::SeededAddends(7)));
     Settings::WriteInt("FindNewTv", 0);
 
     auto form = MakeForm();

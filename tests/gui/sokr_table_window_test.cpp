@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         GuiStoreTest::SetUp();
         http.Prog = "20";
-        http.Login = net::CredentialString(1234, "demo"); // the service's demo account
+        http.Login = net::CredentialString(1234, "tvdemo"); // the service's demo account
         http.ConnectTimeoutMs = 5000;
         http.ReceiveTimeoutMs = 20000;
     }

@@ -78,7 +78,7 @@ protected:
         options.exeDir = (dir.path() / "").string();
         http.Host = host;
         http.Prog = "20";
-        http.Login = CredentialString(1234, "demo"); // the service's demo account tv1234
+        http.Login = CredentialString(1234, "tvdemo"); // the service's demo account tv1234
         http.ConnectTimeoutMs = 5000;
         http.ReceiveTimeoutMs = 20000;
         sync.emplace(db, *tx, http, recorder, options);

@@ -124,7 +124,7 @@ TEST_F(Sync, FirstSynchronisationFillsAnEmptyStoreAndTheSecondAddsNothing) {
         const auto got = orlamo::testing::RunProgram(orlamo::testing::BinDir() / "orlamo-cli",
                                                      {"exchange", "--host", service.Host(), "--request", "getprogram",
                                                       "--dkey", std::to_string(row[0].AsInt()), "--login-name",
-                                                      "tv1234", "--password", "demo"});
+                                                      "tv1234", "--password", "tvdemo"});
         EXPECT_EQ(row[1].AsBytes(), got.out);
     }
     // The default rules came with the first run, with their message.

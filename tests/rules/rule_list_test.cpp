@@ -313,7 +313,7 @@ protected:
     void AimAt(const std::string& host) {
         http.Host = host;
         http.Prog = "20";
-        http.Login = net::CredentialString(1234, "demo"); // the service's demo account
+        http.Login = net::CredentialString(1234, "tvdemo"); // the service's demo account
         http.ConnectTimeoutMs = 5000;
         http.ReceiveTimeoutMs = 20000;
     }

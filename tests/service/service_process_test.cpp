@@ -81,7 +81,7 @@ std::size_t Count(std::string_view text, std::string_view what) {
 TEST(ServiceProcess, ServesOneClientAfterAnother) {
     TempDir dir;
     // A subscriber with a Cyrillic password ("пароль") and the demo one.
-    WriteFile(dir / "accounts.txt", std::string("# login password shift\ntv1234 demo\n\ntv0777 пароль 3\n"_w1251));
+    WriteFile(dir / "accounts.txt", std::string("# login password shift\ntv1234 tvdemo\n\ntv0777 пароль 3\n"_w1251));
     std::string update(250, 'u');
     update[0] = '\0';
     WriteFile(dir / "new.exe", update);
@@ -141,7 +141,7 @@ TEST(ServiceProcess, ServesOneClientAfterAnother) {
     EXPECT_EQ(section.reply, update.substr(200));
 
     const auto rules =
-        net::ClassifyReply(Exchange(port, ClientRequest("sokr", net::CredentialString(1234, "demo"), "")));
+        net::ClassifyReply(Exchange(port, ClientRequest("sokr", net::CredentialString(1234, "tvdemo"), "")));
     EXPECT_EQ(rules.result, 1);
     EXPECT_EQ(rules.reply.rfind("DELETE FROM SOKR;", 0), 0u);
 

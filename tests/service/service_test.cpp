@@ -24,7 +24,7 @@ using orlamo::testing::TempDir;
 
 constexpr std::int64_t kTime = 1709539237; // T = 37
 
-const std::string kDemo = net::CredentialString(1234, "demo");
+const std::string kDemo = net::CredentialString(1234, "tvdemo");
 const std::string kShifted = net::CredentialString(500, "televizor");
 
 struct Answer {
@@ -109,7 +109,7 @@ TEST(ServiceAnswers, LoginAnnouncesExactlyTheProgrammesTheClientLacks) {
         {"keys the service never gave", kDemo, "20,300,1000", 1, programmes.size(), ""},
         {"second account", kShifted, "", 1, programmes.size(), ""},
         {"wrong password", net::CredentialString(1234, "demx"), "", 3, 0, wrongLogin},
-        {"unknown login", net::CredentialString(4321, "demo"), "", 3, 0, wrongLogin},
+        {"unknown login", net::CredentialString(4321, "tvdemo"), "", 3, 0, wrongLogin},
         {"no credential", "", "", 3, 0, wrongLogin},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include "platform/program_version.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -117,11 +118,16 @@ std::string FileFingerprint(const fs::path& p) {
 }
 
 RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args, const std::string& input) {
+    // A program may end without reading its input (a usage answer, a refusal): the write to its closed pipe fails
+    // with EPIPE here instead of ending the test process with SIGPIPE. The program itself keeps the default.
+    static const bool pipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)pipeSignalIgnored;
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
