@@ -45,6 +45,8 @@ TEST_F(RussianTexts, QtsOwnButtonsDialogsAndMenusSpeakRussian) {
                                  dialog.labelText(QFileDialog::FileType), dialog.labelText(QFileDialog::Reject)})
         if (label.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) english << label;
     EXPECT_TRUE(english.isEmpty()) << english.join(QStringLiteral(" | ")).toStdString();
+    dialog.resize(640, 420);
+    SaveShot(&dialog, "save_dialog");
 
     QLineEdit line;
     QTextEdit text;
