@@ -76,8 +76,10 @@ TEST(CliExchange, ExitCodesFollowTheResult) {
 // standard input (the login's first, then the proxy's), one not given comes from the environment, and a word on
 // the command line wins over the environment.
 TEST(CliExchange, PasswordsFromStandardInputOrTheEnvironment) {
-    const std::string login("пароль"_w1251);
-    const std::string proxy("прокси"_w1251);
+    constexpr std::string_view kLogin = "пароль"_w1251; // named: clang 14 cannot build a string from it directly
+    constexpr std::string_view kProxy = "прокси"_w1251;
+    const std::string login(kLogin);
+    const std::string proxy(kProxy);
     struct Case {
         const char* name;
         std::vector<std::string> options;

@@ -29,10 +29,15 @@ using orlamo::testing::TempDir;
 
 namespace {
 
-const std::string kRequestLine("Запрос списка новых поступлений.\n"_w1251);
-const std::string kSummary("Всего загружено: "_w1251);
-const std::string kSummaryEnd(" новых программ.\n"_w1251);
-const std::string kWrongLogin("Неверный логин"_w1251);
+// Named views first: clang 14 cannot build a std::string straight from the literal in an initialiser.
+constexpr std::string_view kRequestLineText = "Запрос списка новых поступлений.\n"_w1251;
+constexpr std::string_view kSummaryText = "Всего загружено: "_w1251;
+constexpr std::string_view kSummaryEndText = " новых программ.\n"_w1251;
+constexpr std::string_view kWrongLoginText = "Неверный логин"_w1251;
+const std::string kRequestLine(kRequestLineText);
+const std::string kSummary(kSummaryText);
+const std::string kSummaryEnd(kSummaryEndText);
+const std::string kWrongLogin(kWrongLoginText);
 
 std::filesystem::path Cli() {
     return BinDir() / "orlamo-cli";
@@ -93,6 +98,7 @@ TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
 
     // A server whose reply to the login carries no data.
     orlamo::testing::LoopbackServer empty(orlamo::testing::CannedAnswer{"HTTP/1.0 200 OK\r\n\r\nnothing"});
+    constexpr std::string_view kNoConnection = "Нет соединения"_w1251; // named for clang 14
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -105,7 +111,7 @@ TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
          1,
          kWrongLogin},
         {"server unreachable", SyncArgs(db, "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort())), 1,
-         std::string("Нет соединения"_w1251)},
+         std::string(kNoConnection)},
         {"login without password", {"sync", "--db", db, "--login-name", "tv1234"}, 2, "needs a password"},
         {"stray word", {"sync", "now"}, 2, "usage"},
     };
