@@ -4,10 +4,10 @@
 set -euo pipefail
 kind=${1:-test}
 pkgs=(cmake ninja-build g++ pkg-config openssl libssl-dev qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
-      firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev help2man)
+      firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev help2man librsvg2-bin)
 if [ "$kind" = test ]; then
     pkgs+=(libbenchmark-dev clang-14 libclang-rt-14-dev libxml2-utils poppler-utils tinyproxy xvfb xauth
-          libreoffice-writer-nogui ccache)
+          libreoffice-writer-nogui ccache desktop-file-utils lintian)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

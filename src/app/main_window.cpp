@@ -109,8 +109,8 @@ template <class F> void TForm1::Guarded(F&& handler) {
     ui::Messages::RunGuarded(handler, this);
 }
 
-TForm1::TForm1(std::string exeDir, QWidget* parent)
-    : QMainWindow(parent), exeDir_(std::move(exeDir)), installation_(platform::ReadInstallationSettings(exeDir_)) {
+TForm1::TForm1(platform::ProgramFolders folders, QWidget* parent)
+    : QMainWindow(parent), folders_(std::move(folders)), installation_(platform::ReadInstallationSettings(folders_)) {
     setObjectName(QStringLiteral("Form1"));
     setFont(ui::WindowFont());
     BuildControls();
@@ -143,7 +143,8 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     syncHost_ = std::make_unique<FormSyncHost>(*this, *ui_);
     sync_ = std::make_unique<net::Synchronisation>(
         *db_, *tx_, *Http, *syncHost_,
-        net::SyncOptions{installation_.primaryHost, installation_.backupHost, exeDir_, true});
+        net::SyncOptions{installation_.primaryHost, installation_.backupHost, folders_.programDir, true,
+                         folders_.installedByPackage});
     // Now that the engine is loaded, a termination request closes the window like the user would.
     QuitOnTerminationSignals([self = QPointer<TForm1>(this)] {
         if (self) self->close();

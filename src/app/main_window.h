@@ -64,11 +64,15 @@ public:
     // Picks the server and opens or creates the store; when the settings key exists, reads the settings and arms
     // Timer1 (without it the start-up runs the first start instead). Store errors and a "FileFormat" that is not a
     // number propagate (the start-up shows them).
-    explicit TForm1(std::string exeDir, QWidget* parent = nullptr);
+    // The store and Orlamo.ini are where `folders` says; a new version is downloaded into its program folder.
+    explicit TForm1(platform::ProgramFolders folders, QWidget* parent = nullptr);
+    // A program that keeps everything in `exeDir`, as one run from a folder of its own does.
+    explicit TForm1(const std::string& exeDir, QWidget* parent = nullptr)
+        : TForm1(platform::ProgramFolders::Beside(exeDir), parent) {}
     ~TForm1() override;
 
     void Attach(const MainWindowPeers& peers) { peers_ = peers; }
-    const std::string& ExeDir() const { return exeDir_; }
+    const std::string& ExeDir() const { return folders_.programDir; }
 
     store::Database& IBDatabase1() { return *db_; }
     store::Transaction& IBTransaction1() { return *tx_; }
@@ -169,7 +173,7 @@ private:
     // Runs a handler; an error that escapes it is shown by the standard error display.
     template <class F> void Guarded(F&& handler);
 
-    std::string exeDir_;
+    platform::ProgramFolders folders_;
     platform::InstallationSettings installation_;
     std::unique_ptr<ui::WindowUi> ui_;
     std::unique_ptr<store::Database> db_;

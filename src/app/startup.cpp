@@ -1,4 +1,4 @@
-// Start-up: works out ExeDir, refuses a second copy, installs a pending update when started as "new.exe",
+// Start-up: works out ExeDir and the folders of the store and Orlamo.ini, refuses a second copy, installs a pending update when started as "new.exe",
 // otherwise creates the main window and, on the first start of an installation, runs the account dialog alone;
 // else creates the other five windows in their fixed order and runs the event loop until the main window closes.
 #include "app/startup.h"
@@ -11,6 +11,7 @@
 #include "editor/replace_form.h"
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
+#include "platform/program_folders.h"
 #include "platform/process_list.h"
 #include "platform/settings_store.h"
 #include "rules/auto_replace_window.h"
@@ -21,6 +22,7 @@
 #include "ui/widgets.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QScreen>
 #include <exception>
@@ -54,11 +56,21 @@ struct Windows {
     }
 };
 
-int RunNormal(QApplication& app, const std::string& exeDir) {
+// ORLAMO_WINDOW_LOG names a file each top-level window the start-up shows is appended to ("object name|title"): how
+// a test that runs the installed program sees which window it opened.
+void LogShownWindow(const QWidget& window) {
+    const QString path = qEnvironmentVariable("ORLAMO_WINDOW_LOG");
+    if (path.isEmpty()) return;
+    QFile log(path);
+    if (log.open(QIODevice::Append | QIODevice::Text))
+        log.write((window.objectName() + QLatin1Char('|') + window.windowTitle() + QLatin1Char('\n')).toUtf8());
+}
+
+int RunNormal(QApplication& app, const platform::ProgramFolders& folders) {
     QApplication::setApplicationName(ui::kApplicationTitle);
     app.setQuitOnLastWindowClosed(false);
     Windows w;
-    w.form1 = std::make_unique<TForm1>(exeDir);
+    w.form1 = std::make_unique<TForm1>(folders);
     if (RunFirstStart(*w.form1)) return 0; // the account dialog ran instead of the main window
     w.chenelTab = std::make_unique<TChenelTab>();
     w.autoReplace = std::make_unique<TAutoReplace>();
@@ -69,6 +81,7 @@ int RunNormal(QApplication& app, const std::string& exeDir) {
                                     w.progInstall.get()});
     QObject::connect(w.form1.get(), &TForm1::Closed, &app, &QCoreApplication::quit);
     w.form1->show();
+    LogShownWindow(*w.form1);
     app.exec();
     return 0;
 }
@@ -91,6 +104,7 @@ bool RunFirstStart(TForm1& form) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     dialog.show();
+    LogShownWindow(dialog);
     QApplication::exec();
     return true;
 }
@@ -116,7 +130,7 @@ int RunStartUp(int argc, char** argv) {
         }
         // The installed program has started: the old program a swap kept as the way back can go.
         if (exePath == exeDir + kExeFileName) RemoveReplacedProgram(exeDir, SystemSwapOps());
-        return RunNormal(app, exeDir);
+        return RunNormal(app, platform::FoldersOfThisProgram());
     } catch (const std::exception& e) {
         ui::Messages::ShowError(e);
     } catch (...) {

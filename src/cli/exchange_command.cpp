@@ -30,7 +30,7 @@ std::string CmdExchange(Context& ctx) {
     http.ProxyPort = args.Value("proxy-port").value_or("");
     http.ProxyUser = args.Value("proxy-user").value_or("");
     http.ProxyPassword = account.proxyPassword.value_or("");
-    http.ExchangeTimeoutMs = platform::ReadInstallationSettings(platform::ExeDir()).exchangeTimeoutSeconds * 1000;
+    http.ExchangeTimeoutMs = platform::ReadInstallationSettings(platform::FoldersOfThisProgram()).exchangeTimeoutSeconds * 1000;
 
     net::Exchanged reply;
     try {

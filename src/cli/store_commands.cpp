@@ -61,7 +61,7 @@ store::Date ParseListDate(const std::string& text, const std::string& option = "
 
 // The store a command works on: --db PATH, else the installation's store; a missing file is bad input.
 store::Database OpenCommandStore(const Args& args, const Context& ctx) {
-    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::FoldersOfThisProgram());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     if (!store::IsRemoteLocation(location) && !std::filesystem::exists(location))
         throw UsageError("there is no store at '" + location + "'");
@@ -162,7 +162,7 @@ std::string CmdSync(Context& ctx) {
 std::string CmdCheck(Context& ctx) {
     Args args(ctx.words, {"db"}, {});
     args.ExpectPositional(0, ctx.usage);
-    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::ExeDir());
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::FoldersOfThisProgram());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     if (store::IsRemoteLocation(location)) throw UsageError("a store on a database server is checked there");
     if (!std::filesystem::exists(location)) throw UsageError("there is no store at '" + location + "'");

@@ -56,8 +56,8 @@ int RunSync(const Context& ctx) {
     args.ExpectPositional(0, ctx.usage);
     const AccountOptions account = ReadAccountOptions(args, utf8);
 
-    const std::string exeDir = platform::ExeDir();
-    const platform::InstallationSettings installation = platform::ReadInstallationSettings(exeDir);
+    const platform::ProgramFolders folders = platform::FoldersOfThisProgram();
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(folders);
 
     ConsoleSyncHost host(utf8);
     net::TConnectHTTP http(host);
@@ -73,8 +73,9 @@ int RunSync(const Context& ctx) {
     net::SyncOptions options;
     options.primaryHost = args.Value("host").value_or(installation.primaryHost);
     options.backupHost = args.Value("host").value_or(installation.backupHost);
-    options.exeDir = exeDir;
+    options.exeDir = folders.programDir;
     options.downloadNewVersion = false;
+    options.installedByPackage = folders.installedByPackage;
     http.Host = options.backupHost; // the one synchronisation switches to the primary server
 
     store::Database db = store::OpenOrCreateStore(args.Value("db").value_or(installation.databaseLocation),
@@ -93,8 +94,11 @@ int RunSync(const Context& ctx) {
     case net::SyncEnd::Completed:
         return 0;
     case net::SyncEnd::NewVersion:
-        host.Print(stderr, "a new version of the program is announced; orlamo-cli does not download it: run the "
-                           "program to install it");
+        host.Print(stderr, folders.installedByPackage
+                               ? "a new version of the program is announced: it comes through the system's "
+                                 "packages (upgrade the orlamo package)"
+                               : "a new version of the program is announced; orlamo-cli does not download it: run "
+                                 "the program to install it");
         return 1;
     case net::SyncEnd::Interrupted:
         host.Print(stderr, "the downloads were interrupted");

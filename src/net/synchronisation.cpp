@@ -134,7 +134,11 @@ SyncResult Synchronisation::UpdateData() {
     switch (login.result) {
     case kResultNewVersion:
         result.end = SyncEnd::NewVersion;
-        if (options_.downloadNewVersion) result.update = DownloadNewVersion(db_, tx_, http_, host_, options_.exeDir);
+        if (!options_.downloadNewVersion) return result;
+        if (options_.installedByPackage)
+            host_.Tell(kUpdateThroughPackagesMessage, kUpdateCaption);
+        else
+            result.update = DownloadNewVersion(db_, tx_, http_, host_, options_.exeDir);
         return result;
     case kResultPayload:
         break;

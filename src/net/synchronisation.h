@@ -46,13 +46,16 @@ struct SyncOptions {
     std::string backupHost;
     std::string exeDir;             // folder of the program (trailing '/'): the new version goes to exeDir + "new.exe"
     bool downloadNewVersion = true; // false (orlamo-cli): a new version is only reported, nothing is downloaded
+    bool installedByPackage = false; // the system's packages bring new versions: the user is told so, nothing is
+                                     // downloaded and the executable stays as it is
 };
 
 enum class SyncEnd {
     Completed,      // ran to its end: summary line written and list refreshed
     Interrupted,    // the downloads were left on a network or HTTP failure; summary and list refresh still done
     EndedEarly,     // the login or rules request failed (-1, -2) or brought no payload (3); nothing refreshed
-    NewVersion,     // the server announced a new version (downloaded and handled when the options allow)
+    NewVersion,     // the server announced a new version (downloaded and handled when the options allow; a program
+                    // installed by the package tells kUpdateThroughPackagesMessage instead)
     AlreadyRunning, // asked for while a synchronisation, a re-read or a download runs: ignored, nothing done
 };
 

@@ -36,6 +36,10 @@ inline constexpr std::string_view kUpdateRefusedMessage =
     "Загруженная версия программы не прошла проверку подлинности и не будет установлена."_w1251;
 inline constexpr std::string_view kUpdateStartFailedMessage =
     "Не удается запустить загруженную версию программы."_w1251;
+// Said instead of a download by a program the system's package installed: it never replaces its own executable.
+inline constexpr std::string_view kUpdateThroughPackagesMessage =
+    "Программа установлена из пакета системы: новая версия устанавливается через пакеты системы "
+    "(обновите пакет orlamo, например командой \"apt upgrade\"). Программа ничего не загружает."_w1251;
 
 enum class UpdateOutcome {
     Started,      // the new version runs; host.EndProgram() has been called

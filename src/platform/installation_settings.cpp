@@ -1,4 +1,4 @@
-// Installation settings in an INI file beside the executable.
+// Installation settings in an INI file of the settings folder.
 #include "platform/installation_settings.h"
 
 #include <QSettings>
@@ -34,32 +34,37 @@ int ReadSeconds(QSettings& s, const char* name, int fallback) {
     return ok && n > 0 && n <= 24 * 3600 ? n : fallback;
 }
 
-QString FilePath(const std::string& exeDir) {
-    return Q(exeDir + kInstallationFileName);
+QString FilePath(const std::string& dir) {
+    return Q(dir + kInstallationFileName);
 }
 
 } // namespace
 
-InstallationSettings ReadInstallationSettings(const std::string& exeDir) {
-    QSettings s(FilePath(exeDir), QSettings::IniFormat);
+InstallationSettings ReadInstallationSettings(const ProgramFolders& folders) {
+    QSettings s(FilePath(folders.settingsDir), QSettings::IniFormat);
     InstallationSettings r;
     r.primaryHost = Read(s, "PrimaryHost", ORLAMO_DEFAULT_PRIMARY_HOST);
     r.backupHost = Read(s, "BackupHost", ORLAMO_DEFAULT_BACKUP_HOST);
-    r.databaseLocation = Read(s, "DatabaseLocation", exeDir + "ORB.gdb");
+    r.databaseLocation = Read(s, "DatabaseLocation", folders.dataDir + "ORB.gdb");
     r.databasePassword = Read(s, "DatabasePassword", "qobzerind");
     r.exchangeTimeoutSeconds = ReadSeconds(s, "ExchangeTimeout", kDefaultExchangeTimeoutSeconds);
     return r;
 }
 
-void WriteInstallationSettings(const std::string& exeDir, const InstallationSettings& settings) {
-    QSettings s(FilePath(exeDir), QSettings::IniFormat);
+InstallationSettings ReadInstallationSettings(const std::string& exeDir) {
+    return ReadInstallationSettings(ProgramFolders::Beside(exeDir));
+}
+
+void WriteInstallationSettings(const std::string& settingsDir, const InstallationSettings& settings) {
+    QSettings s(FilePath(settingsDir), QSettings::IniFormat);
     s.setValue(QStringLiteral("PrimaryHost"), Q(settings.primaryHost));
     s.setValue(QStringLiteral("BackupHost"), Q(settings.backupHost));
     s.setValue(QStringLiteral("DatabaseLocation"), Q(settings.databaseLocation));
     s.setValue(QStringLiteral("DatabasePassword"), Q(settings.databasePassword));
     s.setValue(QStringLiteral("ExchangeTimeout"), settings.exchangeTimeoutSeconds);
     s.sync();
-    if (s.status() != QSettings::NoError) throw std::runtime_error("cannot write " + exeDir + kInstallationFileName);
+    if (s.status() != QSettings::NoError)
+        throw std::runtime_error("cannot write " + settingsDir + kInstallationFileName);
 }
 
 } // namespace orlamo::platform

@@ -1,6 +1,10 @@
 // Settings of the installation, shared by every user of one program folder: the two server hosts and the
-// store's location and password, and how long one exchange with a server may take. They live in ExeDir + "Orlamo.ini"; a value that is absent takes its default.
+// store's location and password, and how long one exchange with a server may take. They live in "Orlamo.ini" in the
+// settings folder ProgramFolders names (beside the program when it runs from a folder of its own); a value that is
+// absent takes its default.
 #pragma once
+
+#include "platform/program_folders.h"
 
 #include <string>
 
@@ -12,16 +16,18 @@ inline constexpr int kDefaultExchangeTimeoutSeconds = 300;
 struct InstallationSettings {
     std::string primaryHost;      // "PrimaryHost": host or host:port of the main server
     std::string backupHost;       // "BackupHost"
-    std::string databaseLocation; // "DatabaseLocation": a file or host:/path; default ExeDir + "ORB.gdb"
+    std::string databaseLocation; // "DatabaseLocation": a file or host:/path; default dataDir + "ORB.gdb"
     std::string databasePassword; // "DatabasePassword": default "qobzerind"
     int exchangeTimeoutSeconds = kDefaultExchangeTimeoutSeconds; // "ExchangeTimeout": the longest one exchange
                                                                  // with a server may take; a value that is not a
                                                                  // whole number of seconds from 1 up reads as 300
 };
 
-// Reads ExeDir + "Orlamo.ini" (a missing file gives every default).
+// Reads settingsDir + "Orlamo.ini" (a missing file gives every default; the store defaults to dataDir + "ORB.gdb").
+InstallationSettings ReadInstallationSettings(const ProgramFolders& folders);
+// The same for a program that keeps everything in `exeDir`.
 InstallationSettings ReadInstallationSettings(const std::string& exeDir);
-// Writes every value into ExeDir + "Orlamo.ini"; throws std::runtime_error when the file cannot be written.
-void WriteInstallationSettings(const std::string& exeDir, const InstallationSettings& settings);
+// Writes every value into settingsDir + "Orlamo.ini"; throws std::runtime_error when the file cannot be written.
+void WriteInstallationSettings(const std::string& settingsDir, const InstallationSettings& settings);
 
 } // namespace orlamo::platform

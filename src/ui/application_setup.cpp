@@ -1,10 +1,12 @@
-// Qt's Russian texts and the windows' font for the whole application.
+// Qt's Russian texts, the windows' font and the program's icon for the whole application.
 #include "ui/application_setup.h"
 
 #include "ui/widgets.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -17,6 +19,12 @@ bool PrepareApplication() {
     if (prepared) return translated;
     prepared = true;
     QApplication::setFont(WindowFont());
+    QIcon icon;
+    for (QDirIterator it(QStringLiteral(":/icons"), {QStringLiteral("orlamo.png")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        icon.addFile(it.next());
+    QApplication::setWindowIcon(icon);
     // Owned by the application object, so it goes when the application does.
     auto* translator = new QTranslator(qApp);
     translated = translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),

@@ -115,6 +115,32 @@ TEST_F(Update, AnAlteredOrIncompleteVersionIsRefusedDeletedAndTheStoreReopened) 
     }
 }
 
+TEST_F(Update, AProgramInstalledByThePackageSaysSoAndDownloadsNothing) {
+    int sectionRequests = 0;
+    LoopbackServer peer([&](const std::string& request) {
+        if (request.find("/login.php") != std::string::npos)
+            return CannedAnswer{"HTTP/1.0 200 OK\r\n\r\nMsG>" + std::string(kNewVersionNotice) + "<MsG"};
+        ++sectionRequests;
+        return CannedAnswer{"HTTP/1.0 200 OK\r\n\r\n" + std::string(kPayloadOpen) + ReadFile(signedFile) +
+                            std::string(kPayloadClose)};
+    });
+    Aim("127.0.0.1:" + std::to_string(peer.port()));
+    options.exeDir = (exeDir / "").string();
+    options.installedByPackage = true;
+    sync.emplace(db, *tx, http, recorder, options);
+    const SyncResult r = sync->UpdateData();
+    EXPECT_EQ(r.end, SyncEnd::NewVersion);
+    EXPECT_FALSE(r.update.has_value());
+    EXPECT_EQ(sectionRequests, 0);
+    EXPECT_TRUE(fs::is_empty(exeDir));
+    EXPECT_EQ(recorder.Count("end"), 0);
+    // The server's own notice, then ours: the version comes through the system's packages.
+    ASSERT_FALSE(recorder.told.empty());
+    EXPECT_EQ(recorder.told.back().text, kUpdateThroughPackagesMessage);
+    EXPECT_EQ(recorder.told.back().caption, kUpdateCaption);
+    EXPECT_TRUE(db.Attached());
+}
+
 TEST_F(Update, SectionsAskForTheBytesWrittenSoFar) {
     // Three sections of 300, 300 and 7 bytes, then an empty payload.
     const std::string file = ReadFile(signedFile).substr(0, 607);

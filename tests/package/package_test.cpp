@@ -1,0 +1,192 @@
+// The Debian package as a desk installs it: cpack in the build folder, the package unpacked into a root of its own
+// (dpkg-deb -x), and its program started there as a new user would start it, with a fresh home; the menu entry and
+// the icons of the package and of a plain cmake --install. Windows are seen through ORLAMO_WINDOW_LOG, message
+// boxes through ORLAMO_MESSAGE_LOG.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace orlamo::testing;
+
+namespace {
+
+const char* const kIconSizes[] = {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"};
+
+// The package built from this build folder into a folder of the test's own, unpacked into `root`.
+class UnpackedPackage {
+public:
+    UnpackedPackage() {
+        const RunResult packed =
+            RunProgram(ORLAMO_CPACK_COMMAND, {"--config", std::string(ORLAMO_BUILD_DIR) + "/CPackConfig.cmake", "-B",
+                                              packages_.path().string()});
+        if (packed.exitCode != 0) {
+            error_ = "cpack: " + packed.out + packed.err;
+            return;
+        }
+        for (const auto& entry : fs::directory_iterator(packages_.path()))
+            if (entry.path().extension() == ".deb") deb_ = entry.path();
+        if (deb_.empty()) {
+            error_ = "cpack made no .deb: " + packed.out;
+            return;
+        }
+        const RunResult unpacked = RunProgram("/usr/bin/dpkg-deb", {"-x", deb_.string(), root_.path().string()});
+        if (unpacked.exitCode != 0) error_ = "dpkg-deb -x: " + unpacked.err;
+    }
+    const std::string& error() const { return error_; }
+    const fs::path& deb() const { return deb_; }
+    fs::path usr() const { return root_ / "usr"; }
+
+private:
+    TempDir packages_, root_;
+    fs::path deb_;
+    std::string error_;
+};
+
+// A user who never ran the program: a home, XDG folders and logs of their own.
+class NewUser {
+public:
+    fs::path ConfigHome() const { return dir_ / "config"; }
+    fs::path DataHome() const { return dir_ / "data"; }
+    fs::path UserStore() const { return DataHome() / "Brevix" / "Orlamo" / "ORB.gdb"; }
+    std::string Windows() const { return fs::exists(dir_ / "windows.log") ? ReadFile(dir_ / "windows.log") : ""; }
+    std::string Messages() const { return fs::exists(dir_ / "messages.log") ? ReadFile(dir_ / "messages.log") : ""; }
+
+    pid_t Start(const fs::path& program) const {
+        fs::create_directories(dir_ / "home");
+        std::vector<std::string> args = {"env",
+                                         "HOME=" + (dir_ / "home").string(),
+                                         "XDG_CONFIG_HOME=" + ConfigHome().string(),
+                                         "XDG_DATA_HOME=" + DataHome().string(),
+                                         "ORLAMO_WINDOW_LOG=" + (dir_ / "windows.log").string(),
+                                         "ORLAMO_MESSAGE_LOG=" + (dir_ / "messages.log").string(),
+                                         "QT_QPA_PLATFORM=offscreen",
+                                         program.string()};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execv("/usr/bin/env", argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+private:
+    TempDir dir_;
+};
+
+// Waits up to 90 s for `done` (a store is created in seconds, far longer on a loaded machine).
+template <class F> bool WaitFor(F done) {
+    for (int i = 0; i < 90 * 20; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// Ends a started copy through its normal close (SIGTERM); true when it exited with code 0.
+bool Terminate(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    if (!WaitFor([&] { return (ended = waitpid(pid, &status, WNOHANG)) != 0; })) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return false;
+    }
+    return ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The menu entry passes desktop-file-validate, starts a program of the tree and names an icon it has.
+void CheckDesktopEntry(const fs::path& usr) {
+    const fs::path entry = usr / "share/applications/orlamo.desktop";
+    ASSERT_TRUE(fs::is_regular_file(entry));
+    const fs::path validate = FindOnPath("desktop-file-validate");
+    ASSERT_FALSE(validate.empty()) << "desktop-file-validate is missing (desktop-file-utils; tools/deps.sh)";
+    const RunResult valid = RunProgram(validate, {entry.string()});
+    EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+    EXPECT_EQ(valid.out + valid.err, "");
+    const std::string text = ReadFile(entry);
+    EXPECT_NE(text.find("\nExec=Orlamo.exe\n"), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_regular_file(usr / "bin/Orlamo.exe"));
+    EXPECT_NE(text.find("\nIcon=orlamo\n"), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_regular_file(usr / "share/icons/hicolor/scalable/apps/orlamo.svg"));
+    for (const char* size : kIconSizes) {
+        const fs::path png = usr / "share/icons/hicolor" / size / "apps/orlamo.png";
+        ASSERT_TRUE(fs::is_regular_file(png)) << size;
+        EXPECT_EQ(ReadFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n") << size;
+    }
+}
+
+} // namespace
+
+TEST(Package, TheUnpackedProgramKeepsAUsersFilesInTheirFoldersOrWhereItsIniSays) {
+    const UnpackedPackage package;
+    ASSERT_EQ(package.error(), "");
+    const fs::path program = package.usr() / "bin/Orlamo.exe";
+    ASSERT_TRUE(fs::is_regular_file(program));
+
+    {
+        SCOPED_TRACE("a new user's first start");
+        NewUser user;
+        const pid_t pid = user.Start(program);
+        ASSERT_GT(pid, 0);
+        // The store is made in the user's data folder, then the account dialog opens alone.
+        EXPECT_TRUE(WaitFor([&] { return user.Windows().find('\n') != std::string::npos; })) << user.Messages();
+        EXPECT_TRUE(fs::is_regular_file(user.UserStore()));
+        EXPECT_TRUE(Terminate(pid));
+        EXPECT_EQ(user.Windows().substr(0, user.Windows().find('|')), "ProgInstall") << user.Windows();
+        EXPECT_EQ(user.Messages(), "");
+        // Nothing of the user's is written beside the package's program.
+        EXPECT_FALSE(fs::exists(package.usr() / "bin/ORB.gdb"));
+        EXPECT_FALSE(fs::exists(package.usr() / "bin/Orlamo.ini"));
+    }
+    {
+        SCOPED_TRACE("an Orlamo.ini beside the program that names the store");
+        TempDir newsroom;
+        WriteFile(package.usr() / "bin/Orlamo.ini",
+                  "[General]\nDatabaseLocation=" + (newsroom / "ORB.gdb").string() + "\n");
+        NewUser user;
+        const pid_t pid = user.Start(program);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitFor([&] { return user.Windows().find('\n') != std::string::npos; })) << user.Messages();
+        EXPECT_TRUE(fs::is_regular_file(newsroom / "ORB.gdb"));
+        EXPECT_TRUE(Terminate(pid));
+        EXPECT_FALSE(fs::exists(user.UserStore()));
+        EXPECT_EQ(user.Messages(), "");
+    }
+}
+
+TEST(Package, DeclaresItsDependenciesAndHoldsTheMenuEntryIconsAndMarker) {
+    const UnpackedPackage package;
+    ASSERT_EQ(package.error(), "");
+    const RunResult info = RunProgram("/usr/bin/dpkg-deb", {"-f", package.deb().string(), "Depends"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    // The libraries the programs link and the engine's provider, loaded at run time.
+    for (const char* dependency :
+         {"libqt6widgets6", "libqt6printsupport6", "libfbclient2", "libssl3", "firebird3.0-server-core"})
+        EXPECT_NE(info.out.find(dependency), std::string::npos) << dependency << " in " << info.out;
+    CheckDesktopEntry(package.usr());
+    EXPECT_TRUE(fs::is_regular_file(package.usr() / "share/orlamo/installed-by-package"));
+    EXPECT_TRUE(fs::is_regular_file(package.usr() / "share/man/man1/orlamo-cli.1.gz"));
+}
+
+TEST(Package, APlainInstallHasTheMenuEntryAndIconsButNoPackageMarker) {
+    TempDir prefix;
+    const RunResult r =
+        RunProgram(ORLAMO_CMAKE_COMMAND, {"--install", ORLAMO_BUILD_DIR, "--prefix", prefix.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    CheckDesktopEntry(prefix.path());
+    // A program installed this way updates itself when its folder is the user's.
+    EXPECT_FALSE(fs::exists(prefix / "share/orlamo"));
+}
