@@ -126,7 +126,7 @@ TEST(Cli, BadInputIsRefusedWithExitCodeTwoAndNothingOnStdout) {
         {{"autoreplace", "--pairs", (dir / "missing.tsv").string()}, "x", "missing.tsv"},
         {{"abbreviate", "--rules", (dir / "bad-rules.tsv").string()}, "", "bad-rules.tsv: line 1"},
         {{"case", "title"}, "x", "title"},
-        {{"write", "pdf"}, "x", "pdf"},
+        {{"write", "odt"}, "x", "odt"},
         {{"pattern", "only-find"}, "x", "usage"},
     };
     for (const auto& c : cases) {
