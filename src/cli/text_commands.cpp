@@ -151,8 +151,7 @@ std::string CmdWrite(Context& ctx) {
     if (args.Positional()[0] == "pdf") {
         ctx.rawOutput = true;
         try {
-            return print::PdfProof(
-                text::ProofOfLines(text::SplitLines(ctx.input), platform::DefaultDayNames()), {});
+            return print::PdfProof(text::ProofOfLines(text::SplitLines(ctx.input), platform::DefaultDayNames()), {});
         } catch (const print::PdfError& e) {
             throw std::runtime_error(cp1251::ToUtf8(e.what())); // the terminal reads UTF-8
         }

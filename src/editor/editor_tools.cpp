@@ -282,17 +282,15 @@ void EditorTools::SpeedButton7Click() {
     const text::DocumentFormat format = text::FormatOfSetting(context_.fileFormat ? context_.fileFormat() : 0);
     QString fileType;
     const std::optional<QString> chosen = ui::FileDialogs::ChooseSaveFile(
-        QString(), saveDialogName_, SettingFileType(format) + QStringLiteral(";;") + PdfFileType(), window_,
-        &fileType);
+        QString(), saveDialogName_, SettingFileType(format) + QStringLiteral(";;") + PdfFileType(), window_, &fileType);
     if (!chosen) return;
     grid_->CloseMemo1(); // an edit in progress goes into the table first
     if (fileType == PdfFileType()) {
         // The proof follows the form of the save: the cursor's column chooses the full or the short titles.
         const std::vector<text::ProofLine> proof =
-            !grid_->isHidden()
-                ? text::ProofOfTable(grid_->Model().Table(), text::FormOfColumn(grid_->CurrentColumn()),
-                                     context_.dayName)
-                : text::ProofOfLines(text_->Lines(), context_.dayName);
+            !grid_->isHidden() ? text::ProofOfTable(grid_->Model().Table(), text::FormOfColumn(grid_->CurrentColumn()),
+                                                    context_.dayName)
+                               : text::ProofOfLines(text_->Lines(), context_.dayName);
         const std::string fileName = text::NameWithExtension(chosen->toStdString(), ".pdf");
         platform::WriteOutputFile(fileName, print::PdfProof(proof, ui::ToCp1251(saveDialogName_)));
         return;

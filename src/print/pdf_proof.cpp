@@ -153,7 +153,8 @@ std::string PdfProof(const std::vector<text::ProofLine>& lines, std::string_view
                 if (piece.kind == text::ProofKind::DayHeading) {
                     // A rule under the day heading.
                     painter.setPen(QPen(Qt::black, 0.5 * scale));
-                    painter.drawLine(box.bottomLeft() + QPointF(0, 2 * scale), box.bottomRight() + QPointF(0, 2 * scale));
+                    painter.drawLine(box.bottomLeft() + QPointF(0, 2 * scale),
+                                     box.bottomRight() + QPointF(0, 2 * scale));
                 }
             }
         }

@@ -39,15 +39,16 @@ bool IsBroadcastTime(std::string_view word) {
 
 } // namespace
 
-std::vector<ProofLine> ProofOfTable(const EditorTable& table, LineForm form, const std::array<std::string, 8>& dayName) {
+std::vector<ProofLine> ProofOfTable(const EditorTable& table, LineForm form,
+                                    const std::array<std::string, 8>& dayName) {
     std::vector<ProofLine> lines;
     for (int r = 1; r < table.RowCount(); ++r) {
         const TableRow& row = table.rows[static_cast<std::size_t>(r)];
         if (Cell(row, kColNum).empty() && Cell(row, kColTime).empty()) {
             const std::string_view text = cp1251::TrimView(Cell(row, kColFullTitle));
             if (text.empty()) continue;
-            lines.push_back({NamesADay(text, dayName) ? ProofKind::DayHeading : ProofKind::ChannelHeading, {},
-                             std::string(text)});
+            lines.push_back(
+                {NamesADay(text, dayName) ? ProofKind::DayHeading : ProofKind::ChannelHeading, {}, std::string(text)});
             continue;
         }
         ProofLine item{ProofKind::Item, cp1251::Trim(Cell(row, kColTime)), {}};

@@ -216,8 +216,7 @@ std::optional<QString> Confirmed(std::optional<QString> name) {
 } // namespace
 
 std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const QString& defaultName,
-                                                   const QString& filter, QWidget* parent,
-                                                   QString* selectedFilter) {
+                                                   const QString& filter, QWidget* parent, QString* selectedFilter) {
     HookState& st = State();
     if (st.on) {
         st.askedDefaults.push_back(defaultName);
@@ -235,8 +234,8 @@ std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const
     }
     const QString start = defaultName.contains(QLatin1Char('/')) ? defaultName
                                                                   : QDir(LastFolderRef()).filePath(defaultName);
-    QString name = QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter,
-                                                QFileDialog::DontConfirmOverwrite);
+    QString name =
+        QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return std::nullopt;
     return Confirmed(std::move(name));
 }
