@@ -29,7 +29,7 @@ constexpr std::array<CommandInfo, 14> kCommands = {{
     {"dedupe", CmdDedupe, true, "", "repeated broadcasts of a table gathered into one row"},
     {"xml", CmdXml, true, "", "the XML data packet of a table"},
     {"case", CmdCase, true, "upper|lower|sentence|words", "case change of the whole input"},
-    {"write", CmdWrite, true, "txt|rtf|dos", "the document of the input lines"},
+    {"write", CmdWrite, true, "txt|rtf|dos|pdf", "the document of the input lines (pdf: a print proof, A4)"},
     {"exchange", CmdExchange, false, "--host H --request KIND [--dkey TEXT] [ACCOUNT] [PROXY]",
      "one request to the server: the payload on stdout, \"result: N\" and the\n"
      "server's message on stderr (exit 1 for -1 and -2); ACCOUNT is\n"

@@ -1,7 +1,7 @@
 // EditorTools: the menus and the toolbar of the editor window, and the text tools behind them. Each tool turns the
 // views' state into plain values and calls the engines of text/: the auto-replace run over the visible view, find
 // and replace on one column, the abbreviated variant with the rule cache reloaded after the rules editor, the
-// gathering of repeated broadcasts, saving as TXT, RTF or DOS text, and printing.
+// gathering of repeated broadcasts, saving as TXT, RTF or DOS text or as a PDF proof, and printing.
 #include "editor/editor_tools.h"
 
 #include "editor/core/programme_load.h"
@@ -12,9 +12,11 @@
 #include "editor/russian_layout.h"
 #include "platform/output_file.h"
 #include "platform/w1251_literal.h"
+#include "print/pdf_proof.h"
 #include "text/auto_replace.h"
 #include "text/documents.h"
 #include "text/duplicates.h"
+#include "text/proof_layout.h"
 #include "ui/editor_table_model.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
@@ -255,17 +257,49 @@ void EditorTools::SetPrintFileForTests(const QString& fileName) {
 
 // --- Saving and printing ---
 
+namespace {
+
+// The file types of the save dialog: the format of the setting, then the print proof.
+QString SettingFileType(text::DocumentFormat format) {
+    switch (format) {
+    case text::DocumentFormat::Rtf:
+        return QStringLiteral("Документ RTF (*.rtf)");
+    case text::DocumentFormat::Dos:
+        return QStringLiteral("Текст DOS (*.txt)");
+    case text::DocumentFormat::Txt:
+        break;
+    }
+    return QStringLiteral("Текст (*.txt)");
+}
+
+QString PdfFileType() {
+    return QStringLiteral("Оттиск для печати PDF (*.pdf)");
+}
+
+} // namespace
+
 void EditorTools::SpeedButton7Click() {
-    const std::optional<QString> chosen =
-        ui::FileDialogs::ChooseSaveFile(QString(), saveDialogName_, QString(), window_);
+    const text::DocumentFormat format = text::FormatOfSetting(context_.fileFormat ? context_.fileFormat() : 0);
+    QString fileType;
+    const std::optional<QString> chosen = ui::FileDialogs::ChooseSaveFile(
+        QString(), saveDialogName_, SettingFileType(format) + QStringLiteral(";;") + PdfFileType(), window_, &fileType);
     if (!chosen) return;
     grid_->CloseMemo1(); // an edit in progress goes into the table first
+    if (fileType == PdfFileType()) {
+        // The proof follows the form of the save: the cursor's column chooses the full or the short titles.
+        const std::vector<text::ProofLine> proof =
+            !grid_->isHidden() ? text::ProofOfTable(grid_->Model().Table(), text::FormOfColumn(grid_->CurrentColumn()),
+                                                    context_.dayName)
+                               : text::ProofOfLines(text_->Lines(), context_.dayName);
+        const std::string fileName = text::NameWithExtension(chosen->toStdString(), ".pdf");
+        platform::WriteOutputFile(fileName, print::PdfProof(proof, ui::ToCp1251(saveDialogName_)));
+        return;
+    }
     std::vector<std::string> lines;
     if (!grid_->isHidden())
         lines = text::SaveLines(grid_->Model().Table(), text::FormOfColumn(grid_->CurrentColumn()));
     else
         lines = text_->Lines();
-    const text::DocumentFormat format = text::FormatOfSetting(context_.fileFormat ? context_.fileFormat() : 0);
     const std::string fileName = text::SaveFileName(chosen->toStdString(), format);
     platform::WriteOutputFile(fileName, text::WriteDocument(format, lines));
 }

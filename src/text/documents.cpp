@@ -95,7 +95,10 @@ std::string_view ExtensionOf(DocumentFormat format) {
 }
 
 std::string SaveFileName(std::string_view fileName, DocumentFormat format) {
-    const std::string_view ext = ExtensionOf(format);
+    return NameWithExtension(fileName, ExtensionOf(format));
+}
+
+std::string NameWithExtension(std::string_view fileName, std::string_view ext) {
     const size_t first = fileName.find(ext);
     std::string name(fileName);
     if (first == std::string_view::npos || first + ext.size() != fileName.size()) name.append(ext);

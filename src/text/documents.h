@@ -32,5 +32,7 @@ std::string_view ExtensionOf(DocumentFormat format);
 // The save button's file name: the extension is appended unless it occurs in the name and its first
 // occurrence ends the name. Case-sensitive, so "a.TXT" becomes "a.TXT.txt" and "a.txt.txt" gets another ".txt".
 std::string SaveFileName(std::string_view fileName, DocumentFormat format);
+// The same rule for any extension (".pdf" for the print proof).
+std::string NameWithExtension(std::string_view fileName, std::string_view ext);
 
 } // namespace orlamo::text

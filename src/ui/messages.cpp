@@ -27,6 +27,8 @@ struct HookState {
     bool inWhileShown = false;
     std::deque<std::optional<QString>> fileNames;
     std::vector<QString> askedDefaults;
+    std::deque<QString> fileTypes;
+    std::vector<QString> askedFilters;
 
     HookState() {
         if (const char* p = std::getenv("ORLAMO_MESSAGE_LOG"); p && *p) {
@@ -180,6 +182,7 @@ void Messages::SetHookMode(bool on) {
     st.whileShown = nullptr;
     st.answers.clear();
     st.fileNames.clear();
+    st.fileTypes.clear();
 }
 
 void Messages::SetNextAnswer(Answer a) {
@@ -195,6 +198,7 @@ const std::vector<ShownMessage>& Messages::Shown() {
 void Messages::ClearShown() {
     State().shown.clear();
     State().askedDefaults.clear();
+    State().askedFilters.clear();
 }
 
 namespace {
@@ -212,19 +216,26 @@ std::optional<QString> Confirmed(std::optional<QString> name) {
 } // namespace
 
 std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const QString& defaultName,
-                                                   const QString& filter, QWidget* parent) {
+                                                   const QString& filter, QWidget* parent, QString* selectedFilter) {
     HookState& st = State();
     if (st.on) {
         st.askedDefaults.push_back(defaultName);
+        st.askedFilters.push_back(filter);
         if (st.fileNames.empty()) return std::nullopt;
         auto name = st.fileNames.front();
         st.fileNames.pop_front();
+        QString type = filter.section(QStringLiteral(";;"), 0, 0);
+        if (name && !st.fileTypes.empty()) {
+            type = st.fileTypes.front();
+            st.fileTypes.pop_front();
+        }
+        if (selectedFilter) *selectedFilter = type;
         return Confirmed(std::move(name));
     }
     const QString start = defaultName.contains(QLatin1Char('/')) ? defaultName
                                                                   : QDir(LastFolderRef()).filePath(defaultName);
     QString name =
-        QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return std::nullopt;
     return Confirmed(std::move(name));
 }
@@ -242,6 +253,12 @@ void FileDialogs::SetNextFileName(std::optional<QString> name) {
 }
 const std::vector<QString>& FileDialogs::AskedDefaults() {
     return State().askedDefaults;
+}
+void FileDialogs::SetNextFileType(QString filter) {
+    State().fileTypes.push_back(std::move(filter));
+}
+const std::vector<QString>& FileDialogs::AskedFilters() {
+    return State().askedFilters;
 }
 
 } // namespace orlamo::ui

@@ -59,8 +59,10 @@ class FileDialogs {
 public:
     // Asks for the name of a file to save; nullopt when the user cancels. `filter` is a Qt name filter. A
     // `defaultName` without a folder opens in LastFolder(); a confirmed name moves LastFolder() to its folder.
+    // `selectedFilter`, when given, receives the file type the user left chosen (one entry of `filter`).
     static std::optional<QString> ChooseSaveFile(const QString& caption, const QString& defaultName,
-                                                 const QString& filter = {}, QWidget* parent = nullptr);
+                                                 const QString& filter = {}, QWidget* parent = nullptr,
+                                                 QString* selectedFilter = nullptr);
     // The folder of the last save dialog confirmed in this run, shared by every window (the editor's save and the
     // list's export); at first the working folder.
     static QString LastFolder();
@@ -68,6 +70,10 @@ public:
     // Hook mode (shared with Messages): the queued names are returned in order; an empty queue cancels.
     static void SetNextFileName(std::optional<QString> name);
     static const std::vector<QString>& AskedDefaults();
+    // Hook mode: the file type chosen with the next confirmed name; without one, the first type offered.
+    static void SetNextFileType(QString filter);
+    // Hook mode: the `filter` of each dialog asked for, in order (cleared with the shown messages).
+    static const std::vector<QString>& AskedFilters();
 };
 
 } // namespace orlamo::ui

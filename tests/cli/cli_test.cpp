@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace orlamo;
 using orlamo::testing::RunProgram;
 
@@ -48,6 +50,66 @@ TEST(Cli, Utf8OptionConvertsInputArgumentsAndOutput) {
     // A DOS document is code page 866 whatever the boundary encoding.
     r = RunProgram(Cli(), {"write", "dos", "--utf8"}, "Яя");
     EXPECT_EQ(r.out, "\x9F\xEF\r\n");
+}
+
+// write pdf: a print proof of the lines, which pdftotext reads back (a page a day, the time and title columns, every
+// Cyrillic letter of the code page) and whose fonts pdffonts finds embedded; nothing on stderr.
+TEST(Cli, WritePdfGivesAProofThatPopplerReadsBack) {
+    const auto pdftotext = orlamo::testing::FindOnPath("pdftotext");
+    const auto pdffonts = orlamo::testing::FindOnPath("pdffonts");
+    if (pdftotext.empty() || pdffonts.empty()) GTEST_SKIP() << "poppler-utils is not installed";
+    const std::string capitals = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
+    const std::string smalls = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя №«»—";
+    const std::string utf8 = "Понедельник, 21 декабря\r\n\r\nПервый\r\n07:00 Новости\r\n08:00 " + capitals +
+                             "\r\n08:30 " + smalls +
+                             "\r\nВечер без времени\r\n\r\nВторник, 22 декабря\r\n\r\nРоссия 1\r\n7.05 Утро\r\n";
+    const std::vector<std::string> expected = {
+        "Понедельник, 21 декабря", "Первый", "07:00 Новости",       "08:00 " + capitals, "08:30 " + smalls,
+        "Вечер без времени",       "\f",     "Вторник, 22 декабря", "Россия 1",          "7.05 Утро"};
+    orlamo::testing::TempDir dir;
+    for (const bool asUtf8 : {false, true}) {
+        SCOPED_TRACE(asUtf8 ? "--utf8" : "Windows-1251");
+        const auto r = asUtf8 ? RunProgram(Cli(), {"write", "pdf", "--utf8"}, utf8)
+                              : RunProgram(Cli(), {"write", "pdf"}, cp1251::FromUtf8(utf8));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(r.out.substr(0, 5), "%PDF-");
+        const auto pdf = dir / "proof.pdf";
+        orlamo::testing::WriteFile(pdf, r.out);
+
+        // The lines, the blanks between the columns closed up to one, a page break as "\f".
+        const auto text = RunProgram(pdftotext, {"-layout", pdf.string(), "-"});
+        std::vector<std::string> lines;
+        std::string line;
+        for (const char c : text.out) {
+            if (c == '\f' && !lines.empty()) lines.push_back("\f");
+            if (c != '\n') {
+                if (c != '\f' && !(c == ' ' && (line.empty() || line.back() == ' '))) line += c;
+                continue;
+            }
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+        }
+        while (!lines.empty() && lines.back() == "\f")
+            lines.pop_back();
+        EXPECT_EQ(lines, expected);
+
+        const auto fonts = RunProgram(pdffonts, {pdf.string()});
+        std::istringstream rows(fonts.out);
+        std::string row;
+        int fontCount = 0;
+        for (int n = 0; std::getline(rows, row); ++n) {
+            if (n < 2 || row.empty()) continue; // the heading and its rule
+            ++fontCount;
+            std::istringstream fields(row);
+            std::string name, type1, type2, encoding, embedded;
+            fields >> name >> type1 >> type2 >> encoding >> embedded; // types are "CID TrueType"
+            EXPECT_EQ(embedded, "yes") << row;
+        }
+        EXPECT_GE(fontCount, 1) << fonts.out;
+    }
 }
 
 TEST(Cli, Utf8OptionRefusesIllFormedUtf8NamingWhereItIs) {
@@ -126,7 +188,7 @@ TEST(Cli, BadInputIsRefusedWithExitCodeTwoAndNothingOnStdout) {
         {{"autoreplace", "--pairs", (dir / "missing.tsv").string()}, "x", "missing.tsv"},
         {{"abbreviate", "--rules", (dir / "bad-rules.tsv").string()}, "", "bad-rules.tsv: line 1"},
         {{"case", "title"}, "x", "title"},
-        {{"write", "pdf"}, "x", "pdf"},
+        {{"write", "odt"}, "x", "odt"},
         {{"pattern", "only-find"}, "x", "usage"},
     };
     for (const auto& c : cases) {

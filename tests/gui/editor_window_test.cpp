@@ -1,6 +1,7 @@
 // TChenelTab over a real store: its controls, the load of a table and a text programme, the text view built from
 // the table, the row colours and cell sizing, in-place editing, day gluing through the panel, saving as TXT, RTF
-// and DOS (LibreOffice reads the RTF back), the XML packet (xmllint parses it) and printing to a PDF (pdftotext).
+// and DOS (LibreOffice reads the RTF back) or as a PDF proof (pdftotext, pdffonts), the XML packet (xmllint parses
+// it) and printing to a PDF (pdftotext).
 #include "editor_test_fixture.h"
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextCursor>
@@ -463,6 +465,81 @@ TEST_F(EditorWindowTest, SavesTheGluingAsTxtRtfAndDos) {
     const std::string dos = ReadFile(dir_ / "text.txt");
     const auto iconv = RunProgram(FindOnPath("iconv"), {"-f", "CP866", "-t", "UTF-8"}, dos);
     EXPECT_EQ(QString::fromUtf8(iconv.out), MemoText().replace("\n", "\r\n") + "\r\n");
+}
+
+// The PDF file type of the save dialog writes a print proof: pdftotext reads back its lines, a page a day, in the
+// form the cursor's column chooses, and pdffonts finds every font embedded.
+TEST_F(EditorWindowTest, SavesTheGluingAsAPdfProof) {
+    const auto pdftotext = FindOnPath("pdftotext");
+    const auto pdffonts = FindOnPath("pdffonts");
+    if (pdftotext.empty() || pdffonts.empty()) GTEST_SKIP() << "poppler-utils is not installed";
+    GlueEverything();
+    const QString pdfType = QStringLiteral("Оттиск для печати PDF (*.pdf)");
+    const QString folder = QString::fromStdString(dir_.path().string());
+    // Pages of the proof, each as its lines with the blanks between the columns closed up to one.
+    auto pages = [&](const std::filesystem::path& pdf) {
+        const auto r = RunProgram(pdftotext, {"-layout", pdf.string(), "-"});
+        std::vector<QStringList> out;
+        for (const QString& page : QString::fromUtf8(r.out).split('\f', Qt::SkipEmptyParts)) {
+            QStringList lines;
+            for (const QString& l : page.split('\n'))
+                if (!l.trimmed().isEmpty()) lines << l.simplified();
+            if (!lines.isEmpty()) out.push_back(lines);
+        }
+        return out;
+    };
+    struct Case {
+        int format;
+        int column; // the cursor's
+        const char* chosenName;
+        const char* savedName;
+        std::vector<QStringList> pages;
+    } cases[] = {
+        {0,
+         3,
+         "Склейка 21.12.2015",
+         "Склейка 21.12.2015.pdf",
+         {{"Понедельник, 21 декабря", "Первый", "07:00 Новости", "08:00 Среда обитания", "Россия", "09:00 Вести",
+           "Вечер"},
+          {"Вторник, 22 декабря", "Первый", "07:00 Утро"}}},
+        // The abbreviated form keeps the headings and leaves out "Вечер", which has neither time nor short title; a
+        // name ending in ".pdf" stays; the format setting does not matter.
+        {2,
+         5,
+         "short.pdf",
+         "short.pdf",
+         {{"Понедельник, 21 декабря", "Первый", "07:00 Новости", "08:00 Д/с Среда обитания", "Россия", "09:00 Вести"},
+          {"Вторник, 22 декабря", "Первый", "07:00 Утро"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.savedName);
+        fileFormat = c.format;
+        Grid()->setCurrentIndex(editor->Table().index(5, c.column));
+        ui::FileDialogs::SetNextFileName(folder + "/" + QString::fromUtf8(c.chosenName));
+        ui::FileDialogs::SetNextFileType(pdfType);
+        Find<QToolButton>("SpeedButton7")->click();
+        EXPECT_TRUE(ShownTexts().empty());
+        const auto saved = dir_ / QString::fromUtf8(c.savedName).toStdString();
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        EXPECT_EQ(ReadFile(saved).substr(0, 5), "%PDF-");
+        EXPECT_EQ(pages(saved), c.pages);
+        const auto fonts = RunProgram(pdffonts, {saved.string()});
+        const QStringList rows = QString::fromUtf8(fonts.out).split('\n', Qt::SkipEmptyParts).mid(2);
+        ASSERT_FALSE(rows.isEmpty()) << fonts.out;
+        for (const QString& row : rows) // name, type, encoding, then "emb" as yes or no
+            EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("Identity-H\\s+yes\\s")))) << row.toStdString();
+        const auto info = RunProgram(FindOnPath("pdfinfo"), {saved.string()});
+        EXPECT_NE(info.out.find("Склейка 21.12.2015"), std::string::npos) << info.out;
+    }
+    // Both file types are offered, the setting's first; the text view's lines give the same proof as the table.
+    EXPECT_EQ(ui::FileDialogs::AskedFilters().back(), QStringLiteral("Текст DOS (*.txt);;") + pdfType);
+    Grid()->setCurrentIndex(editor->Table().index(5, 3));
+    Find<QAction>("N7")->trigger();
+    ui::FileDialogs::SetNextFileName(folder + "/text");
+    ui::FileDialogs::SetNextFileType(pdfType);
+    Find<QToolButton>("SpeedButton7")->click();
+    EXPECT_EQ(pages(dir_ / "text.pdf"), cases[0].pages);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "text.txt"));
 }
 
 TEST_F(EditorWindowTest, SavingThroughASymbolicLinkIsRefusedAndShown) {
