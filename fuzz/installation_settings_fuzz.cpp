@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char tmpl[] = "/tmp/orlamo-ini-fuzz.XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     g_dir = std::string(tmpl) + "/";
+    // The store's password is written protected: the protection key goes into this folder, not the user's own.
+    setenv("XDG_CONFIG_HOME", (g_dir + "config").c_str(), 1);
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(g_dir, ec);

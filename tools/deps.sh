@@ -7,7 +7,7 @@ pkgs=(cmake ninja-build g++ pkg-config openssl libssl-dev qt6-base-dev qt6-trans
       firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev help2man librsvg2-bin)
 if [ "$kind" = test ]; then
     pkgs+=(libbenchmark-dev clang-14 libclang-rt-14-dev libxml2-utils poppler-utils tinyproxy xvfb xauth
-          libreoffice-writer-nogui ccache desktop-file-utils lintian)
+          libreoffice-writer-nogui ccache desktop-file-utils lintian firebird3.0-server)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
@@ -21,4 +21,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     [ "$(id -u)" -ne 0 ] && SUDO=sudo
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # firebird3.0-server starts and enables the system's server on port 3050 as it installs. The tests and
+    # tools/run.sh --server start a private server of their own (tools/private_firebird.sh) and need none: what
+    # the package started is stopped and left disabled, so the machine keeps no server it did not have.
+    if [[ " ${missing[*]} " == *" firebird3.0-server "* ]]; then
+        if [ -d /run/systemd/system ]; then
+            $SUDO systemctl disable --now firebird3.0.service >/dev/null 2>&1 || true
+        else
+            $SUDO invoke-rc.d firebird3.0 stop >/dev/null 2>&1 || true
+        fi
+        $SUDO update-rc.d firebird3.0 disable >/dev/null 2>&1 || true
+    fi
 fi

@@ -137,7 +137,8 @@ TForm1::TForm1(platform::ProgramFolders folders, QWidget* parent)
     // From here until our handlers replace the engine's, a termination request waits.
     std::optional<TerminationSignalsHeld> signalsHeld(std::in_place);
     db_ = std::make_unique<store::Database>(
-        store::OpenOrCreateStore(installation_.databaseLocation, installation_.databasePassword));
+        store::OpenOrCreateStore(installation_.databaseLocation,
+                                 store::StoreLogin{installation_.databaseUser, installation_.databasePassword}));
     tx_ = std::make_unique<store::Transaction>(*db_);
     IBDataSet1->SetTransaction(tx_.get());
     syncHost_ = std::make_unique<FormSyncHost>(*this, *ui_);

@@ -53,4 +53,23 @@ AccountOptions ReadAccountOptions(const Args& args, bool utf8) {
     return r;
 }
 
+store::StoreLogin ReadStoreLogin(const Args& args, const platform::InstallationSettings& installation, bool utf8) {
+    // The words of the command line are Windows-1251 already with --utf8: back to the user's bytes.
+    auto given = [&](const std::string& name) -> std::optional<std::string> {
+        const auto value = args.Value(name);
+        if (!value) return std::nullopt;
+        if (name == "db-password" && *value == "-") return StdinLine("--db-password");
+        return utf8 ? cp1251::ToUtf8(*value) : *value;
+    };
+    auto environment = [](const char* variable) -> std::optional<std::string> {
+        if (const char* env = std::getenv(variable); env && *env) return std::string(env);
+        return std::nullopt;
+    };
+    store::StoreLogin login;
+    login.user = given("db-user").value_or(environment(kDbUserVariable).value_or(installation.databaseUser));
+    login.password =
+        given("db-password").value_or(environment(kDbPasswordVariable).value_or(installation.databasePassword));
+    return login;
+}
+
 } // namespace orlamo::cli

@@ -1,9 +1,12 @@
-// The account and proxy options that the exchange and the synchronisation share. The passwords need not stand on
+// The account and proxy options that the exchange and the synchronisation share, and the store's login of the
+// store commands. The passwords need not stand on
 // the command line, where every local user sees them: each may come from the environment (ORLAMO_PASSWORD,
 // ORLAMO_PROXY_PASSWORD) or, given as "-", from a line of standard input (the login's first, then the proxy's).
 #pragma once
 
 #include "cli/args.h"
+#include "platform/installation_settings.h"
+#include "store/schema.h"
 
 #include <optional>
 #include <string>
@@ -12,6 +15,8 @@ namespace orlamo::cli {
 
 inline constexpr const char* kPasswordVariable = "ORLAMO_PASSWORD";
 inline constexpr const char* kProxyPasswordVariable = "ORLAMO_PROXY_PASSWORD";
+inline constexpr const char* kDbUserVariable = "ORLAMO_DB_USER";
+inline constexpr const char* kDbPasswordVariable = "ORLAMO_DB_PASSWORD";
 
 struct AccountOptions {
     std::optional<std::string> credential;    // from --login-name and its password; none without --login-name
@@ -23,5 +28,11 @@ struct AccountOptions {
 // (the command line's own words are converted already). A UsageError names what is missing or wrong: a login
 // name that is not "tv" and four digits, a password without a login name, a login name without any password.
 AccountOptions ReadAccountOptions(const Args& args, bool utf8);
+
+// Who a store is opened as: --db-user and --db-password (valued options of `args`; "-" for the password is a line
+// of standard input, read after the account's), else ORLAMO_DB_USER and ORLAMO_DB_PASSWORD, else Orlamo.ini's
+// DatabaseUser and DatabasePassword. A store on a server checks them; passwords, as the file system's names, go to
+// the engine as the user's own bytes (UTF-8 with --utf8), not as Windows-1251 text.
+store::StoreLogin ReadStoreLogin(const Args& args, const platform::InstallationSettings& installation, bool utf8);
 
 } // namespace orlamo::cli

@@ -39,19 +39,22 @@ constexpr std::array<CommandInfo, 14> kCommands = {{
      "ORLAMO_PROXY_PASSWORD, out of sight of other users' ps; Orlamo.ini's\n"
      "ExchangeTimeout (seconds, 300) ends a slow one"},
     {"export", CmdExport, false,
-     "--date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR [--db PATH]",
+     "--date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR [STORE]",
      "the programmes of a date (or those keys) written to files in DIR as the\n"
      "main window's export does; each file's path on stdout; an existing file\n"
      "is kept and reported (exit 1) unless --force"},
-    {"glue", CmdGlue, false, "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [--db PATH]",
+    {"glue", CmdGlue, false, "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [STORE]",
      "the day gluing of the date's table programmes (those keys, or all) as a\n"
      "table on stdout; glued programmes are marked as seen"},
-    {"sync", CmdSync, false, "[--db PATH] [--host H] [ACCOUNT] [PROXY]",
+    {"sync", CmdSync, false, "[STORE] [--host H] [ACCOUNT] [PROXY]",
      "one synchronisation of the store with the server: status lines on stdout,\n"
      "messages on stderr, exit 0 when it ran to its end; the user's settings and\n"
      "Orlamo.ini give what no option does; an announced new version is\n"
      "reported, never downloaded (exit 1); ACCOUNT, PROXY and the passwords as\n"
-     "for exchange"},
+     "for exchange; STORE is --db PATH, or --db HOST[/PORT]:PATH for a store\n"
+     "shared on a Firebird server, with --db-user U and --db-password P (- is\n"
+     "a line of stdin) or ORLAMO_DB_USER and ORLAMO_DB_PASSWORD, else\n"
+     "Orlamo.ini's DatabaseUser and DatabasePassword"},
     {"check", CmdCheck, false, "[--db PATH]",
      "the store validated page by page by the engine (no program may hold it\n"
      "open): the engine's report on stdout, exit 0 when it found nothing wrong,\n"

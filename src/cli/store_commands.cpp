@@ -1,6 +1,7 @@
 // The store commands over the list's export, the editor's day gluing, the synchronisation and the validation.
 #include "cli/store_commands.h"
 
+#include "cli/account_options.h"
 #include "cli/args.h"
 #include "cli/console.h"
 #include "cli/sync_command.h"
@@ -59,14 +60,15 @@ store::Date ParseListDate(const std::string& text, const std::string& option = "
     throw UsageError(option + " must be a date as dd.mm.yyyy, not '" + text + "'");
 }
 
-// The store a command works on: --db PATH, else the installation's store; a missing file is bad input.
+// The store a command works on: --db PATH (or a store on a server, host[/port]:path), else the installation's
+// store, opened as --db-user / --db-password say (ReadStoreLogin); a missing file is bad input.
 store::Database OpenCommandStore(const Args& args, const Context& ctx) {
     const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::FoldersOfThisProgram());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     if (!store::IsRemoteLocation(location) && !std::filesystem::exists(location))
         throw UsageError("there is no store at '" + location + "'");
     // Opened as the program opens it: a store left open by a process that ended is validated first.
-    return store::OpenOrCreateStore(location, installation.databasePassword);
+    return store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
 }
 
 // "K1,K2,..." as whole numbers, or a UsageError naming `option`.
@@ -81,7 +83,7 @@ std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& 
 } // namespace
 
 std::string CmdExport(Context& ctx) {
-    Args args(ctx.words, {"date", "keys", "format", "out", "db"}, {"adapt", "force"});
+    Args args(ctx.words, {"date", "keys", "format", "out", "db", "db-user", "db-password"}, {"adapt", "force"});
     args.ExpectPositional(0, ctx.usage);
     const store::Date date = ParseListDate(args.Required("date"));
     static const std::map<std::string, int> formats = {{"txt", 0}, {"rtf", 1}, {"dos", 2}};
@@ -129,7 +131,7 @@ std::string CmdExport(Context& ctx) {
 }
 
 std::string CmdGlue(Context& ctx) {
-    Args args(ctx.words, {"date", "day", "keys", "db"}, {"all", "adapt"});
+    Args args(ctx.words, {"date", "day", "keys", "db", "db-user", "db-password"}, {"all", "adapt"});
     args.ExpectPositional(0, ctx.usage);
     editor::GlueRequest request;
     request.dateText = platform::FormatDate(ParseListDate(args.Required("date")));

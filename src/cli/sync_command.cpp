@@ -52,7 +52,9 @@ private:
 int RunSync(const Context& ctx) {
     const bool utf8 = ctx.utf8;
     Args args(ctx.words,
-              {"db", "host", "login-name", "password", "proxy-host", "proxy-port", "proxy-user", "proxy-password"}, {});
+              {"db", "db-user", "db-password", "host", "login-name", "password", "proxy-host", "proxy-port", "proxy-user",
+               "proxy-password"},
+              {});
     args.ExpectPositional(0, ctx.usage);
     const AccountOptions account = ReadAccountOptions(args, utf8);
 
@@ -79,7 +81,7 @@ int RunSync(const Context& ctx) {
     http.Host = options.backupHost; // the one synchronisation switches to the primary server
 
     store::Database db = store::OpenOrCreateStore(args.Value("db").value_or(installation.databaseLocation),
-                                                  installation.databasePassword);
+                                                  ReadStoreLogin(args, installation, utf8));
     store::Transaction tx(db);
     tx.Start();
     net::Synchronisation sync(db, tx, http, host, options);

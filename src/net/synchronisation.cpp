@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace orlamo::net {
 
@@ -84,6 +85,40 @@ void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std
     }
 }
 
+// A store on a database server is shared: several desks may synchronise into it at the same moment, each with
+// its own connection. What keeps them apart is the engine's own locking, no table or row of ours:
+// - The login script: desks that logged in with the same key list get the same announcements. Each runs its
+//   script in its transaction, which waits on a row another desk has inserted and not committed yet; once that
+//   desk commits, the insert fails as a duplicate key and is passed over (the programme is announced already),
+//   and once it gives up, ours goes in. The service lists announcements in one order, so two desks never wait on
+//   each other.
+// - Default rules: the desk that loads them holds SOKR reserved (protected write) from its count to its commit;
+//   a desk that finds fewer than three rules waits for the reservation, counts again, and asks the service only
+//   when the rules are still missing.
+// - Downloads: a desk claims a programme before it asks the service for it, in a transaction of its own that
+//   does not wait: "select ... where STATUS is null with lock" locks the row as an update would. Status and
+//   content are stored in that same transaction, so the claim ends with the commit that makes the programme
+//   downloaded. A row another desk holds (a lock conflict) is that desk's download; a row no longer announced is
+//   that desk's finished download: either way this desk goes on to the next one, and never fetches it.
+// A store beside the program has one desk only and keeps the plain way.
+bool SharedStore(const store::Database& db) {
+    return store::IsRemoteLocation(db.Location());
+}
+
+// An announcement of a programme that another desk has announced first.
+bool AnnouncedElsewhere(std::string_view sql, const store::StoreError& failure) {
+    constexpr std::string_view kInsert = "INSERT INTO PROGRAM";
+    std::size_t at = 0;
+    while (at < sql.size() && static_cast<unsigned char>(sql[at]) <= 0x20)
+        ++at;
+    if (sql.size() - at < kInsert.size()) return false;
+    for (std::size_t i = 0; i < kInsert.size(); ++i) {
+        const char c = sql[at + i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != kInsert[i]) return false;
+    }
+    return store::IsDuplicateKey(failure);
+}
+
 struct RunningFlag {
     explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
     ~RunningFlag() { flag_ = false; }
@@ -146,7 +181,9 @@ SyncResult Synchronisation::UpdateData() {
         return result; // 3, -1 or -2: the exchange has shown what there was to show
     }
 
+    const bool shared = SharedStore(db_);
     store::ScriptRunner runner(db_, tx_);
+    if (shared) runner.SetPassOver(AnnouncedElsewhere);
     const std::string announced = RemoveStateLine(std::move(login.payload));
     if (!announced.empty()) {
         RunServerReply(tx_, runner, announced, host_, "login");
@@ -156,9 +193,18 @@ SyncResult Synchronisation::UpdateData() {
 
     // Default rules when the table is nearly empty.
     const auto rules = store::Query(tx_, "select count(ID) COUNT_OF_ID from SOKR");
-    if (rules.at(0)[0].AsInt() < kFewestRules) {
+    std::optional<store::Transaction> rulesTx; // shared store: SOKR reserved while this desk looks and loads
+    if (shared && rules.at(0)[0].AsInt() < kFewestRules) {
+        tx_.Commit(); // nothing of this desk may hold SOKR against its own reservation
+        tx_.Start();
+        rulesTx.emplace(db_, store::TransactionOptions{true, {"SOKR"}});
+        rulesTx->Start();
+        if (store::Query(*rulesTx, "select count(ID) COUNT_OF_ID from SOKR").at(0)[0].AsInt() >= kFewestRules)
+            rulesTx.reset(); // another desk has loaded them meanwhile
+    }
+    if (shared ? rulesTx.has_value() : rules.at(0)[0].AsInt() < kFewestRules) {
         host_.PumpMessages();
-        switch (StoreDefaultRules(db_, tx_, http_, host_)) {
+        switch (StoreDefaultRules(db_, rulesTx ? *rulesTx : tx_, http_, host_)) {
         case DefaultRulesOutcome::Unreachable:
             result.endingResult = kResultNetworkFailure;
             return result;
@@ -170,6 +216,7 @@ SyncResult Synchronisation::UpdateData() {
             break;
         }
         result.endingResult = 0;
+        rulesTx.reset();
         host_.Tell(kRulesMessage, kRulesCaption);
     }
 
@@ -181,6 +228,32 @@ SyncResult Synchronisation::UpdateData() {
     result.end = SyncEnd::Completed;
     for (const store::Row& row : waiting) {
         const std::string key = std::to_string(row["DATEKEY"].AsInt());
+        // Shared store: the claim, and with it the whole download, in a transaction of its own (see SharedStore).
+        std::optional<store::Transaction> claim;
+        struct ClaimEnd { // a claim not committed is given up: the row is free for another desk again
+            std::optional<store::Transaction>& claim;
+            ~ClaimEnd() {
+                try {
+                    if (claim) claim->Rollback();
+                } catch (const std::exception&) {
+                    // the transaction's default action ends it with the object
+                }
+            }
+        } claimEnd{claim};
+        if (shared) {
+            tx_.CommitRetaining(); // nothing of this desk holds the row against its own claim
+            claim.emplace(db_, store::TransactionOptions{false, {}});
+            claim->Start();
+            try {
+                const auto held = store::Query(*claim, "select DATEKEY from PROGRAM where DATEKEY = " + key +
+                                                           " and STATUS is null with lock");
+                if (held.empty()) continue; // downloaded by another desk meanwhile
+            } catch (const store::StoreError& e) {
+                if (!store::IsRowHeldElsewhere(e)) throw;
+                continue; // another desk is downloading it
+            }
+        }
+        store::Transaction& into = claim ? *claim : tx_;
         const Exchanged programme = Exchange(http_, host_, "getprogram", key);
         if (programme.Failed()) {
             result.end = SyncEnd::Interrupted;
@@ -190,10 +263,14 @@ SyncResult Synchronisation::UpdateData() {
         if (content.empty()) continue; // stays announced, tried again next time
 
         // Status and content in one commit: a programme shown as downloaded is always complete.
-        Durably(tx_, [&] {
-            store::WriteStatus(tx_, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
-            StoreContent(tx_, runner, key, Text(row["TYPES"]) == "TAB", content, host_);
+        std::optional<store::ScriptRunner> claimRunner;
+        if (claim) claimRunner.emplace(db_, *claim);
+        Durably(into, [&] {
+            store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
+            StoreContent(into, claimRunner ? *claimRunner : runner, key, Text(row["TYPES"]) == "TAB", content,
+                         host_);
         });
+        if (claim) claim->Commit();
         ++result.downloaded;
         host_.StatusLine(std::to_string(result.downloaded) + std::string(kDownloadedPart) + Text(row["DATEPROG"]) +
                          std::string(kProgrammePart) + Text(row["CHENELID"]) + std::string(kVariantPart) +

@@ -1,6 +1,8 @@
 // Installation settings in an INI file of the settings folder.
 #include "platform/installation_settings.h"
 
+#include "platform/data_protection.h"
+
 #include <QSettings>
 #include <stdexcept>
 
@@ -46,7 +48,9 @@ InstallationSettings ReadInstallationSettings(const ProgramFolders& folders) {
     r.primaryHost = Read(s, "PrimaryHost", ORLAMO_DEFAULT_PRIMARY_HOST);
     r.backupHost = Read(s, "BackupHost", ORLAMO_DEFAULT_BACKUP_HOST);
     r.databaseLocation = Read(s, "DatabaseLocation", folders.dataDir + "ORB.gdb");
-    r.databasePassword = Read(s, "DatabasePassword", "qobzerind");
+    r.databaseUser = Read(s, "DatabaseUser", "SYSDBA");
+    r.databasePassword = Unprotect(Read(s, "DatabasePassword", ""));
+    if (r.databasePassword.empty()) r.databasePassword = "qobzerind";
     r.exchangeTimeoutSeconds = ReadSeconds(s, "ExchangeTimeout", kDefaultExchangeTimeoutSeconds);
     return r;
 }
@@ -60,7 +64,10 @@ void WriteInstallationSettings(const std::string& settingsDir, const Installatio
     s.setValue(QStringLiteral("PrimaryHost"), Q(settings.primaryHost));
     s.setValue(QStringLiteral("BackupHost"), Q(settings.backupHost));
     s.setValue(QStringLiteral("DatabaseLocation"), Q(settings.databaseLocation));
-    s.setValue(QStringLiteral("DatabasePassword"), Q(settings.databasePassword));
+    s.setValue(QStringLiteral("DatabaseUser"), Q(settings.databaseUser));
+    // Empty stays empty (it reads as the default): there is nothing to hide.
+    s.setValue(QStringLiteral("DatabasePassword"),
+               Q(settings.databasePassword.empty() ? std::string() : Protect(settings.databasePassword)));
     s.setValue(QStringLiteral("ExchangeTimeout"), settings.exchangeTimeoutSeconds);
     s.sync();
     if (s.status() != QSettings::NoError)

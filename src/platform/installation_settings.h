@@ -1,7 +1,8 @@
-// Settings of the installation, shared by every user of one program folder: the two server hosts and the
-// store's location and password, and how long one exchange with a server may take. They live in "Orlamo.ini" in the
+// Settings of the installation, shared by every user of one program folder: the two server hosts, the store's
+// location, user and password, and how long one exchange with a server may take. They live in "Orlamo.ini" in the
 // settings folder ProgramFolders names (beside the program when it runs from a folder of its own); a value that is
-// absent takes its default.
+// absent takes its default. The store's password, once the program has written it, stands there protected
+// (platform data protection, as the account's values); one typed in by hand is read as it stands.
 #pragma once
 
 #include "platform/program_folders.h"
@@ -16,8 +17,11 @@ inline constexpr int kDefaultExchangeTimeoutSeconds = 300;
 struct InstallationSettings {
     std::string primaryHost;      // "PrimaryHost": host or host:port of the main server
     std::string backupHost;       // "BackupHost"
-    std::string databaseLocation; // "DatabaseLocation": a file or host:/path; default dataDir + "ORB.gdb"
-    std::string databasePassword; // "DatabasePassword": default "qobzerind"
+    std::string databaseLocation; // "DatabaseLocation": a file, or a store on a database server as host:/path or
+                                  // host/port:/path; default dataDir + "ORB.gdb"
+    std::string databaseUser;     // "DatabaseUser": default "SYSDBA"
+    std::string databasePassword; // "DatabasePassword": default "qobzerind" (also for a value that does not
+                                  // unprotect: another user's key)
     int exchangeTimeoutSeconds = kDefaultExchangeTimeoutSeconds; // "ExchangeTimeout": the longest one exchange
                                                                  // with a server may take; a value that is not a
                                                                  // whole number of seconds from 1 up reads as 300

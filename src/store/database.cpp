@@ -24,6 +24,7 @@ struct Connection {
 struct TransactionState {
     std::shared_ptr<Connection> conn;
     Firebird::ITransaction* tra = nullptr;
+    std::vector<unsigned char> tpb;
 };
 
 struct StatementState {
@@ -418,8 +419,17 @@ const std::string& Database::Location() const {
 
 // ---- Transaction
 
-Transaction::Transaction(Database& db) : s_(std::make_shared<TransactionState>()) {
+Transaction::Transaction(Database& db, TransactionOptions options) : s_(std::make_shared<TransactionState>()) {
     if (!db.c_) throw StoreError("the database object was moved from");
+    s_->tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+               static_cast<unsigned char>(options.wait ? isc_tpb_wait : isc_tpb_nowait)};
+    for (const std::string& table : options.protectedTables) {
+        if (table.empty() || table.size() > 63) throw StoreError("no table name to reserve: '" + table + "'");
+        s_->tpb.push_back(isc_tpb_lock_write);
+        s_->tpb.push_back(static_cast<unsigned char>(table.size()));
+        s_->tpb.insert(s_->tpb.end(), table.begin(), table.end());
+        s_->tpb.push_back(isc_tpb_protected);
+    }
     s_->conn = db.c_;
     s_->conn->transactions.push_back(s_.get());
 }
@@ -446,11 +456,9 @@ void Transaction::Start() {
     if (!s_) throw StoreError("the transaction object was moved from");
     if (s_->tra) return;
     if (!s_->conn->att) throw StoreError("the database is not connected");
-    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                                        isc_tpb_wait};
     Guarded([&] {
         Status st;
-        s_->tra = s_->conn->att->startTransaction(st.get(), sizeof tpb, tpb);
+        s_->tra = s_->conn->att->startTransaction(st.get(), static_cast<unsigned>(s_->tpb.size()), s_->tpb.data());
     });
 }
 

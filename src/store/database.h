@@ -59,12 +59,23 @@ private:
     std::shared_ptr<detail::Connection> c_;
 };
 
-// A transaction on one Database, started and ended any number of times: read committed (record versions, waiting
-// on locks), so changes others commit to a shared database show up in the one long-lived transaction. Its default
-// action is commit: work pending when the object dies or the database detaches is committed. Move-only.
+// How a transaction meets the locks of others.
+struct TransactionOptions {
+    // A row another transaction has changed and not committed: wait until it ends, or fail at once (a StoreError
+    // that IsRowHeldElsewhere tells apart).
+    bool wait = true;
+    // Tables reserved for this transaction's writes from its start (protected write: others may read them, and
+    // wait to write them, or to reserve them, until this transaction ends).
+    std::vector<std::string> protectedTables;
+};
+
+// A transaction on one Database, started and ended any number of times: read committed (record versions), so
+// changes others commit to a shared database show up in the one long-lived transaction; by default it waits on
+// locks. Its default action is commit: work pending when the object dies or the database detaches is committed.
+// Move-only.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    explicit Transaction(Database& db, TransactionOptions options = {});
     ~Transaction();
     Transaction(Transaction&&) noexcept;
     Transaction& operator=(Transaction&&) noexcept;

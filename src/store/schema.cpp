@@ -7,6 +7,7 @@
 #include "store/validation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ibase.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orlamo::store {
@@ -104,11 +106,13 @@ COMMIT WORK;
 // The file is known to be absent (not merely unreadable).
 bool FileMissing(const std::string& location, const StoreError& attachError) {
     if (IsRemoteLocation(location)) {
-        // Only the server can look: it says so with an open failure for a file that does not exist.
-        bool noFile = false;
+        // Only the server can look, and its open failure reaches us without the system's error number (the
+        // reason comes as text). Creating the store is then the way to find out: a creation never overwrites a
+        // file, so a store that is there but refused the attachment stays untouched and its open failure is told.
+        bool otherReason = false;
         for (int e : attachError.SystemErrors())
-            noFile = noFile || e == ENOENT;
-        return attachError.HasCode(isc_io_open_err) && noFile;
+            otherReason = otherReason || e != ENOENT;
+        return attachError.HasCode(isc_io_open_err) && !otherReason;
     }
     std::error_code ec;
     return std::filesystem::symlink_status(location, ec).type() == std::filesystem::file_type::not_found;
@@ -156,12 +160,39 @@ bool LeftOpenByEndedProcess(const std::string& marker) {
     return !read || !ProcessAlive(pid);
 }
 
+// The creation script's last object is committed: a store on a server that another desk is creating is whole.
+bool CreationFinished(Database& db) {
+    Transaction tx(db);
+    tx.Start();
+    const auto rows = Query(tx, "select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'SOKR_BI'");
+    tx.Commit();
+    return rows.at(0)[0].AsInt() > 0;
+}
+
+// Every desk opens a store on a server the same way, so the one that created it may still be running the creation
+// script while another has attached: that one waits for the script to end (each object of it is committed as it
+// is made, and the trigger SOKR_BI comes last).
+void WaitUntilWhole(Database& db, const std::string& location) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kUnfinishedStoreWaitSeconds);
+    while (!CreationFinished(db)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            constexpr std::string_view kLead = "База данных "_w1251;
+            constexpr std::string_view kUnfinished =
+                " на сервере не готова: её создание не завершилось. Если её создаёт другое рабочее место, "
+                "запустите программу ещё раз через минуту; иначе пусть администратор удалит этот файл на "
+                "сервере, и первое запущенное рабочее место создаст базу заново."_w1251;
+            throw StoreError::Explained(std::string(kLead) + cp1251::FromUtf8(location) + std::string(kUnfinished));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
 // Runs the creation script into a file of its own beside the store and renames it into place only when all of it
 // has run and been committed, so that no stop at any moment leaves a half-made store under the store's name.
-void CreateStore(const std::string& location, const std::string& password, std::string_view script) {
+void CreateStore(const std::string& location, const StoreLogin& login, std::string_view script) {
     if (IsRemoteLocation(location)) {
         ScriptRunner runner;
-        runner.SetCreateTarget({location, kStoreUser, password});
+        runner.SetCreateTarget({location, login.user, login.password});
         runner.Run(script);
         runner.Close();
         return;
@@ -171,7 +202,7 @@ void CreateStore(const std::string& location, const std::string& password, std::
     std::filesystem::remove(temporary, ec);
     try {
         ScriptRunner runner;
-        runner.SetCreateTarget({temporary, kStoreUser, password});
+        runner.SetCreateTarget({temporary, login.user, login.password});
         runner.Run(script);
         runner.Close();
         // A link does not replace a store that another program made meanwhile; that one is then used.
@@ -231,7 +262,7 @@ std::string OpenMarkerPath(const std::string& location) {
     return location + ".open";
 }
 
-Database OpenOrCreateStore(const std::string& location, const std::string& password, std::string_view script) {
+Database OpenOrCreateStore(const std::string& location, const StoreLogin& login, std::string_view script) {
     const bool local = !IsRemoteLocation(location);
     if (local) {
         RemoveLeftoverCreations(location);
@@ -239,7 +270,7 @@ Database OpenOrCreateStore(const std::string& location, const std::string& passw
         if (LeftOpenByEndedProcess(OpenMarkerPath(location))) {
             ValidationReport report;
             try {
-                report = ValidateStoreFile(location, kStoreUser, password);
+                report = ValidateStoreFile(location, login.user, login.password);
             } catch (const StoreError& e) {
                 throw OpenFailure(location, e);
             }
@@ -249,14 +280,33 @@ Database OpenOrCreateStore(const std::string& location, const std::string& passw
 
     Database db;
     try {
-        db = Database::Attach(location, kStoreUser, password);
+        db = Database::Attach(location, login.user, login.password);
     } catch (const StoreError& e) {
         if (!FileMissing(location, e)) throw OpenFailure(location, e);
-        CreateStore(location, password, script.empty() ? std::string_view(CreationScript()) : script);
-        db = Database::Attach(location, kStoreUser, password);
+        try {
+            CreateStore(location, login, script.empty() ? std::string_view(CreationScript()) : script);
+        } catch (const StoreError&) {
+            if (local) throw;
+            // Another desk created the store between our look and our creation (its file is there now), or the
+            // store is there and refused us for another reason: the open failure says which.
+            try {
+                db = Database::Attach(location, login.user, login.password);
+            } catch (const StoreError&) {
+                throw OpenFailure(location, e);
+            }
+        }
+        if (!db.Attached()) db = Database::Attach(location, login.user, login.password);
     }
-    if (local) db.KeepOpenMarker(OpenMarkerPath(location));
+    if (local) {
+        db.KeepOpenMarker(OpenMarkerPath(location));
+    } else if (script.empty()) {
+        WaitUntilWhole(db, location);
+    }
     return db;
+}
+
+Database OpenOrCreateStore(const std::string& location, const std::string& password, std::string_view script) {
+    return OpenOrCreateStore(location, StoreLogin{kStoreUser, password}, script);
 }
 
 void ResetStore(Transaction& tx) {

@@ -21,7 +21,13 @@ std::string StoreLocation(const std::string& exeDir);
 // 'ORB.GDB'; OpenOrCreateStore makes it create the location it was given instead.
 const char* CreationScript();
 
-// Attaches to the store at `location` as SYSDBA with `password`. When that fails because the file does not exist,
+// Who the store is opened as: a store on a database server checks both; the embedded engine takes the name only.
+struct StoreLogin {
+    std::string user = kStoreUser;
+    std::string password = kDefaultStorePassword;
+};
+
+// Attaches to the store at `location` as `login`. When that fails because the file does not exist,
 // runs the creation script into a file of its own beside it ("<store>.creating.<pid>") and renames that into
 // place once the whole script has run, so an interrupted creation never leaves a store behind; such leftovers
 // of ended processes are removed here. When the file exists but cannot be opened (damaged, refused, held by
@@ -29,7 +35,16 @@ const char* CreationScript();
 // deleted or overwritten. A local store is marked open (OpenMarkerPath) until it is cleanly detached; when the
 // mark of a process that has ended is found, the store is validated page by page first and a damaged one is
 // refused with DamagedStoreError. `script` replaces the creation script (tests only).
+// A store on a database server (IsRemoteLocation) is shared by several desks: the first to find it missing
+// creates it there with the creation script, in place (a server's file cannot be renamed from here); a desk that
+// finds it being created meanwhile (its creation refused because the file now exists, or the schema not yet
+// whole) waits until the creating desk has committed the script's last object, SOKR_BI, and refuses a store
+// still unfinished after kUnfinishedStoreWaitSeconds.
+Database OpenOrCreateStore(const std::string& location, const StoreLogin& login, std::string_view script = {});
+// As SYSDBA.
 Database OpenOrCreateStore(const std::string& location, const std::string& password, std::string_view script = {});
+
+inline constexpr int kUnfinishedStoreWaitSeconds = 60;
 
 // The file that marks the store at `location` open: `location` + ".open".
 std::string OpenMarkerPath(const std::string& location);

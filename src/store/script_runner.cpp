@@ -154,7 +154,11 @@ void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands) {
             tx_->Start();
             break;
         case ScriptCommand::Kind::Statement:
-            Execute(cmd.sql);
+            try {
+                Execute(cmd.sql);
+            } catch (const StoreError& e) {
+                if (!passOver_ || !passOver_(cmd.sql, e)) throw;
+            }
             break;
         }
     }

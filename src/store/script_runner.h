@@ -7,6 +7,7 @@
 
 #include "store/database.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +41,12 @@ public:
     void SetCreateTarget(CreateTarget target) { target_ = std::move(target); }
     void SetBaseFolder(std::string folder) { baseFolder_ = std::move(folder); }
 
+    // A statement whose failure `passOver` accepts is left out and the script goes on (the engine has undone the
+    // statement's own work: a statement is all or nothing); unset, the first failure ends the script.
+    void SetPassOver(std::function<bool(std::string_view sql, const StoreError& failure)> passOver) {
+        passOver_ = std::move(passOver);
+    }
+
     void Run(std::string_view script);
     // A script from the server: checked as a whole against the server-script policy first (a refused command
     // raises ServerScriptRefused and nothing of the script runs), then its statements run as Run() runs them.
@@ -66,6 +73,7 @@ private:
     std::unique_ptr<Transaction> ownTx_;
     std::optional<CreateTarget> target_;
     std::string baseFolder_;
+    std::function<bool(std::string_view, const StoreError&)> passOver_;
     // Prepared statements by shape for INSERTs of literals; a null entry marks a shape that does not prepare.
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> shapes_;
 };

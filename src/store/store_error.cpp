@@ -45,6 +45,14 @@ std::string_view LeadFor(const StoreError& e) {
 
 } // namespace
 
+bool IsDuplicateKey(const StoreError& e) {
+    return e.HasCode(isc_unique_key_violation) || e.HasCode(isc_no_dup);
+}
+
+bool IsRowHeldElsewhere(const StoreError& e) {
+    return e.HasCode(isc_lock_conflict) || e.HasCode(isc_update_conflict) || e.HasCode(isc_deadlock);
+}
+
 std::string ExplainForUser(const StoreError& e) {
     if (e.IsExplained()) return e.what();
     const std::string_view lead = LeadFor(e);

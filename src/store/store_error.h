@@ -45,6 +45,12 @@ private:
     bool explained_ = false;
 };
 
+// The failure is a key that another transaction stored first (a primary or unique key violation).
+bool IsDuplicateKey(const StoreError& e);
+// The failure is a row that another transaction holds: changed and not yet committed (a lock conflict of a
+// transaction that does not wait), or changed by one that committed meanwhile (an update conflict, a deadlock).
+bool IsRowHeldElsewhere(const StoreError& e);
+
 // What the user reads for a store failure (Windows-1251): for the failures a user can cause or meet (a value too
 // long for its column, a damaged or unreadable store, a lock held by another program or desk, a full disk, a store
 // file gone) a Russian line that says what happened and what to do, then the engine's own text as the detail; any

@@ -36,3 +36,41 @@ TEST(InstallationSettings, ExchangeTimeoutReadsAsWholeSecondsOrTheDefault) {
     WriteInstallationSettings(exeDir, s);
     EXPECT_EQ(ReadInstallationSettings(exeDir).exchangeTimeoutSeconds, 90);
 }
+
+// The store's login: a hand-written password is read as it stands, one the program wrote stands protected in the
+// file and reads back, and one that does not unprotect (another user's key) reads as the default.
+TEST(InstallationSettings, TheStoreLoginIsReadAsWrittenAndItsPasswordIsNeverStoredInTheClear) {
+    orlamo::testing::IsolatedUserConfig config;
+    struct Case {
+        const char* lines;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"", "SYSDBA", "qobzerind"},
+        {"DatabaseUser=DESK\nDatabasePassword=typed in\n", "DESK", "typed in"},
+        {"DatabasePassword=ORLP1:bm90IG91cnM=\n", "SYSDBA", "qobzerind"},
+        {"DatabaseUser=\nDatabasePassword=\n", "SYSDBA", "qobzerind"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / kInstallationFileName, std::string("[General]\n") + c.lines);
+        const InstallationSettings s = ReadInstallationSettings(dir.path().string() + "/");
+        EXPECT_EQ(s.databaseUser, c.user) << c.lines;
+        EXPECT_EQ(s.databasePassword, c.password) << c.lines;
+    }
+
+    TempDir dir;
+    const std::string exeDir = dir.path().string() + "/";
+    InstallationSettings s = ReadInstallationSettings(exeDir);
+    s.databaseLocation = "db.example/3051:/srv/orlamo/ORB.gdb";
+    s.databaseUser = "NEWSROOM";
+    s.databasePassword = "night shift";
+    WriteInstallationSettings(exeDir, s);
+    const std::string file = orlamo::testing::ReadFile(dir / kInstallationFileName);
+    EXPECT_EQ(file.find("night shift"), std::string::npos) << file;
+    EXPECT_NE(file.find("DatabasePassword=ORLP1:"), std::string::npos) << file;
+    const InstallationSettings read = ReadInstallationSettings(exeDir);
+    EXPECT_EQ(read.databaseLocation, s.databaseLocation);
+    EXPECT_EQ(read.databaseUser, "NEWSROOM");
+    EXPECT_EQ(read.databasePassword, "night shift");
+}

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,13 +16,15 @@ extern char** environ;
 
 namespace orlamo::testing {
 
-ServiceProcess::ServiceProcess(std::vector<std::string> args) {
+ServiceProcess::ServiceProcess(std::vector<std::string> args, const std::string& errorLog) {
     int out[2];
     if (pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (!errorLog.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // Nothing else of ours: an inherited descriptor of a store's file would keep its lock after the test detaches.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const std::string program = (BinDir() / "orlamo-service").string();

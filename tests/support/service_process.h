@@ -10,8 +10,9 @@ namespace orlamo::testing {
 
 class ServiceProcess {
 public:
-    // `args` follow the program name as given (for example {"--quiet", "--port", "0"}).
-    explicit ServiceProcess(std::vector<std::string> args);
+    // `args` follow the program name as given (for example {"--quiet", "--port", "0"}). The program's standard
+    // error (a line per request it answered, unless --quiet) goes to `errorLog` when one is named.
+    explicit ServiceProcess(std::vector<std::string> args, const std::string& errorLog = {});
     ~ServiceProcess();
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
