@@ -118,7 +118,8 @@ public:
                     SkipSpace();
                     Expect('=');
                     SkipSpace();
-                    if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\'')) Fail("an attribute value is not quoted");
+                    if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\''))
+                        Fail("an attribute value is not quoted");
                     const char quote = s_[pos_];
                     Advance(1);
                     const std::size_t end = s_.find(quote, pos_);
@@ -281,7 +282,8 @@ std::string DeclaredEncoding(std::string_view bytes) {
     const std::size_t at = decl.find("encoding");
     if (at == std::string_view::npos) return {};
     std::size_t p = at + 8;
-    while (p < decl.size() && (IsSpace(decl[p]) || decl[p] == '=')) ++p;
+    while (p < decl.size() && (IsSpace(decl[p]) || decl[p] == '='))
+        ++p;
     if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
     const std::size_t end = decl.find(decl[p], p + 1);
     if (end == std::string_view::npos) return {};

@@ -21,13 +21,16 @@ using platform::CivilDate;
 constexpr std::string_view kSeriesWord = "сери"_w1251; // "серия", "серии"
 constexpr std::string_view kSeriesEndings = "яи"_w1251;
 constexpr std::string_view kSeriesSuffixes = "-яй"_w1251;
+// The years a schedule's time may name.
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2100;
 // An item before this Moscow time may still belong to the broadcast day of the calendar day before.
 constexpr int kDayTurnMinute = 5 * 60;
 
 // Latin letters of the 32 Russian letters а..я (Windows-1251 0xE0..0xFF); ъ and ь give none.
-constexpr std::string_view kLatin[32] = {"a", "b",  "v",  "g",  "d",    "e", "zh", "z", "i", "y", "k",
-                                         "l", "m",  "n",  "o",  "p",    "r", "s",  "t", "u", "f", "kh",
-                                         "ts", "ch", "sh", "shch", "", "y", "",   "e", "yu", "ya"};
+constexpr std::string_view kLatin[32] = {"a",  "b",  "v",  "g",    "d", "e", "zh", "z", "i",  "y", "k",
+                                         "l",  "m",  "n",  "o",    "p", "r", "s",  "t", "u",  "f", "kh",
+                                         "ts", "ch", "sh", "shch", "",  "y", "",   "e", "yu", "ya"};
 
 bool Digit(char c) {
     return c >= '0' && c <= '9';
@@ -44,10 +47,18 @@ std::string Escaped(std::string_view value) {
     out.reserve(value.size() + 8);
     for (const char c : value) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
         default:
             out += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' ? ' ' : c;
         }
@@ -107,7 +118,9 @@ std::optional<std::int64_t> ParseXmltvTime(std::string_view text) {
     const int hour = n >= 10 ? Number(text.substr(8, 2)) : 0;
     const int minute = n >= 12 ? Number(text.substr(10, 2)) : 0;
     const int second = n >= 14 ? Number(text.substr(12, 2)) : 0;
-    if (!platform::IsRealDate(date) || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    if (!platform::IsRealDate(date) || date.y < kFirstYear || date.y > kLastYear || hour > 23 || minute > 59 ||
+        second > 60)
+        return std::nullopt;
     std::string_view zone = cp1251::TrimView(text.substr(n));
     int offset = 0;
     if (!zone.empty() && zone != "UTC" && zone != "GMT" && zone != "Z") {
@@ -203,8 +216,7 @@ std::string RatingOf(std::string_view title) {
         std::size_t from = i - 1;
         if (from > 0 && Digit(title[from - 1])) --from;
         const bool openOk = from == 0 || title[from - 1] == '(' || title[from - 1] == '[' || title[from - 1] == ' ';
-        const bool closeOk =
-            i + 1 == title.size() || title[i + 1] == ')' || title[i + 1] == ']' || title[i + 1] == ' ';
+        const bool closeOk = i + 1 == title.size() || title[i + 1] == ')' || title[i + 1] == ']' || title[i + 1] == ' ';
         if (openOk && closeOk) found = std::string(title.substr(from, i + 1 - from));
     }
     return found;
@@ -412,8 +424,8 @@ std::vector<XmltvChannel> ReadXmltv(std::string_view bytes) {
         int groupFirstClock = 0;
         bool haveGroup = false;
         for (ReadItem& item : items) {
-            const std::int64_t days = item.moscowMinute >= 0 ? item.moscowMinute / 1440
-                                                             : -((-item.moscowMinute + 1439) / 1440);
+            const std::int64_t days =
+                item.moscowMinute >= 0 ? item.moscowMinute / 1440 : -((-item.moscowMinute + 1439) / 1440);
             const int clock = static_cast<int>(item.moscowMinute - days * 1440);
             const bool runsOn = haveGroup && days == groupDay + 1 && clock < kDayTurnMinute && clock < groupFirstClock;
             if (!haveGroup || (days != groupDay && !runsOn)) {

@@ -92,8 +92,8 @@ private:
 // days: an item before 05:00 Moscow time that starts earlier in the day than the first item of the previous
 // calendar day's group belongs to that group (the day runs on past midnight); any other item starts the group of
 // its own date. Raises XmltvError for a document that is not well-formed XML, whose root is not <tv>, a programme
-// without start or channel, a start or zone that is not an XMLTV time, a channel reference that names no
-// <channel>, text that is not well-formed in its encoding, or another encoding.
+// without start or channel, a start or stop that is no XMLTV time of the years 1900-2100, a channel reference that
+// names no <channel>, text that is not well-formed in its encoding, or another encoding.
 std::vector<XmltvChannel> ReadXmltv(std::string_view bytes);
 
 } // namespace orlamo::text

@@ -26,6 +26,7 @@ struct HookState {
     std::function<void(const ShownMessage&)> whileShown;
     bool inWhileShown = false;
     std::deque<std::optional<QString>> fileNames;
+    std::deque<QString> filters;
     std::vector<QString> askedDefaults;
 
     HookState() {
@@ -180,6 +181,7 @@ void Messages::SetHookMode(bool on) {
     st.whileShown = nullptr;
     st.answers.clear();
     st.fileNames.clear();
+    st.filters.clear();
 }
 
 void Messages::SetNextAnswer(Answer a) {
@@ -212,10 +214,14 @@ std::optional<QString> Confirmed(std::optional<QString> name) {
 } // namespace
 
 std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const QString& defaultName,
-                                                   const QString& filter, QWidget* parent) {
+                                                   const QString& filter, QWidget* parent, QString* selectedFilter) {
     HookState& st = State();
     if (st.on) {
         st.askedDefaults.push_back(defaultName);
+        if (selectedFilter) {
+            *selectedFilter = st.filters.empty() ? filter.section(QStringLiteral(";;"), 0, 0) : st.filters.front();
+            if (!st.filters.empty()) st.filters.pop_front();
+        }
         if (st.fileNames.empty()) return std::nullopt;
         auto name = st.fileNames.front();
         st.fileNames.pop_front();
@@ -223,8 +229,22 @@ std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const
     }
     const QString start = defaultName.contains(QLatin1Char('/')) ? defaultName
                                                                   : QDir(LastFolderRef()).filePath(defaultName);
-    QString name =
-        QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    QString name = QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter,
+                                                QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty()) return std::nullopt;
+    return Confirmed(std::move(name));
+}
+
+std::optional<QString> FileDialogs::ChooseOpenFile(const QString& caption, const QString& filter, QWidget* parent) {
+    HookState& st = State();
+    if (st.on) {
+        st.askedDefaults.push_back(QString());
+        if (st.fileNames.empty()) return std::nullopt;
+        auto name = st.fileNames.front();
+        st.fileNames.pop_front();
+        return Confirmed(std::move(name));
+    }
+    QString name = QFileDialog::getOpenFileName(parent, caption, LastFolderRef(), filter);
     if (name.isEmpty()) return std::nullopt;
     return Confirmed(std::move(name));
 }
@@ -239,6 +259,9 @@ void FileDialogs::SetLastFolder(const QString& folder) {
 
 void FileDialogs::SetNextFileName(std::optional<QString> name) {
     State().fileNames.push_back(std::move(name));
+}
+void FileDialogs::SetNextFilter(const QString& filter) {
+    State().filters.push_back(filter);
 }
 const std::vector<QString>& FileDialogs::AskedDefaults() {
     return State().askedDefaults;

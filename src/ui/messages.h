@@ -57,16 +57,24 @@ public:
 
 class FileDialogs {
 public:
-    // Asks for the name of a file to save; nullopt when the user cancels. `filter` is a Qt name filter. A
-    // `defaultName` without a folder opens in LastFolder(); a confirmed name moves LastFolder() to its folder.
+    // Asks for the name of a file to save; nullopt when the user cancels. `filter` is a Qt name filter (several
+    // joined by ";;"); `selectedFilter`, when given, receives the one the user left chosen. A `defaultName`
+    // without a folder opens in LastFolder(); a confirmed name moves LastFolder() to its folder.
     static std::optional<QString> ChooseSaveFile(const QString& caption, const QString& defaultName,
-                                                 const QString& filter = {}, QWidget* parent = nullptr);
+                                                 const QString& filter = {}, QWidget* parent = nullptr,
+                                                 QString* selectedFilter = nullptr);
+    // Asks for an existing file to open, from LastFolder(); nullopt when the user cancels. In hook mode it takes
+    // its answer from the same queue as ChooseSaveFile (and records an empty default name).
+    static std::optional<QString> ChooseOpenFile(const QString& caption, const QString& filter = {},
+                                                 QWidget* parent = nullptr);
     // The folder of the last save dialog confirmed in this run, shared by every window (the editor's save and the
     // list's export); at first the working folder.
     static QString LastFolder();
     static void SetLastFolder(const QString& folder);
     // Hook mode (shared with Messages): the queued names are returned in order; an empty queue cancels.
     static void SetNextFileName(std::optional<QString> name);
+    // Hook mode: the filter the next save dialog asked for it reports as chosen; without one, its first filter.
+    static void SetNextFilter(const QString& filter);
     static const std::vector<QString>& AskedDefaults();
 };
 

@@ -146,7 +146,7 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
                      "N1=Как в предложениях.", "N2=все строчные", "N3=ВСЕ ПРОПИСНЫЕ", "N5=Все Слова С Заглавных"}));
     EXPECT_EQ(texts(Find<QMenuBar>("MainMenu1")->actions()),
               (QStringList{"N7=Текст ", "N12=Таблица ", "N13=Сокращенка ", "XML1=XML - вариант программы",
-                           "N15=Редактор автозамен слов (новая услуга)", "N14=Редактор сокращенного варианта"}));
+                           "XmltvFile1=XMLTV - выгрузка в файл", "N15=Редактор автозамен слов (новая услуга)", "N14=Редактор сокращенного варианта"}));
     EXPECT_TRUE(Find<QAction>("N12")->isCheckable());
     EXPECT_TRUE(Find<QAction>("N12")->isChecked());
 

@@ -75,33 +75,57 @@ std::string Programme(const std::string& attrs, const std::string& inner = "<tit
 TEST(Xmltv, DocumentOfASmallSchedule) {
     const std::string doc = WriteXmltv({EveningChannel()}, "Orlamo");
     const std::string id = XmltvChannelId(kFirst);
-    const std::string expected = cp1251::ToUtf8(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
-        "<tv generator-info-name=\"Orlamo\">\n"
-        "  <channel id=\"" + id + "\">\n"
-        "    <display-name lang=\"ru\">" + std::string(kFirst) + "</display-name>\n"
-        "  </channel>\n"
-        "  <programme start=\"20261214210000 +0300\" stop=\"20261214230500 +0300\" channel=\"" + id + "\">\n"
-        "    <title lang=\"ru\">" + std::string("Х/ф &quot;Брат&quot; (16+)"_w1251) + "</title>\n"
-        "    <title lang=\"ru\">" + std::string(kBrother) + "</title>\n"
-        "    <desc lang=\"ru\">" + std::string("В ролях: Сергей Бодров &amp; др."_w1251) + "</desc>\n"
-        "    <category lang=\"ru\">" + std::string(kFilmType) + "</category>\n"
-        "    <rating system=\"RU\">\n"
-        "      <value>16+</value>\n"
-        "    </rating>\n"
-        "  </programme>\n"
-        "  <programme start=\"20261214230500 +0300\" stop=\"20261215013000 +0300\" channel=\"" + id + "\">\n"
-        "    <title lang=\"ru\">" + std::string("Т/с &quot;Улицы&quot; 12-я серия [12+]"_w1251) + "</title>\n"
-        "    <episode-num system=\"onscreen\">" + std::string("12-я серия"_w1251) + "</episode-num>\n"
-        "    <rating system=\"RU\">\n"
-        "      <value>12+</value>\n"
-        "    </rating>\n"
-        "  </programme>\n"
-        "  <programme start=\"20261215013000 +0300\" channel=\"" + id + "\">\n" // the last item: no stop
-        "    <title lang=\"ru\">" + std::string(kNews) + "</title>\n"
-        "  </programme>\n"
-        "</tv>\n");
+    const std::string expected =
+        cp1251::ToUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
+                       "<tv generator-info-name=\"Orlamo\">\n"
+                       "  <channel id=\"" +
+                       id +
+                       "\">\n"
+                       "    <display-name lang=\"ru\">" +
+                       std::string(kFirst) +
+                       "</display-name>\n"
+                       "  </channel>\n"
+                       "  <programme start=\"20261214210000 +0300\" stop=\"20261214230500 +0300\" channel=\"" +
+                       id +
+                       "\">\n"
+                       "    <title lang=\"ru\">" +
+                       std::string("Х/ф &quot;Брат&quot; (16+)"_w1251) +
+                       "</title>\n"
+                       "    <title lang=\"ru\">" +
+                       std::string(kBrother) +
+                       "</title>\n"
+                       "    <desc lang=\"ru\">" +
+                       std::string("В ролях: Сергей Бодров &amp; др."_w1251) +
+                       "</desc>\n"
+                       "    <category lang=\"ru\">" +
+                       std::string(kFilmType) +
+                       "</category>\n"
+                       "    <rating system=\"RU\">\n"
+                       "      <value>16+</value>\n"
+                       "    </rating>\n"
+                       "  </programme>\n"
+                       "  <programme start=\"20261214230500 +0300\" stop=\"20261215013000 +0300\" channel=\"" +
+                       id +
+                       "\">\n"
+                       "    <title lang=\"ru\">" +
+                       std::string("Т/с &quot;Улицы&quot; 12-я серия [12+]"_w1251) +
+                       "</title>\n"
+                       "    <episode-num system=\"onscreen\">" +
+                       std::string("12-я серия"_w1251) +
+                       "</episode-num>\n"
+                       "    <rating system=\"RU\">\n"
+                       "      <value>12+</value>\n"
+                       "    </rating>\n"
+                       "  </programme>\n"
+                       "  <programme start=\"20261215013000 +0300\" channel=\"" +
+                       id +
+                       "\">\n" // the last item: no stop
+                       "    <title lang=\"ru\">" +
+                       std::string(kNews) +
+                       "</title>\n"
+                       "  </programme>\n"
+                       "</tv>\n");
     EXPECT_EQ(doc, expected);
 }
 
@@ -112,7 +136,9 @@ TEST(Xmltv, StartTimesAcrossMidnightZonesAndTheYearsEnd) {
         int shift;
         std::vector<std::string> starts;
     } cases[] = {
-        {kMonday, {6 * 60, 23 * 60 + 59, 0, 5 * 60}, 0,
+        {kMonday,
+         {6 * 60, 23 * 60 + 59, 0, 5 * 60},
+         0,
          {"20261214060000 +0300", "20261214235900 +0300", "20261215000000 +0300", "20261215050000 +0300"}},
         // Adapted: the same moments in the subscriber's zone.
         {kMonday, {22 * 60, 60}, 3, {"20261215010000 +0600", "20261215040000 +0600"}},
@@ -137,9 +163,20 @@ TEST(Xmltv, ClockTimesOfTheStore) {
         std::string_view text;
         std::optional<int> minute;
     } cases[] = {
-        {"07:30", 450}, {"7.30", 450}, {" 7:30 ", 450}, {"23:59", 1439}, {"0.05", 5}, {"07:30:45", 450},
-        {"", std::nullopt}, {"7:3", std::nullopt}, {"24:00", std::nullopt}, {"7:60", std::nullopt},
-        {"123:00", std::nullopt}, {"7:30 ", 450}, {"7:30x", std::nullopt}, {"7:30.00", std::nullopt},
+        {"07:30", 450},
+        {"7.30", 450},
+        {" 7:30 ", 450},
+        {"23:59", 1439},
+        {"0.05", 5},
+        {"07:30:45", 450},
+        {"", std::nullopt},
+        {"7:3", std::nullopt},
+        {"24:00", std::nullopt},
+        {"7:60", std::nullopt},
+        {"123:00", std::nullopt},
+        {"7:30 ", 450},
+        {"7:30x", std::nullopt},
+        {"7:30.00", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseClockTime(c.text), c.minute) << c.text;
@@ -155,8 +192,8 @@ TEST(Xmltv, RatingAndSeriesPartOfATitle) {
         {kSeries, "12+", "12-я серия"_w1251},
         {"Т/с \"Кухня\" 5-6 серии 16+"_w1251, "16+", "5-6 серии"_w1251},
         {"Т/с \"След\". Серия 112"_w1251, "", "Серия 112"_w1251},
-        {"Сериал \"Сваты\" (0+)"_w1251, "0+", ""},    // "сериал" names no part
-        {"Счёт 2+2 (6+) 18+"_w1251, "18+", ""},       // the last rating; "2+2" is none
+        {"Сериал \"Сваты\" (0+)"_w1251, "0+", ""}, // "сериал" names no part
+        {"Счёт 2+2 (6+) 18+"_w1251, "18+", ""},    // the last rating; "2+2" is none
         {"Новости"_w1251, "", ""},
     };
     for (const Case& c : cases) {
@@ -189,6 +226,7 @@ TEST(Xmltv, ReaderRefusesFaultsNamingTheLine) {
         {Programme("start=\"2026121406 +03\" channel=\"a\""), 4, "not an XMLTV time"},
         {Programme("start=\"20261314060000\" channel=\"a\""), 4, "not an XMLTV time"},
         {Programme("start=\"20261214250000\" channel=\"a\""), 4, "not an XMLTV time"},
+        {Programme("start=\"18991231230000 +0000\" channel=\"a\""), 4, "not an XMLTV time"}, // no schedule's year
         {Programme("start=\"20261214060000\" stop=\"soon\" channel=\"a\""), 4, "stop"},
         {Programme("channel=\"a\""), 4, "without start"},
         {Programme("start=\"20261214060000\" channel=\"a\"", "<title>\xC0</title>"), 4, "UTF-8"},
@@ -298,10 +336,10 @@ TEST(Xmltv, ItemsOfAnEditorTable) {
     EditorTable t = EditorTable::Empty();
     const std::string a(kFirst), b("НТВ"_w1251), day = "14.12.2026";
     t.rows = {EditorTable::Headers(),
-              TableRow{},                                               // spacer
+              TableRow{},                                                                      // spacer
               TableRow{"", day, "", std::string("Понедельник, 14 декабря"_w1251), "", "", ""}, // day heading
-              TableRow{"", day, "", a, "", "", ""},                     // channel heading
-              TableRow{"4", day, "9.00", "Fourth", "", "", a},          // adapted by 3 hours: 06:00 Moscow
+              TableRow{"", day, "", a, "", "", ""},                                            // channel heading
+              TableRow{"4", day, "9.00", "Fourth", "", "", a}, // adapted by 3 hours: 06:00 Moscow
               TableRow{"5", day, "", "No time", "", "", a},
               TableRow{"6", day, "2.30", "After midnight", "T", "S", a}, // 23:30 Moscow
               TableRow{"7", day, "3.10", "Night", "", "", a},            // 00:10 Moscow, the next morning
@@ -322,8 +360,9 @@ TEST(Xmltv, ItemsOfAnEditorTable) {
 }
 
 TEST(XmlReader, ReferencesLinesAndNesting) {
-    const XmlDocument doc = ReadXml("\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n<a x='1 &lt; 2' y=\"&#x41;&#1041;\">"
-                                    "\n<b/>t&amp;u<![CDATA[<raw>]]>\n<c>&#65;</c></a>");
+    const XmlDocument doc =
+        ReadXml("\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n<a x='1 &lt; 2' y=\"&#x41;&#1041;\">"
+                "\n<b/>t&amp;u<![CDATA[<raw>]]>\n<c>&#65;</c></a>");
     EXPECT_EQ(doc.encoding, "utf-8");
     EXPECT_EQ(*doc.root.Attribute("x"), "1 < 2");
     EXPECT_EQ(*doc.root.Attribute("y"), "A\xD0\x91");
@@ -331,7 +370,8 @@ TEST(XmlReader, ReferencesLinesAndNesting) {
     ASSERT_EQ(doc.root.children.size(), 2u);
     EXPECT_EQ(doc.root.children[1].line, 4);
     EXPECT_EQ(doc.root.children[1].text, "A");
-    for (const std::string& bad : std::vector<std::string>{"<a>", "<a></b>", "<a x=1/>", "<a x='1' x='2'/>", "<a/><b/>", "<a>&#0;</a>",
+    for (const std::string& bad :
+         std::vector<std::string>{"<a>", "<a></b>", "<a x=1/>", "<a x='1' x='2'/>", "<a/><b/>", "<a>&#0;</a>",
                                   "<a>&amp</a>", "text<a/>", "", std::string(300, '<') + "a"}) {
         EXPECT_THROW(ReadXml(bad), XmlError) << bad;
     }
@@ -377,8 +417,8 @@ TEST_F(XmltvPeers, TvSortAndTvCatOutputReadsBackTheSameItems) {
         const std::vector<XmltvChannel> read = ReadXmltv(orlamo::testing::ReadFile(out));
         ASSERT_EQ(read.size(), channels_.size()) << tool;
         for (const XmltvChannel& written : channels_) { // tv_sort orders the channels by id
-            const auto same = std::find_if(read.begin(), read.end(),
-                                           [&](const XmltvChannel& c) { return c.name == written.name; });
+            const auto same =
+                std::find_if(read.begin(), read.end(), [&](const XmltvChannel& c) { return c.name == written.name; });
             ASSERT_NE(same, read.end()) << tool;
             EXPECT_EQ(same->items, written.items) << tool;
         }
