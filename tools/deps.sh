@@ -7,7 +7,7 @@ pkgs=(cmake ninja-build g++ pkg-config openssl libssl-dev qt6-base-dev qt6-trans
       firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev help2man librsvg2-bin)
 if [ "$kind" = test ]; then
     pkgs+=(libbenchmark-dev clang-14 libclang-rt-14-dev libxml2-utils poppler-utils tinyproxy xvfb xauth
-          libreoffice-writer-nogui ccache desktop-file-utils lintian firebird3.0-server)
+          libreoffice-writer-nogui ccache desktop-file-utils lintian firebird3.0-server xmltv-util)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -9,6 +9,7 @@
 #include "editor/editor_window.h"
 #include "list/core/export_marked.h"
 #include "list/core/list_query.h"
+#include "list/core/xmltv_exchange.h"
 #include "list/program_list.h"
 #include "net/account_settings.h"
 #include "net/connect_http.h"
@@ -17,12 +18,14 @@
 #include "platform/clock.h"
 #include "platform/code_signature.h"
 #include "platform/exe_path.h"
+#include "platform/output_file.h"
 #include "platform/program_version.h"
 #include "platform/settings_store.h"
 #include "rules/auto_replace_window.h"
 #include "rules/sokr_table_window.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "text/xmltv.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
 #include "ui/widgets.h"
@@ -35,6 +38,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -295,6 +299,13 @@ void TForm1::BuildMenu() {
     N9 = ui::Named(N2->addSeparator(), "N9");
     Reset1 = ui::Named(N2->addAction(QStringLiteral("Удалить все программы. (Reset!)")), "Reset1");
 
+    Xmltv1 = ui::Named(bar->addMenu(QStringLiteral("XMLTV")), "Xmltv1");
+    XmltvExport1 = ui::Named(Xmltv1->addAction(QStringLiteral("Выгрузить отмеченные программы в файл XMLTV")),
+                             "XmltvExport1");
+    XmltvImport1 = ui::Named(Xmltv1->addAction(QStringLiteral("Загрузить программы из файла XMLTV")), "XmltvImport1");
+    connect(XmltvExport1, &QAction::triggered, this, [this] { Guarded([this] { XmltvExport1Click(); }); });
+    connect(XmltvImport1, &QAction::triggered, this, [this] { Guarded([this] { XmltvImport1Click(); }); });
+
     connect(N5, &QAction::triggered, this, [this] { Guarded([this] { N5Click(); }); });
     connect(N1, &QAction::triggered, this, [this] { Guarded([this] { N1Click(); }); });
     connect(FindNewTv, &QAction::triggered, this, [this] { FindNewTvClick(); });
@@ -381,6 +392,52 @@ void TForm1::N5Click() {
     options.folder = ui::FileDialogs::LastFolder().toStdString(); // shared with the editor's save dialog
     const std::filesystem::path folder = list::ExportMarked(*tx_, keys, options, host).folder;
     ui::FileDialogs::SetLastFolder(QString::fromStdString(folder.string()));
+}
+
+void TForm1::XmltvExport1Click() {
+    std::vector<std::int64_t> keys;
+    for (int row : MarkedRows())
+        keys.push_back(IBDataSet1->Row(row).dateKey);
+    if (keys.empty()) return;
+    const list::XmltvExport exported = list::ReadXmltvExport(*tx_, keys, ShiftTime->isChecked());
+    if (exported.keys.empty()) {
+        ui::Messages::ShowQ(QStringLiteral("Среди отмеченных нет программ-таблиц: выгружать в XMLTV нечего."),
+                            QStringLiteral("Выгрузка в XMLTV"), ui::Buttons::Ok, ui::Icon::Information, this);
+        return;
+    }
+    const QString defaultName = QStringLiteral("XMLTV ") + ComboBox1->currentText() + QStringLiteral(".xml");
+    const std::optional<QString> chosen = ui::FileDialogs::ChooseSaveFile(
+        QStringLiteral("Выгрузка в XMLTV"), defaultName, QStringLiteral("XMLTV (*.xml)"), this);
+    if (!chosen) return;
+    platform::WriteOutputFile(chosen->toStdString(), list::XmltvDocument(exported));
+    list::MarkXmltvExported(*tx_, exported.keys);
+    RefreshProgrammeRows(exported.keys);
+}
+
+void TForm1::XmltvImport1Click() {
+    const std::optional<QString> chosen = ui::FileDialogs::ChooseOpenFile(
+        QStringLiteral("Загрузка из XMLTV"), QStringLiteral("XMLTV (*.xml);;Все файлы (*)"), this);
+    if (!chosen) return;
+    QFile file(*chosen);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + chosen->toStdString());
+    const QByteArray bytes = file.readAll();
+    std::vector<text::XmltvChannel> channels;
+    try {
+        channels = text::ReadXmltv(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const text::XmltvError& e) {
+        ui::Messages::ShowQ(QStringLiteral("Файл не загружен: ошибка в строке %1 (%2). Ничего из него не сохранено.")
+                                .arg(e.Line())
+                                .arg(QString::fromStdString(e.what())),
+                            QStringLiteral("Загрузка из XMLTV"), ui::Buttons::Ok, ui::Icon::Warning, this);
+        return;
+    }
+    const list::XmltvImport result = list::ImportXmltv(*tx_, channels);
+    RadioGroup1Click();
+    ui::Messages::ShowQ(QStringLiteral("Новых программ: %1, обновлено: %2, без изменений: %3.")
+                            .arg(result.added)
+                            .arg(result.replaced)
+                            .arg(result.unchanged),
+                        QStringLiteral("Загрузка из XMLTV"), ui::Buttons::Ok, ui::Icon::Information, this);
 }
 
 void TForm1::RadioGroup1Click() {

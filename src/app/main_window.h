@@ -93,6 +93,12 @@ public:
     void N6Click();
     // Writes the marked programmes to files in the format of FileFormat; the list keeps its current row.
     void N5Click();
+    // Writes the marked table programmes into one XMLTV file chosen in the save dialog (times adapted as ShiftTime
+    // says); they get the status "Выгружен в файл.".
+    void XmltvExport1Click();
+    // Reads an XMLTV file chosen in the open dialog into the store as programmes of its own and rebuilds the list;
+    // a faulty file is refused whole with a message naming its line.
+    void XmltvImport1Click();
     // Rebuilds the programme list: the date list, the query from the kind and date filters, all rows fetched and
     // the first row current. Run when shown, on a change of either filter, after synchronisation and reset.
     void RadioGroup1Click();
@@ -139,6 +145,9 @@ public:
     QTableView* DBGrid1;
     QComboBox* StatusBox;
     QAction* N5;
+    QMenu* Xmltv1;
+    QAction* XmltvExport1;
+    QAction* XmltvImport1;
     QAction* N7;
     QAction* N1;
     QAction* N8;

@@ -18,7 +18,7 @@ namespace {
 // The column where the overview's summaries begin; a longer tag stands on a line of its own.
 constexpr std::size_t kSummaryColumn = 43;
 
-constexpr std::array<CommandInfo, 14> kCommands = {{
+constexpr std::array<CommandInfo, 15> kCommands = {{
     {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
     {"pattern", CmdPattern, true, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
     {"autoreplace", CmdAutoReplace, true, "--pairs FILE [--column N]",
@@ -46,6 +46,14 @@ constexpr std::array<CommandInfo, 14> kCommands = {{
     {"glue", CmdGlue, false, "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [STORE]",
      "the day gluing of the date's table programmes (those keys, or all) as a\n"
      "table on stdout; glued programmes are marked as seen"},
+    {"xmltv", CmdXmltv, false,
+     "export --date dd.mm.yyyy --keys K1,K2,... | --all [--adapt] [STORE] | import FILE [STORE]",
+     "export: the date's table programmes (those keys, or all) as one XMLTV\n"
+     "document (UTF-8) on stdout, times in Moscow time or, with --adapt, in each\n"
+     "programme's zone; they count as exported. import: each channel and day\n"
+     "of an XMLTV file stored as a table programme of its own; a day imported\n"
+     "before is kept when unchanged; a faulty file is refused whole, naming its\n"
+     "line (exit 2)"},
     {"sync", CmdSync, false, "[STORE] [--host H] [ACCOUNT] [PROXY]",
      "one synchronisation of the store with the server: status lines on stdout,\n"
      "messages on stderr, exit 0 when it ran to its end; the user's settings and\n"

@@ -8,6 +8,7 @@
 #include "editor/core/day_gluing.h"
 #include "list/core/export_marked.h"
 #include "list/core/list_query.h"
+#include "list/core/xmltv_exchange.h"
 #include "platform/civil_date.h"
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
@@ -17,9 +18,11 @@
 #include "store/schema.h"
 #include "store/validation.h"
 #include "text/tsv.h"
+#include "text/xmltv.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace orlamo::cli {
@@ -154,6 +157,79 @@ std::string CmdGlue(Context& ctx) {
     const text::EditorTable table = editor::GlueDays(tx, request);
     tx.Commit();
     return text::WriteTableTsv(table);
+}
+
+namespace {
+
+// xmltv export: the table programmes of a date (those keys, or all) as one XMLTV document on stdout; each gets the
+// status of an exported programme.
+std::string XmltvExportCommand(Context& ctx, const Args& args) {
+    args.ExpectPositional(1, ctx.usage);
+    const store::Date date = ParseListDate(args.Required("date"));
+    if (args.Value("keys").has_value() == args.Flag("all")) throw UsageError("give either --keys or --all");
+    std::vector<std::int64_t> wanted;
+    if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
+
+    store::Database db = OpenCommandStore(args, ctx);
+    store::Transaction tx(db);
+    tx.Start();
+    // The date's table programmes in channel order, as the day gluing offers them; --keys picks among them.
+    std::vector<std::int64_t> keys;
+    for (const editor::GlueChannel& channel : editor::ReadGlueChannels(tx, platform::FormatDate(date))) {
+        if (args.Flag("all") || std::find(wanted.begin(), wanted.end(), channel.dateKey) != wanted.end())
+            keys.push_back(channel.dateKey);
+    }
+    for (const std::int64_t key : wanted) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            throw UsageError("no table programme " + std::to_string(key) + " on " + args.Required("date"));
+    }
+    const list::XmltvExport exported = list::ReadXmltvExport(tx, keys, args.Flag("adapt"));
+    std::string document = list::XmltvDocument(exported);
+    list::MarkXmltvExported(tx, exported.keys);
+    tx.Commit();
+    if (exported.itemsWithoutTime > 0)
+        std::fprintf(stderr, "orlamo-cli xmltv: %d items without a broadcast time left out\n", exported.itemsWithoutTime);
+    ctx.rawOutput = true; // UTF-8 whatever --utf8 says
+    return document;
+}
+
+// xmltv import: a document's channels and days stored as programmes; a faulty document is refused whole.
+std::string XmltvImportCommand(Context& ctx, const Args& args) {
+    args.ExpectPositional(2, ctx.usage);
+    const std::string file = args.Positional()[1];
+    const std::string path = ctx.PathOf(file);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError("cannot read file '" + path + "'");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw UsageError("cannot read file '" + path + "'");
+    std::vector<text::XmltvChannel> channels;
+    try {
+        channels = text::ReadXmltv(bytes);
+    } catch (const text::XmltvError& e) {
+        throw UsageError(file + ": " + e.what() + "; nothing was imported");
+    }
+    store::Database db = OpenCommandStore(args, ctx);
+    store::Transaction tx(db);
+    tx.Start();
+    const list::XmltvImport result = list::ImportXmltv(tx, channels);
+    tx.Commit();
+    return "added " + std::to_string(result.added) + ", replaced " + std::to_string(result.replaced) +
+           ", unchanged " + std::to_string(result.unchanged) + " programmes; " + std::to_string(result.items) +
+           " items stored\n";
+}
+
+} // namespace
+
+std::string CmdXmltv(Context& ctx) {
+    Args args(ctx.words, {"date", "keys", "db"}, {"all", "adapt"});
+    const std::string job = args.Positional().empty() ? std::string() : args.Positional()[0];
+    if (job == "export") return XmltvExportCommand(ctx, args);
+    if (job == "import") {
+        if (args.Value("date") || args.Value("keys") || args.Flag("all") || args.Flag("adapt"))
+            throw UsageError("import takes FILE and --db only");
+        return XmltvImportCommand(ctx, args);
+    }
+    throw UsageError("usage: " + ctx.usage);
 }
 
 std::string CmdSync(Context& ctx) {

@@ -4,12 +4,14 @@
 // gathering of repeated broadcasts, saving as TXT, RTF or DOS text or as a PDF proof, and printing.
 #include "editor/editor_tools.h"
 
+#include "editor/core/day_gluing.h"
 #include "editor/core/programme_load.h"
 #include "editor/core/replace_pairs.h"
 #include "editor/editor_grid.h"
 #include "editor/editor_text_view.h"
 #include "editor/replace_form.h"
 #include "editor/russian_layout.h"
+#include "list/core/xmltv_exchange.h"
 #include "platform/output_file.h"
 #include "platform/w1251_literal.h"
 #include "print/pdf_proof.h"
@@ -17,6 +19,7 @@
 #include "text/documents.h"
 #include "text/duplicates.h"
 #include "text/proof_layout.h"
+#include "text/xmltv.h"
 #include "ui/editor_table_model.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
@@ -34,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <initializer_list>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -42,6 +46,9 @@ namespace orlamo {
 using namespace cp1251::literals;
 
 namespace {
+
+// The save dialog's formats: the document format of the settings (TXT, RTF or DOS), and XMLTV.
+const QString kXmltvFilter = QStringLiteral("XMLTV (*.xml)");
 
 QString& PrintFile() {
     static QString file;
@@ -100,6 +107,7 @@ void EditorTools::BuildMenus() {
                          {&N12, "N12", "Таблица "},
                          {&N13, "N13", "Сокращенка "},
                          {&XML1, "XML1", "XML - вариант программы"},
+                         {&XmltvFile1, "XmltvFile1", "XMLTV - выгрузка в файл"},
                          {&N15, "N15", "Редактор автозамен слов (новая услуга)"},
                          {&N14, "N14", "Редактор сокращенного варианта"}});
     N12->setCheckable(true);
@@ -122,6 +130,7 @@ void EditorTools::BuildMenus() {
     connect(N7, &QAction::triggered, this, &EditorTools::N7Triggered);
     connect(N12, &QAction::triggered, this, &EditorTools::N12Triggered);
     connect(XML1, &QAction::triggered, this, &EditorTools::XML1Triggered);
+    connect(XmltvFile1, &QAction::triggered, this, [this] { Guarded([this] { XmltvFileClick(); }); });
 }
 
 void EditorTools::BuildToolBar(QWidget* parent) {
@@ -280,11 +289,18 @@ QString PdfFileType() {
 
 void EditorTools::SpeedButton7Click() {
     const text::DocumentFormat format = text::FormatOfSetting(context_.fileFormat ? context_.fileFormat() : 0);
+    // The format of the setting, as always; then the print proof and the table as XMLTV.
     QString fileType;
     const std::optional<QString> chosen = ui::FileDialogs::ChooseSaveFile(
-        QString(), saveDialogName_, SettingFileType(format) + QStringLiteral(";;") + PdfFileType(), window_, &fileType);
+        QString(), saveDialogName_,
+        SettingFileType(format) + QStringLiteral(";;") + PdfFileType() + QStringLiteral(";;") + kXmltvFilter, window_,
+        &fileType);
     if (!chosen) return;
     grid_->CloseMemo1(); // an edit in progress goes into the table first
+    if (fileType == kXmltvFilter) {
+        WriteXmltvFile(*chosen);
+        return;
+    }
     if (fileType == PdfFileType()) {
         // The proof follows the form of the save: the cursor's column chooses the full or the short titles.
         const std::vector<text::ProofLine> proof =
@@ -302,6 +318,39 @@ void EditorTools::SpeedButton7Click() {
         lines = text_->Lines();
     const std::string fileName = text::SaveFileName(chosen->toStdString(), format);
     platform::WriteOutputFile(fileName, text::WriteDocument(format, lines));
+}
+
+void EditorTools::XmltvFileClick() {
+    const std::optional<QString> chosen =
+        ui::FileDialogs::ChooseSaveFile(QString(), saveDialogName_ + QStringLiteral(".xml"), kXmltvFilter, window_);
+    if (!chosen) return;
+    grid_->CloseMemo1(); // an edit in progress goes into the table first
+    WriteXmltvFile(*chosen);
+}
+
+void EditorTools::WriteXmltvFile(const QString& fileName) {
+    // The zone the table shows each channel's times in: its SHIFTTIME when ShiftTime adapted them, else Moscow.
+    std::map<std::string, int> shifts;
+    if (context_.shiftTime && context_.shiftTime()) {
+        if (gluing_) {
+            shifts = editor::ReadChannelShifts(context_.Tx(), context_.listDateText ? context_.listDateText() : "");
+        } else if (context_.currentProgramme) {
+            const editor::CurrentProgramme current = context_.currentProgramme();
+            shifts[current.chenelId] = current.shiftTime;
+        }
+    }
+    const auto channels = text::XmltvFromTable(grid_->Model().Table(), [&](const std::string& channel) {
+        const auto it = shifts.find(channel);
+        return it == shifts.end() ? 0 : it->second;
+    });
+    if (channels.empty()) {
+        ui::Messages::ShowQ(QStringLiteral("В таблице нет передач со временем: файл XMLTV не записан."),
+                            QApplication::applicationName(), ui::Buttons::Ok, ui::Icon::Information, window_);
+        return;
+    }
+    QString name = fileName;
+    if (!name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) name += QStringLiteral(".xml");
+    platform::WriteOutputFile(name.toStdString(), list::XmltvDocument(channels));
 }
 
 void EditorTools::SpeedButton6Click() {

@@ -46,6 +46,8 @@ public:
     void EnableGathering();
     bool WrapChecked() const;
     bool MarksChecked() const;
+    // Whether the window shows a day gluing (the times of each channel are shown in its own zone) or one programme.
+    void SetGluing(bool gluing) { gluing_ = gluing; }
     // The default name of the save dialog.
     void SetSaveDialogName(const QString& name) { saveDialogName_ = name; }
     QString SaveDialogName() const { return saveDialogName_; }
@@ -54,6 +56,8 @@ public:
 
     // The tools, named as the window's handlers.
     void SpeedButton7Click();
+    // "XMLTV - выгрузка в файл": the table as an XMLTV file, asked for with the save dialog.
+    void XmltvFileClick();
     void SpeedButton6Click();
     void SpeedButton2Click();
     void N15Click();
@@ -90,12 +94,16 @@ private:
     void Guarded(const std::function<void()>& tool);
     void ReadRules();
     void ReadCategories();
+    // Writes the table as XMLTV to `fileName` (".xml" appended unless it ends so); tells the user when the table
+    // holds no item with a time.
+    void WriteXmltvFile(const QString& fileName);
 
     QWidget* window_;
     const EditorContext& context_;
     EditorGrid* grid_ = nullptr;
     EditorTextView* text_ = nullptr;
     QString saveDialogName_;
+    bool gluing_ = false;
 
     QMenu* PopupMenu1;
     QAction* N8;
@@ -111,6 +119,7 @@ private:
     QAction* N12;
     QAction* N13;
     QAction* XML1;
+    QAction* XmltvFile1;
     QAction* N15;
     QAction* N14;
     QToolBar* TextBar;

@@ -99,6 +99,7 @@ void TChenelTab::Prepare(bool gluing, const std::string& title) {
     Panel1->setVisible(gluing);
     setWindowTitle(ui::FromCp1251(title));
     tools_->SetSaveDialogName(ui::FromCp1251(title));
+    tools_->SetGluing(gluing);
     if (context_.centreOn) {
         layout()->activate(); // the size the window opens at, before it is centred on that size
         move(context_.centreOn->geometry().center() - rect().center());

@@ -3,6 +3,7 @@
 #include "net/synchronisation.h"
 
 #include "platform/civil_date.h"
+#include "store/imported_programmes.h"
 #include "store/programme_status.h"
 
 #include "net/exchange.h"
@@ -137,7 +138,10 @@ std::string RemoveStateLine(std::string reply) {
 
 std::string StoredKeyList(store::Transaction& tx) {
     std::string keys;
-    for (const store::Row& row : store::Query(tx, "select DATEKEY from PROGRAM order by DATEKEY")) {
+    // Programmes imported from files are none of the service's business.
+    const std::string sql =
+        "select DATEKEY from PROGRAM where not " + std::string(store::kImportedCondition) + " order by DATEKEY";
+    for (const store::Row& row : store::Query(tx, sql)) {
         if (!keys.empty()) keys += ',';
         keys += std::to_string(row[0].AsInt());
     }

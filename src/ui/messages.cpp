@@ -240,6 +240,20 @@ std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const
     return Confirmed(std::move(name));
 }
 
+std::optional<QString> FileDialogs::ChooseOpenFile(const QString& caption, const QString& filter, QWidget* parent) {
+    HookState& st = State();
+    if (st.on) {
+        st.askedDefaults.push_back(QString());
+        if (st.fileNames.empty()) return std::nullopt;
+        auto name = st.fileNames.front();
+        st.fileNames.pop_front();
+        return Confirmed(std::move(name));
+    }
+    QString name = QFileDialog::getOpenFileName(parent, caption, LastFolderRef(), filter);
+    if (name.isEmpty()) return std::nullopt;
+    return Confirmed(std::move(name));
+}
+
 QString FileDialogs::LastFolder() {
     return LastFolderRef();
 }

@@ -57,12 +57,16 @@ public:
 
 class FileDialogs {
 public:
-    // Asks for the name of a file to save; nullopt when the user cancels. `filter` is a Qt name filter. A
-    // `defaultName` without a folder opens in LastFolder(); a confirmed name moves LastFolder() to its folder.
-    // `selectedFilter`, when given, receives the file type the user left chosen (one entry of `filter`).
+    // Asks for the name of a file to save; nullopt when the user cancels. `filter` is a Qt name filter (several
+    // joined by ";;"); `selectedFilter`, when given, receives the one the user left chosen. A `defaultName`
+    // without a folder opens in LastFolder(); a confirmed name moves LastFolder() to its folder.
     static std::optional<QString> ChooseSaveFile(const QString& caption, const QString& defaultName,
                                                  const QString& filter = {}, QWidget* parent = nullptr,
                                                  QString* selectedFilter = nullptr);
+    // Asks for an existing file to open, from LastFolder(); nullopt when the user cancels. In hook mode it takes
+    // its answer from the same queue as ChooseSaveFile (and records an empty default name).
+    static std::optional<QString> ChooseOpenFile(const QString& caption, const QString& filter = {},
+                                                 QWidget* parent = nullptr);
     // The folder of the last save dialog confirmed in this run, shared by every window (the editor's save and the
     // list's export); at first the working folder.
     static QString LastFolder();

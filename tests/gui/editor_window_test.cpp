@@ -148,7 +148,7 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
                      "N1=Как в предложениях.", "N2=все строчные", "N3=ВСЕ ПРОПИСНЫЕ", "N5=Все Слова С Заглавных"}));
     EXPECT_EQ(texts(Find<QMenuBar>("MainMenu1")->actions()),
               (QStringList{"N7=Текст ", "N12=Таблица ", "N13=Сокращенка ", "XML1=XML - вариант программы",
-                           "N15=Редактор автозамен слов (новая услуга)", "N14=Редактор сокращенного варианта"}));
+                           "XmltvFile1=XMLTV - выгрузка в файл", "N15=Редактор автозамен слов (новая услуга)", "N14=Редактор сокращенного варианта"}));
     EXPECT_TRUE(Find<QAction>("N12")->isCheckable());
     EXPECT_TRUE(Find<QAction>("N12")->isChecked());
 
@@ -531,8 +531,9 @@ TEST_F(EditorWindowTest, SavesTheGluingAsAPdfProof) {
         const auto info = RunProgram(FindOnPath("pdfinfo"), {saved.string()});
         EXPECT_NE(info.out.find("Склейка 21.12.2015"), std::string::npos) << info.out;
     }
-    // Both file types are offered, the setting's first; the text view's lines give the same proof as the table.
-    EXPECT_EQ(ui::FileDialogs::AskedFilters().back(), QStringLiteral("Текст DOS (*.txt);;") + pdfType);
+    // The file types are offered with the setting's first; the text view's lines give the same proof as the table.
+    EXPECT_EQ(ui::FileDialogs::AskedFilters().back(),
+              QStringLiteral("Текст DOS (*.txt);;") + pdfType + QStringLiteral(";;XMLTV (*.xml)"));
     Grid()->setCurrentIndex(editor->Table().index(5, 3));
     Find<QAction>("N7")->trigger();
     ui::FileDialogs::SetNextFileName(folder + "/text");

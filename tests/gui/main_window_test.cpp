@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, ControlsMenusAndCaption) {
     EXPECT_EQ(form->StatusBox->maxVisibleItems(), 15);
 
     EXPECT_EQ(MenuTexts(form->menuBar()->actions()),
-              (QStringList{"Выгрузить отмеченные программы в файлы", "|", "Склейка по дням", "|", "Настройки"}));
+              (QStringList{"Выгрузить отмеченные программы в файлы", "|", "Склейка по дням", "|", "Настройки", "XMLTV"}));
     EXPECT_FALSE(form->N7->isEnabled());
     EXPECT_FALSE(form->N8->isEnabled());
     EXPECT_EQ(MenuTexts(form->N2->actions()),

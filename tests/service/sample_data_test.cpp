@@ -2,6 +2,7 @@
 // on (kinds, quoted titles, age ratings, repeats, every variant, the guide, text and an attached file).
 #include "platform/w1251_literal.h"
 #include "service/sample_data.h"
+#include "store/imported_programmes.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,17 @@ TEST(SampleData, StartDatesOutsideTheServedYearsAreRefused) {
     for (const char* text : {"31.12.1970", "01.01.2101", "29.02.2023", "4.03.2024"})
         EXPECT_FALSE(ParseStartDate(text, d)) << text;
     EXPECT_EQ(d, (CivilDate{1971, 1, 1}));
+}
+
+// Programmes imported from XMLTV files take keys below store::kImportedKeyLimit: the stand-in, like the service,
+// never gives one there, even for the earliest start date it takes.
+TEST(SampleData, KeysStayAboveThoseOfImportedProgrammes) {
+    CivilDate earliest;
+    ASSERT_TRUE(ParseStartDate("01.01.1971", earliest));
+    SampleOptions o = Options(3, 7, 4, 1);
+    o.startDate = earliest;
+    for (const SampleProgramme& p : GenerateCatalogue(o).programmes)
+        EXPECT_GE(p.dateKey, store::kImportedKeyLimit);
 }
 
 } // namespace

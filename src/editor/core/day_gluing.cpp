@@ -52,6 +52,15 @@ std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_vi
     return channels;
 }
 
+std::map<std::string, int> ReadChannelShifts(store::Transaction& tx, std::string_view dateText) {
+    std::map<std::string, int> shifts;
+    const std::string sql = "select PROGRAM.CHENELID, PROGRAM.SHIFTTIME from PROGRAM where " +
+                            ProgrammeDateCondition(dateText) + " and PROGRAM.TYPES = 'TAB'";
+    for (const store::Row& r : store::Query(tx, sql))
+        shifts[r[0].BytesOrEmpty()] = r[1].IsNull() ? 0 : static_cast<int>(r[1].AsInt());
+    return shifts;
+}
+
 std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view dateText) {
     std::vector<store::Date> dates;
     const std::string sql = "select DISTINCT P.DATEPROG from PROGRAM,P where " + ProgrammeDateCondition(dateText) +

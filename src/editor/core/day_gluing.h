@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ struct GlueChannel {
 std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_view dateText);
 // The broadcast days of the date's table programmes, "dd.mm.yyyy", each once, earliest first.
 std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view dateText);
+
+// The SHIFTTIME of each channel among the date's table programmes (0 when null), by CHENELID: the shift a glued
+// table shows a channel's times in when ShiftTime is checked.
+std::map<std::string, int> ReadChannelShifts(store::Transaction& tx, std::string_view dateText);
 
 // The checked keys joined for the IN list ("12','15','20"); "0" when none is checked.
 std::string KeyList(const std::vector<std::int64_t>& keys);

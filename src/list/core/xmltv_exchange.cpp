@@ -1,0 +1,143 @@
+// The store's side of XMLTV: reading table programmes for export, and storing imported channels and days.
+#include "list/core/xmltv_exchange.h"
+
+#include "platform/program_version.h"
+#include "store/imported_programmes.h"
+#include "store/programme_status.h"
+#include "store/store_error.h"
+
+#include <map>
+
+namespace orlamo::list {
+
+namespace {
+
+// Column widths of PROGRAM.CHENELID and P.TYPES: longer values from a file are cut.
+constexpr std::size_t kChenelIdWidth = 100;
+constexpr std::size_t kTypesWidth = 50;
+
+struct DayProgramme {
+    platform::CivilDate day;
+    std::vector<const text::XmltvItem*> items;
+};
+
+// The stored form of an item: what P holds of it, in its columns' order.
+std::vector<std::string> StoredItem(const text::XmltvItem& item) {
+    return {text::ClockText(item.minute), item.title, item.type.substr(0, kTypesWidth), item.shortTitle, item.anons};
+}
+
+std::int64_t NextImportedKey(store::Transaction& tx) {
+    const auto rows = store::Query(tx, "select max(DATEKEY) from PROGRAM where DATEKEY < " +
+                                           std::to_string(store::kImportedKeyLimit));
+    const std::int64_t key = rows.empty() || rows.front()[0].IsNull() ? 1 : rows.front()[0].AsInt() + 1;
+    if (key >= store::kImportedKeyLimit) throw store::StoreError("no key is left for imported programmes");
+    return key;
+}
+
+} // namespace
+
+XmltvExport ReadXmltvExport(store::Transaction& tx, const std::vector<std::int64_t>& keys, bool adapt) {
+    XmltvExport out;
+    for (const std::int64_t key : keys) {
+        const std::string k = std::to_string(key);
+        const auto programme = store::Query(tx, "select CHENELID, SHIFTTIME, TYPES from PROGRAM where DATEKEY = " + k);
+        if (programme.empty()) throw store::StoreError("no programme with the key " + k);
+        if (programme.front()[2].BytesOrEmpty() != "TAB") continue;
+        const int shift = programme.front()[1].IsNull() ? 0 : static_cast<int>(programme.front()[1].AsInt());
+        text::XmltvChannel channel{programme.front()[0].BytesOrEmpty(), adapt ? shift : 0, {}};
+        for (const store::Row& r :
+             store::Query(tx, "select DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS from P where DATEKEY = " + k +
+                                  " order by ID")) {
+            const auto clock = text::ParseClockTime(r[1].BytesOrEmpty());
+            if (!clock) {
+                ++out.itemsWithoutTime;
+                continue;
+            }
+            text::XmltvItem item;
+            item.title = r[2].BytesOrEmpty();
+            item.type = r[3].BytesOrEmpty();
+            item.shortTitle = r[4].BytesOrEmpty();
+            item.anons = r[5].BytesOrEmpty();
+            text::AppendItem(channel, r[0].AsDate(), *clock, std::move(item));
+        }
+        out.channels.push_back(std::move(channel));
+        out.keys.push_back(key);
+    }
+    return out;
+}
+
+std::string XmltvDocument(const std::vector<text::XmltvChannel>& channels) {
+    return text::WriteXmltv(channels, std::string("Orlamo ") + platform::kProgVersion);
+}
+
+void MarkXmltvExported(store::Transaction& tx, const std::vector<std::int64_t>& keys) {
+    for (const std::int64_t key : keys)
+        store::WriteStatus(tx, key, store::ProgrammeStatus::Exported);
+    tx.CommitRetaining();
+}
+
+XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvChannel>& channels) {
+    XmltvImport result;
+    store::Savepoint all(tx);
+    const std::string imported(store::kImportedCondition);
+    store::Statement find(tx, "select DATEKEY from PROGRAM where " + imported + " and CHENELID = ? and DATEPROG = ?");
+    store::Statement storedItems(tx, "select EFIRTIME, TEXT, TYPES, NAME, ANONS from P where DATEKEY = ? order by ID");
+    store::Statement addProgramme(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, NUM, "
+                                      "SHIFTTIME, STATUS, TYPES) values (?, ?, ?, 'R', ?, ?, 0, ?, 'TAB')");
+    store::Statement addItem(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) "
+                                 "values (?, ?, ?, ?, ?, ?, ?)");
+    store::Statement dropItems(tx, "delete from P where DATEKEY = ?");
+    store::Statement renew(tx, "update PROGRAM set STATUS = ? where DATEKEY = ?");
+    std::int64_t nextKey = 0;
+
+    int num = 0;
+    for (const text::XmltvChannel& channel : channels) {
+        ++num;
+        const std::string chenelId = channel.name.substr(0, kChenelIdWidth);
+        std::map<platform::CivilDate, DayProgramme> days;
+        for (const text::XmltvItem& item : channel.items) {
+            DayProgramme& d = days[item.day];
+            d.day = item.day;
+            d.items.push_back(&item);
+        }
+        for (const auto& [day, programme] : days) {
+            const auto found = find.Query({chenelId, day});
+            std::int64_t key = 0;
+            if (!found.empty()) {
+                key = found.front()[0].AsInt();
+                std::vector<std::vector<std::string>> before;
+                for (const store::Row& r : storedItems.Query({key}))
+                    before.push_back({r[0].BytesOrEmpty(), r[1].BytesOrEmpty(), r[2].BytesOrEmpty(),
+                                      r[3].BytesOrEmpty(), r[4].BytesOrEmpty()});
+                std::vector<std::vector<std::string>> now;
+                for (const text::XmltvItem* item : programme.items)
+                    now.push_back(StoredItem(*item));
+                if (before == now) {
+                    ++result.unchanged;
+                    continue;
+                }
+                dropItems.Execute({key});
+                renew.Execute({store::kStatusNewDownload, key});
+                ++result.replaced;
+            } else {
+                key = nextKey ? nextKey : NextImportedKey(tx);
+                if (key >= store::kImportedKeyLimit) throw store::StoreError("no key is left for imported programmes");
+                nextKey = key + 1;
+                addProgramme.Execute(
+                    {key, day, chenelId, store::kImportedSubVariant, std::min(num, 32767), store::kStatusNewDownload});
+                ++result.added;
+            }
+            for (const text::XmltvItem* item : programme.items) {
+                const std::vector<std::string> v = StoredItem(*item);
+                addItem.Execute({key, day, v[0], v[1], v[2], v[3], v[4]});
+                ++result.items;
+            }
+            result.keys.push_back(key);
+        }
+    }
+    all.Release();
+    tx.CommitRetaining();
+    return result;
+}
+
+} // namespace orlamo::list

@@ -1,0 +1,183 @@
+// XMLTV and the store: export of table programmes (order of arrival, adapted zones, items without a time), import
+// of channel days with their keys and marks, a second import that adds nothing, an import undone whole when it
+// fails, the round trip, and the "login" key list that never names an imported programme.
+#include "list/core/xmltv_exchange.h"
+
+#include "net/synchronisation.h"
+#include "platform/w1251_literal.h"
+#include "store/imported_programmes.h"
+#include "store/programme_status.h"
+
+#include "../store/store_fixture.h"
+
+using namespace orlamo;
+using namespace orlamo::list;
+using namespace cp1251::literals;
+using platform::CivilDate;
+
+namespace {
+
+constexpr std::string_view kFirst = "Первый канал"_w1251;
+constexpr std::string_view kCulture = "Культура"_w1251;
+constexpr std::string_view kFilm = "Х/ф \"Брат\" (16+)"_w1251;
+constexpr std::string_view kFilmType = "Х/ф"_w1251;
+constexpr std::string_view kNews = "Новости"_w1251;
+constexpr CivilDate kMonday{2026, 12, 14};
+constexpr CivilDate kTuesday{2026, 12, 15};
+
+struct StoredItem {
+    CivilDate day;
+    std::string time, text, types, name, anons;
+};
+
+class XmltvStoreTest : public store::testing::StoreTest {
+protected:
+    void AddProgramme(std::int64_t key, std::string_view channel, const char* types, int shift,
+                      const std::vector<StoredItem>& items, std::string_view subVariant = "") {
+        store::Exec(
+            *tx,
+            "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, SHIFTTIME, STATUS, TYPES) "
+            "values (?, ?, ?, 'R', ?, ?, ?, ?)",
+            {key, kMonday, std::string(channel), std::string(subVariant), shift, store::kStatusNewDownload, types});
+        for (const StoredItem& i : items)
+            store::Exec(*tx,
+                        "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) "
+                        "values (?, ?, ?, ?, ?, ?, ?)",
+                        {key, i.day, i.time, i.text, i.types, i.name, i.anons});
+    }
+    // The weekly programme of one channel as the service sends it: two days, a night item, a time left empty.
+    void AddWeek(std::int64_t key, std::string_view channel, int shift) {
+        AddProgramme(key, channel, "TAB", shift,
+                     {{kMonday, "06:00", std::string(kNews), "", "", ""},
+                      {kMonday, "21.00", std::string(kFilm), std::string(kFilmType), std::string("Брат"_w1251),
+                       std::string("Бодров"_w1251)},
+                      {kMonday, "", std::string("Программа может измениться"_w1251), "", "", ""},
+                      {kMonday, "1:30", std::string("Ночь"_w1251), "", "", ""},
+                      {kTuesday, "06:05", std::string(kNews), "", "", ""}});
+    }
+    // Every imported item as "channel|day|time|text|types|name|anons", in programme and arrival order.
+    std::vector<std::string> ImportedItems() {
+        std::vector<std::string> out;
+        for (const store::Row& r :
+             store::Query(*tx, "select PROGRAM.CHENELID, P.DATEPROG, P.EFIRTIME, P.TEXT, P.TYPES, P.NAME, P.ANONS "
+                               "from PROGRAM, P where P.DATEKEY = PROGRAM.DATEKEY and " +
+                                   std::string(store::kImportedCondition) + " order by PROGRAM.DATEKEY, P.ID")) {
+            out.push_back(r[0].AsBytes() + "|" + platform::FormatDate(r[1].AsDate()) + "|" + r[2].AsBytes() + "|" +
+                          r[3].AsBytes() + "|" + r[4].AsBytes() + "|" + r[5].AsBytes() + "|" + r[6].AsBytes());
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(XmltvStoreTest, ExportsTableProgrammesInTheirZones) {
+    AddWeek(1700000000, kFirst, 3);
+    AddWeek(1700000600, kCulture, 0);
+    AddProgramme(1700001200, kCulture, "TXT", 0, {});
+    const XmltvExport plain = ReadXmltvExport(*tx, {1700000600, 1700001200, 1700000000}, false);
+    EXPECT_EQ(plain.keys, (std::vector<std::int64_t>{1700000600, 1700000000})); // the text programme is left out
+    EXPECT_EQ(plain.itemsWithoutTime, 2);
+    ASSERT_EQ(plain.channels.size(), 2u);
+    EXPECT_EQ(plain.channels[1].name, kFirst);
+    EXPECT_EQ(plain.channels[1].shiftHours, 0);
+    const auto& items = plain.channels[1].items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1].anons, "Бодров"_w1251);
+    EXPECT_EQ(items[1].shortTitle, "Брат"_w1251);
+    EXPECT_EQ(items[2].minute, 1440 + 90); // after midnight: the next calendar day
+    EXPECT_EQ(items[3].day, kTuesday);
+
+    const std::string moscow = XmltvDocument(plain);
+    EXPECT_NE(moscow.find("start=\"20261215013000 +0300\""), std::string::npos);
+    EXPECT_NE(moscow.find("generator-info-name=\"Orlamo "), std::string::npos);
+    const std::string adapted = XmltvDocument(ReadXmltvExport(*tx, {1700000000}, true));
+    EXPECT_NE(adapted.find("start=\"20261215043000 +0600\""), std::string::npos);
+    EXPECT_THROW(ReadXmltvExport(*tx, {42}, false), store::StoreError);
+}
+
+TEST_F(XmltvStoreTest, ImportStoresChannelDaysOnceAndNeverMeetsTheServicesKeys) {
+    AddWeek(1700000000, kFirst, 0);
+    AddProgramme(101, "Small", "TAB", 0, {}); // a small key of the service's: imported keys go past it
+    const std::string doc = XmltvDocument(ReadXmltvExport(*tx, {1700000000}, false));
+
+    const XmltvImport first = ImportXmltv(*tx, text::ReadXmltv(doc));
+    EXPECT_EQ(first.added, 2); // Monday (with its night item) and Tuesday
+    EXPECT_EQ(first.items, 4);
+    EXPECT_EQ(first.keys, (std::vector<std::int64_t>{102, 103}));
+    EXPECT_EQ(Column("select DATEPROG || '|' || VARIANT || '|' || SUBVARIANT || '|' || TYPES || '|' || SHIFTTIME || "
+                     "'|' || NUM || '|' || STATUS from PROGRAM where DATEKEY in (102, 103) order by DATEKEY"),
+              (std::vector<std::string>{"2026-12-14|R|XMLTV|TAB|0|1|" + std::string(store::kStatusNewDownload),
+                                        "2026-12-15|R|XMLTV|TAB|0|1|" + std::string(store::kStatusNewDownload)}));
+    const std::string first_ = std::string(kFirst);
+    EXPECT_EQ(ImportedItems(),
+              (std::vector<std::string>{first_ + "|14.12.2026|06:00|" + std::string(kNews) + "|||",
+                                        first_ + "|14.12.2026|21:00|" + std::string(kFilm) + "|" +
+                                            std::string(kFilmType) + "|" + std::string("Брат|Бодров"_w1251),
+                                        first_ + "|14.12.2026|01:30|" + std::string("Ночь"_w1251) + "|||",
+                                        first_ + "|15.12.2026|06:05|" + std::string(kNews) + "|||"}));
+
+    // The same file again adds nothing; a changed day gets its new items and is new again.
+    store::Exec(*tx, "update PROGRAM set STATUS = ? where DATEKEY = 102", {store::kStatusExported});
+    const XmltvImport again = ImportXmltv(*tx, text::ReadXmltv(doc));
+    EXPECT_EQ(again.added + again.replaced, 0);
+    EXPECT_EQ(again.unchanged, 2);
+    EXPECT_EQ(Column("select count(*) from P"), std::vector<std::string>{"9"});
+    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 102"),
+              std::vector<std::string>{std::string(store::kStatusExported)});
+    std::vector<text::XmltvChannel> changed = text::ReadXmltv(doc);
+    changed[0].items[0].title = "Утро"_w1251;
+    const XmltvImport third = ImportXmltv(*tx, changed);
+    EXPECT_EQ(third.replaced, 1);
+    EXPECT_EQ(third.unchanged, 1);
+    EXPECT_EQ(Column("select STATUS from PROGRAM where DATEKEY = 102"),
+              std::vector<std::string>{std::string(store::kStatusNewDownload)});
+    EXPECT_EQ(ImportedItems().front(), first_ + "|14.12.2026|06:00|" + std::string("Утро|||"_w1251));
+
+    // The "login" list names the service's programmes, small keys included, and no imported one.
+    EXPECT_EQ(net::StoredKeyList(*tx), "101,1700000000");
+}
+
+TEST_F(XmltvStoreTest, AFailedImportLeavesTheStoreAsItWas) {
+    AddWeek(1700000000, kFirst, 0);
+    std::vector<text::XmltvChannel> channels =
+        text::ReadXmltv(XmltvDocument(ReadXmltvExport(*tx, {1700000000}, false)));
+    channels[0].items.resize(3); // Monday only
+    ImportXmltv(*tx, channels);
+    const std::vector<std::string> before = ImportedItems();
+    // Monday changes (its items are replaced first), then Tuesday needs a key and none is left.
+    store::Exec(*tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) values (?, ?, 'x', 'R')",
+                {store::kImportedKeyLimit - 1, kMonday});
+    channels = text::ReadXmltv(XmltvDocument(ReadXmltvExport(*tx, {1700000000}, false)));
+    channels[0].items[0].title = "changed";
+    EXPECT_THROW(ImportXmltv(*tx, channels), store::StoreError);
+    EXPECT_EQ(ImportedItems(), before);
+}
+
+TEST_F(XmltvStoreTest, RoundTripGivesBackTheItems) {
+    AddWeek(1700000000, kFirst, 3);
+    AddWeek(1700000600, kCulture, -1);
+    for (const bool adapt : {false, true}) {
+        const XmltvExport out = ReadXmltvExport(*tx, {1700000000, 1700000600}, adapt);
+        store::Exec(*tx, "delete from PROGRAM where " + std::string(store::kImportedCondition));
+        ImportXmltv(*tx, text::ReadXmltv(XmltvDocument(out)));
+        const XmltvExport back = ReadXmltvExport(
+            *tx,
+            [&] {
+                std::vector<std::int64_t> keys;
+                for (const store::Row& r :
+                     store::Query(*tx, "select DATEKEY from PROGRAM where " + std::string(store::kImportedCondition) +
+                                           " order by DATEKEY"))
+                    keys.push_back(r[0].AsInt());
+                return keys;
+            }(),
+            false);
+        // Channel days come back as programmes of their own: join them per channel again.
+        std::map<std::string, std::vector<text::XmltvItem>> items;
+        for (const text::XmltvChannel& c : back.channels)
+            items[c.name].insert(items[c.name].end(), c.items.begin(), c.items.end());
+        ASSERT_EQ(items.size(), 2u) << adapt;
+        for (const text::XmltvChannel& c : out.channels)
+            EXPECT_EQ(items[c.name], c.items) << adapt;
+    }
+}
