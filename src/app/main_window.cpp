@@ -47,6 +47,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -79,6 +80,8 @@ public:
         form_.RadioGroup1Click();
         form_.GoToSavedRecNo();
     }
+    void Progress(int done, int total) override { form_.ShowSyncProgress(done, total); }
+    bool StopRequested() override { return form_.SyncStopRequested(); }
 
 private:
     TForm1& form_;
@@ -238,10 +241,21 @@ void TForm1::BuildControls() {
     top->addWidget(ComboBox1);
     top->addStretch();
 
+    SyncProgress = ui::Named(new QProgressBar(central), "SyncProgress");
+    SyncProgress->setFormat(QStringLiteral("%v из %m"));
+    SyncProgress->hide();
+    StopSync = ui::Named(new QPushButton(QStringLiteral("Прервать"), central), "StopSync");
+    StopSync->setToolTip(QStringLiteral("Закончить обновление после программы, которая загружается сейчас"));
+    StopSync->hide();
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(SyncProgress, 1);
+    progress->addWidget(StopSync);
+
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
     layout->addWidget(DBGrid1, 1);
+    layout->addLayout(progress);
     layout->addWidget(StatusBox);
 
     Timer1 = ui::Named(new QTimer(this), "Timer1");
@@ -254,6 +268,10 @@ void TForm1::BuildControls() {
     connect(ComboBox1, &QComboBox::activated, this, [this] { Guarded([this] { RadioGroup1Click(); }); });
     connect(N6, &QAction::triggered, this, [this] { Guarded([this] { N6Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
+    connect(StopSync, &QPushButton::clicked, this, [this] {
+        stopRequested_ = true;
+        StopSync->setEnabled(false); // taken: the run ends after the programme in hand
+    });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { Guarded([this] { Button4Click(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(FindNewTvTimer1, &QTimer::timeout, this, [this] { FindNewTvTimer1Timer(); });
@@ -349,7 +367,26 @@ void TForm1::AddStatusLine(std::string_view line) {
 }
 
 void TForm1::UpdateDataClick() {
-    sync_->UpdateData(); // a click or a tick during the synchronisation's own PumpMessages is ignored there
+    if (sync_->Running()) return; // a click or a tick during the synchronisation's own PumpMessages
+    stopRequested_ = false;
+    struct HideProgress {
+        TForm1& form;
+        ~HideProgress() {
+            form.SyncProgress->hide();
+            form.StopSync->hide();
+        }
+    } hide{*this};
+    sync_->UpdateData();
+}
+
+void TForm1::ShowSyncProgress(int done, int total) {
+    if (!SyncProgress->isVisible() && total > 0) {
+        SyncProgress->show();
+        StopSync->setEnabled(true);
+        StopSync->show();
+    }
+    SyncProgress->setMaximum(std::max(total, 1));
+    SyncProgress->setValue(done);
 }
 
 void TForm1::N6Click() {

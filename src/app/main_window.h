@@ -18,6 +18,7 @@ class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -108,6 +109,9 @@ public:
     void GoToSavedRecNo();
     // Re-reads the current row from the store (after the editor closes or a status changed).
     void RefreshCurrentRow();
+    // The synchronisation's progress bar and "Прервать" (shown from the first announced programme on).
+    void ShowSyncProgress(int done, int total);
+    bool SyncStopRequested() const { return stopRequested_; }
     // Re-reads every list row of these programmes (after a gluing or an export changed their statuses).
     void RefreshProgrammeRows(const std::vector<std::int64_t>& dateKeys);
     // Opens the list's current programme in the editor (Button4 and a double click in DBGrid1), unless it is not
@@ -144,6 +148,10 @@ public:
     QComboBox* ComboBox1;
     QTableView* DBGrid1;
     QComboBox* StatusBox;
+    // Shown while a synchronisation downloads: the announced programmes behind ("3 из 10") and the button that
+    // ends the run after the programme in hand.
+    QProgressBar* SyncProgress;
+    QPushButton* StopSync;
     QAction* N5;
     QMenu* Xmltv1;
     QAction* XmltvExport1;
@@ -181,6 +189,7 @@ private:
     void ReadSettings();
     // Runs a handler; an error that escapes it is shown by the standard error display.
     template <class F> void Guarded(F&& handler);
+    bool stopRequested_ = false;
 
     platform::ProgramFolders folders_;
     platform::InstallationSettings installation_;

@@ -105,6 +105,9 @@ int RunSync(const Context& ctx) {
     case net::SyncEnd::Interrupted:
         host.Print(stderr, "the downloads were interrupted");
         return 1;
+    case net::SyncEnd::Stopped:
+        host.Print(stderr, "the downloads were stopped; the rest stays announced for the next run");
+        return 1;
     case net::SyncEnd::EndedEarly:
         // A failed exchange has said why on stderr already; a reply without data has said nothing.
         if (result.endingResult == net::kResultNoPayload)

@@ -230,7 +230,14 @@ SyncResult Synchronisation::UpdateData() {
                           "PROGRAM.VARIANT, PROGRAM.TEXT, PROGRAM.TYPES, PROGRAM.COUNTS from PROGRAM where "
                           "PROGRAM.STATUS is NULL");
     result.end = SyncEnd::Completed;
+    const int total = static_cast<int>(waiting.size());
+    int done = -1;
     for (const store::Row& row : waiting) {
+        host_.Progress(++done, total);
+        if (host_.StopRequested()) {
+            result.end = SyncEnd::Stopped;
+            break;
+        }
         const std::string key = std::to_string(row["DATEKEY"].AsInt());
         // Shared store: the claim, and with it the whole download, in a transaction of its own (see SharedStore).
         std::optional<store::Transaction> claim;
@@ -282,6 +289,7 @@ SyncResult Synchronisation::UpdateData() {
         host_.PumpMessages();
     }
 
+    if (result.end == SyncEnd::Completed) host_.Progress(total, total);
     host_.StatusLine(std::string(kSummaryStart) + std::to_string(result.downloaded) + std::string(kSummaryEnd));
     host_.RefreshList();
     return result;

@@ -39,6 +39,14 @@ public:
     virtual void RememberListRow() = 0;
     // Rebuilds the list (RadioGroup1Click), goes to the first row and forward SavedRecNo - 1 rows when it is > 1.
     virtual void RefreshList() = 0;
+    // `done` of the `total` announced programmes are behind (stored, skipped or left announced); called before the
+    // first download and after each.
+    virtual void Progress(int done, int total) {
+        (void)done;
+        (void)total;
+    }
+    // The user asked to stop: the run ends before the next programme (the one in hand is finished first).
+    virtual bool StopRequested() { return false; }
 };
 
 struct SyncOptions {
@@ -53,6 +61,7 @@ struct SyncOptions {
 enum class SyncEnd {
     Completed,      // ran to its end: summary line written and list refreshed
     Interrupted,    // the downloads were left on a network or HTTP failure; summary and list refresh still done
+    Stopped,        // the user stopped the downloads; the rest stays announced; summary and list refresh still done
     EndedEarly,     // the login or rules request failed (-1, -2) or brought no payload (3); nothing refreshed
     NewVersion,     // the server announced a new version (downloaded and handled when the options allow; a program
                     // installed by the package tells kUpdateThroughPackagesMessage instead)

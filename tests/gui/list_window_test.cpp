@@ -22,6 +22,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -218,5 +220,52 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
     EXPECT_EQ(form->RecNo(), 5);
     EXPECT_EQ(form->MarkedRows(), (std::vector<int>{1, 3, 5}));
     SaveShot(form.get(), "main_after_export"); // marked rows stay green, their status bold
+    form->close();
+}
+
+// A synchronisation shows its progress over the announced programmes, and "Прервать" ends it after the programme in
+// hand: the two downloaded stay, the rest stays announced, and the next run fetches exactly those.
+TEST_F(ListWindowTest, SynchronisationShowsItsProgressAndStopsWhenAsked) {
+    ServiceProcess service({"--port", "0", "--channels", "8", "--start-date", "05.01.2024"});
+    ASSERT_GT(service.Port(), 0);
+    const std::string host = "127.0.0.1:" + std::to_string(service.Port());
+    platform::InstallationSettings installation = platform::ReadInstallationSettings(ExeDir());
+    installation.primaryHost = installation.backupHost = host;
+    platform::WriteInstallationSettings(ExeDir(), installation);
+    Settings::WriteText("UserID", net::EncodeUserId(net::CredentialString(1234, "tvdemo"), net::SeededAddends(7)));
+    Settings::WriteInt("FindNewTv", 0);
+    auto form = MakeForm();
+    form->show();
+    form->resize(1017, 502);
+
+    std::vector<QString> shown; // the bar's text at every step
+    bool stopShownWithBar = true;
+    int stopAt = 2;
+    QObject::connect(form->SyncProgress, &QProgressBar::valueChanged, form.get(), [&](int value) {
+        shown.push_back(form->SyncProgress->text());
+        stopShownWithBar = stopShownWithBar && form->StopSync->isVisible() && form->SyncProgress->isVisible();
+        if (value == 1) SaveShot(form.get(), "main_mid_sync");
+        if (value == stopAt) form->StopSync->click();
+    });
+    form->UpdateDataClick();
+    const auto announced = [&] {
+        return store::Query(form->IBTransaction1(), "select count(*) from PROGRAM where STATUS is null")[0][0].AsInt();
+    };
+    ASSERT_GE(shown.size(), 3u);
+    const int total = static_cast<int>(announced()) + 2;
+    EXPECT_EQ(shown[1], QString("1 из %1").arg(total));
+    EXPECT_EQ(shown.back(), QString("2 из %1").arg(total));
+    EXPECT_TRUE(stopShownWithBar);
+    EXPECT_FALSE(form->SyncProgress->isVisible()) << "the bar goes with the run";
+    EXPECT_FALSE(form->StopSync->isVisible());
+    EXPECT_EQ(StatusLines(*form).back(), "Всего загружено: 2 новых программ.");
+    EXPECT_GT(announced(), 0);
+
+    shown.clear();
+    stopAt = -1;
+    form->UpdateDataClick(); // the rest, and only the rest
+    EXPECT_EQ(announced(), 0);
+    EXPECT_EQ(StatusLines(*form).back(), QString("Всего загружено: %1 новых программ.").arg(total - 2));
+    EXPECT_EQ(shown.back(), QString("%1 из %1").arg(total - 2));
     form->close();
 }
