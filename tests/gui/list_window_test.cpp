@@ -68,6 +68,18 @@ protected:
             keys.push_back(form.IBDataSet1->Row(r).dateKey);
         return keys;
     }
+    // The installation's servers are the stand-in, the demo account is stored, the automatic check is off; gives
+    // the stand-in's host.
+    std::string UseService(const ServiceProcess& service) const {
+        const std::string host = "127.0.0.1:" + std::to_string(service.Port());
+        platform::InstallationSettings installation = platform::ReadInstallationSettings(ExeDir());
+        installation.primaryHost = installation.backupHost = host;
+        platform::WriteInstallationSettings(ExeDir(), installation);
+        Settings::WriteText("UserID",
+                            net::EncodeUserId(net::CredentialString(1234, "tvdemo"), net::SeededAddends(7)));
+        Settings::WriteInt("FindNewTv", 0);
+        return host;
+    }
     // The rows whose header carries the current-row mark.
     static std::vector<int> MarkedInRowHeader(TForm1& form) {
         std::vector<int> rows;
@@ -139,12 +151,7 @@ TEST_F(ListWindowTest, FiltersRebuildTheListAndTheRowComesBack) {
 TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
     ServiceProcess service({"--port", "0", "--channels", "8", "--start-date", "05.01.2024"});
     ASSERT_GT(service.Port(), 0);
-    const std::string host = "127.0.0.1:" + std::to_string(service.Port());
-    platform::InstallationSettings installation = platform::ReadInstallationSettings(ExeDir());
-    installation.primaryHost = installation.backupHost = host;
-    platform::WriteInstallationSettings(ExeDir(), installation);
-    Settings::WriteText("UserID", net::EncodeUserId(net::CredentialString(1234, "tvdemo"), net::SeededAddends(7)));
-    Settings::WriteInt("FindNewTv", 0);
+    const std::string host = UseService(service);
 
     auto form = MakeForm();
     form->show();
@@ -228,12 +235,7 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
 TEST_F(ListWindowTest, SynchronisationShowsItsProgressAndStopsWhenAsked) {
     ServiceProcess service({"--port", "0", "--channels", "8", "--start-date", "05.01.2024"});
     ASSERT_GT(service.Port(), 0);
-    const std::string host = "127.0.0.1:" + std::to_string(service.Port());
-    platform::InstallationSettings installation = platform::ReadInstallationSettings(ExeDir());
-    installation.primaryHost = installation.backupHost = host;
-    platform::WriteInstallationSettings(ExeDir(), installation);
-    Settings::WriteText("UserID", net::EncodeUserId(net::CredentialString(1234, "tvdemo"), net::SeededAddends(7)));
-    Settings::WriteInt("FindNewTv", 0);
+    const std::string host = UseService(service);
     auto form = MakeForm();
     form->show();
     form->resize(1017, 502);
