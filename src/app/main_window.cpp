@@ -376,7 +376,8 @@ void TForm1::UpdateDataClick() {
             form.StopSync->hide();
         }
     } hide{*this};
-    sync_->UpdateData();
+    lastDownloaded_ = 0;
+    lastDownloaded_ = sync_->UpdateData().downloaded;
 }
 
 void TForm1::ShowSyncProgress(int done, int total) {
@@ -612,7 +613,16 @@ void TForm1::FindNewTvClick() {
 
 void TForm1::FindNewTvTimer1Timer() {
     FindNewTvTimer1->stop(); // ticks never overlap: the next check comes 5 minutes after this one ends
+    lastDownloaded_ = 0;
     Guarded([this] { UpdateDataClick(); });
+    // New programmes found while the user is elsewhere: the desktop says so, and a click brings the list back.
+    if (lastDownloaded_ > 0 && (isMinimized() || !isActiveWindow()))
+        ui::Notifications::Show(ui::kApplicationTitle, QStringLiteral("Загружено новых программ: %1").arg(lastDownloaded_),
+                                [this] {
+                                    showNormal();
+                                    raise();
+                                    activateWindow();
+                                });
     if (FindNewTv->isChecked()) FindNewTvTimer1->start();
 }
 

@@ -190,6 +190,7 @@ private:
     // Runs a handler; an error that escapes it is shown by the standard error display.
     template <class F> void Guarded(F&& handler);
     bool stopRequested_ = false;
+    int lastDownloaded_ = 0; // programmes the last synchronisation of this window stored
 
     platform::ProgramFolders folders_;
     platform::InstallationSettings installation_;

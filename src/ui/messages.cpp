@@ -3,6 +3,7 @@
 
 #include "store/store_error.h"
 #include "ui/text_codec.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <cstdlib>
 
 namespace orlamo::ui {
@@ -29,6 +31,8 @@ struct HookState {
     std::vector<QString> askedDefaults;
     std::deque<QString> fileTypes;
     std::vector<QString> askedFilters;
+    std::vector<ShownNotification> notifications;
+    std::function<void()> lastNotificationClick;
 
     HookState() {
         if (const char* p = std::getenv("ORLAMO_MESSAGE_LOG"); p && *p) {
@@ -183,6 +187,8 @@ void Messages::SetHookMode(bool on) {
     st.answers.clear();
     st.fileNames.clear();
     st.fileTypes.clear();
+    st.notifications.clear();
+    st.lastNotificationClick = nullptr;
 }
 
 void Messages::SetNextAnswer(Answer a) {
@@ -273,6 +279,38 @@ void FileDialogs::SetNextFileType(QString filter) {
 }
 const std::vector<QString>& FileDialogs::AskedFilters() {
     return State().askedFilters;
+}
+
+
+void Notifications::Show(const QString& title, const QString& text, std::function<void()> onClick) {
+    HookState& st = State();
+    if (st.on) {
+        st.notifications.push_back({title, text});
+        st.lastNotificationClick = std::move(onClick);
+        return;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    // One tray icon for the run, made at the first notification; a click on the message runs the latest action.
+    static QSystemTrayIcon* tray = nullptr;
+    static std::function<void()> clicked;
+    if (!tray) {
+        tray = new QSystemTrayIcon(QApplication::windowIcon(), qApp);
+        tray->setToolTip(kApplicationTitle);
+        QObject::connect(tray, &QSystemTrayIcon::messageClicked, tray, [] {
+            if (clicked) clicked();
+        });
+    }
+    clicked = std::move(onClick);
+    tray->show();
+    tray->showMessage(title, text, QApplication::windowIcon());
+}
+
+const std::vector<ShownNotification>& Notifications::Shown() {
+    return State().notifications;
+}
+
+void Notifications::ClickLast() {
+    if (const auto action = State().lastNotificationClick) action();
 }
 
 } // namespace orlamo::ui

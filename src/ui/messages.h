@@ -80,4 +80,20 @@ public:
     static const std::vector<QString>& AskedFilters();
 };
 
+// A desktop notification: a message of the system tray that does not wait for an answer. Clicking it runs the
+// action it was shown with (bringing the window to the front).
+struct ShownNotification {
+    QString title;
+    QString text;
+};
+
+class Notifications {
+public:
+    // Shows the notification through the desktop's system tray when there is one (nothing otherwise); in the
+    // Messages hook mode it is recorded instead and ClickLast() stands for the user's click.
+    static void Show(const QString& title, const QString& text, std::function<void()> onClick);
+    static const std::vector<ShownNotification>& Shown();
+    static void ClickLast();
+};
+
 } // namespace orlamo::ui

@@ -271,3 +271,27 @@ TEST_F(ListWindowTest, SynchronisationShowsItsProgressAndStopsWhenAsked) {
     EXPECT_EQ(shown.back(), QString("%1 из %1").arg(total - 2));
     form->close();
 }
+
+// The automatic check that finds new programmes while the window is minimised says so on the desktop; a click on the
+// notification brings the window back. With nothing new, or the window in front, nothing is shown.
+TEST_F(ListWindowTest, AutomaticCheckTellsTheDesktopWhenMinimised) {
+    ServiceProcess service({"--port", "0", "--channels", "2", "--start-date", "05.01.2024"});
+    ASSERT_GT(service.Port(), 0);
+    UseService(service);
+    auto form = MakeForm();
+    form->show();
+    form->showMinimized();
+    form->FindNewTvTimer1Timer();
+    const auto announced =
+        store::Query(form->IBTransaction1(), "select count(*) from PROGRAM where STATUS is not null")[0][0].AsInt();
+    ASSERT_GT(announced, 0);
+    ASSERT_EQ(ui::Notifications::Shown().size(), 1u);
+    EXPECT_EQ(ui::Notifications::Shown()[0].title, "Orlamo");
+    EXPECT_EQ(ui::Notifications::Shown()[0].text, QString("Загружено новых программ: %1").arg(announced));
+    ui::Notifications::ClickLast();
+    EXPECT_FALSE(form->isMinimized());
+
+    form->FindNewTvTimer1Timer(); // nothing new
+    EXPECT_EQ(ui::Notifications::Shown().size(), 1u);
+    form->close();
+}
