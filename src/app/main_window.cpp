@@ -80,7 +80,7 @@ public:
         form_.RadioGroup1Click();
         form_.GoToSavedRecNo();
     }
-    void Progress(int done, int total) override { form_.ShowSyncProgress(done, total); }
+    void Progress(int done, int total) override { form_.ShowProgress(done, total, true); }
     bool StopRequested() override { return form_.SyncStopRequested(); }
 
 private:
@@ -104,6 +104,7 @@ public:
     void Exported(std::int64_t dateKey, const std::filesystem::path&) override {
         form_.RefreshProgrammeRows({dateKey});
     }
+    void Progress(int done, int total) override { form_.ShowProgress(done, total, false); }
 
 private:
     TForm1& form_;
@@ -369,25 +370,25 @@ void TForm1::AddStatusLine(std::string_view line) {
 void TForm1::UpdateDataClick() {
     if (sync_->Running()) return; // a click or a tick during the synchronisation's own PumpMessages
     stopRequested_ = false;
-    struct HideProgress {
-        TForm1& form;
-        ~HideProgress() {
-            form.SyncProgress->hide();
-            form.StopSync->hide();
-        }
-    } hide{*this};
+    const ProgressShown progress(*this);
     lastDownloaded_ = 0;
     lastDownloaded_ = sync_->UpdateData().downloaded;
 }
 
-void TForm1::ShowSyncProgress(int done, int total) {
+void TForm1::ShowProgress(int done, int total, bool stoppable) {
     if (!SyncProgress->isVisible() && total > 0) {
+        SyncProgress->reset(); // a new run: nothing of the former one's count
         SyncProgress->show();
         StopSync->setEnabled(true);
-        StopSync->show();
+        StopSync->setVisible(stoppable);
     }
     SyncProgress->setMaximum(std::max(total, 1));
     SyncProgress->setValue(done);
+}
+
+TForm1::ProgressShown::~ProgressShown() {
+    form.SyncProgress->hide();
+    form.StopSync->hide();
 }
 
 void TForm1::N6Click() {
@@ -423,6 +424,7 @@ void TForm1::N5Click() {
             form.DBGrid1->setUpdatesEnabled(true);
         }
     } resume{*this};
+    const ProgressShown progress(*this);
     FormExportHost host(*this, *ui_);
     list::ExportOptions options;
     options.fileFormat = FileFormat;

@@ -109,8 +109,14 @@ public:
     void GoToSavedRecNo();
     // Re-reads the current row from the store (after the editor closes or a status changed).
     void RefreshCurrentRow();
-    // The synchronisation's progress bar and "Прервать" (shown from the first announced programme on).
-    void ShowSyncProgress(int done, int total);
+    // The progress bar of a long run (a synchronisation, with "Прервать"; the export of marked programmes),
+    // shown from its first step on and hidden when the run's ProgressShown ends.
+    void ShowProgress(int done, int total, bool stoppable);
+    struct ProgressShown {
+        TForm1& form;
+        explicit ProgressShown(TForm1& f) : form(f) {}
+        ~ProgressShown();
+    };
     bool SyncStopRequested() const { return stopRequested_; }
     // Re-reads every list row of these programmes (after a gluing or an export changed their statuses).
     void RefreshProgrammeRows(const std::vector<std::int64_t>& dateKeys);

@@ -213,7 +213,14 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
     ASSERT_TRUE(ui::FileDialogs::ChooseSaveFile(QString(), QStringLiteral("Склейка")));
     ui::FileDialogs::SetNextFileName(QString::fromStdString((out.path() / "first.txt").string()));
     const std::size_t dialogsBefore = ui::FileDialogs::AskedDefaults().size();
+    QStringList exportSteps; // the progress bar during the export: the marked programmes, no "Прервать"
+    const auto stepWatch = QObject::connect(form->SyncProgress, &QProgressBar::valueChanged, form.get(), [&] {
+        exportSteps << form->SyncProgress->text() + (form->StopSync->isVisible() ? " +stop" : "");
+    });
     form->N5->trigger();
+    QObject::disconnect(stepWatch);
+    EXPECT_EQ(exportSteps, (QStringList{"0 из 3", "1 из 3", "2 из 3", "3 из 3"}));
+    EXPECT_FALSE(form->SyncProgress->isVisible());
     ASSERT_EQ(ui::FileDialogs::AskedDefaults().size(), dialogsBefore + 1);
     EXPECT_EQ(ui::FileDialogs::AskedDefaults().back(), pagesFolder + "/" + ui::FromCp1251(firstName));
     EXPECT_EQ(ui::FileDialogs::LastFolder(), QString::fromStdString(out.path().string()));

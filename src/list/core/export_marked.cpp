@@ -87,6 +87,7 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
 
     int number = 0;
     for (const std::int64_t key : markedKeys) {
+        host.Progress(number, result.marked);
         ++number;
         const store::Row row = ProgrammeRow(tx, key, "FILENAME, CHENELID, VARIANT, SUBVARIANT, TEXT");
         const std::string fileName = row[0].BytesOrEmpty();
@@ -128,6 +129,7 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
         result.files.push_back(target);
         host.Exported(key, target);
     }
+    host.Progress(result.marked, result.marked);
     return result;
 }
 

@@ -32,6 +32,11 @@ public:
     virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
     // The programme `dateKey` was written to `file` and its status set: the window refreshes that row.
     virtual void Exported(std::int64_t dateKey, const std::filesystem::path& file) = 0;
+    // `done` of the `total` marked programmes are behind (written or skipped); before the first and after each.
+    virtual void Progress(int done, int total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 struct ExportOptions {
