@@ -371,7 +371,6 @@ void TForm1::UpdateDataClick() {
     if (sync_->Running()) return; // a click or a tick during the synchronisation's own PumpMessages
     stopRequested_ = false;
     const ProgressShown progress(*this);
-    lastDownloaded_ = 0;
     lastDownloaded_ = sync_->UpdateData().downloaded;
 }
 
