@@ -59,8 +59,8 @@ TProgInstall::TProgInstall(QWidget* parent) : QDialog(parent) {
     Label5 = ui::Named(new QLabel(QStringLiteral("Пароль:"), GBoxProxy), "Label5");
     Edit5 = ui::Named(MaskedEdit(GBoxProxy), "Edit5");
 
-    BtnSave = ui::Named(new QPushButton(QStringLiteral("Сохранить"), this), "BtnSave");
-    BtnClose = ui::Named(new QPushButton(QStringLiteral("Закрыть"), this), "BtnClose");
+    BtnSave = ui::Named(new QPushButton(QStringLiteral("&Сохранить"), this), "BtnSave");
+    BtnClose = ui::Named(new QPushButton(QStringLiteral("&Закрыть"), this), "BtnClose");
     BtnSave->setAutoDefault(false);
     BtnClose->setAutoDefault(false);
     BtnSave->setDefault(true); // Enter in any field saves
@@ -94,6 +94,8 @@ TProgInstall::TProgInstall(QWidget* parent) : QDialog(parent) {
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize); // a fixed border
 
+    // The account, the proxy switch and its four fields, then the buttons.
+    ui::SetTabOrder({EdtLogin, EdtPassword, cbProxy, Edit2, Edit3, Edit4, Edit5, BtnSave, BtnClose});
     SetProxyFieldsEnabled(false);
 
     connect(cbProxy, &QCheckBox::clicked, this, [this] { cbProxyClick(); });

@@ -59,6 +59,7 @@
 #include <exception>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace orlamo::app {
 
@@ -192,9 +193,9 @@ void TForm1::BuildControls() {
     setCentralWidget(central);
 
     UpdateData = ui::Named(new QToolButton(central), "UpdateData");
-    UpdateData->setText(QStringLiteral("Обновить"));
+    UpdateData->setText(QStringLiteral("&Обновить"));
     UpdateData->setMinimumSize(100, 40);
-    Button4 = ui::Named(new QPushButton(QStringLiteral("Просмотреть программу"), central), "Button4");
+    Button4 = ui::Named(new QPushButton(QStringLiteral("&Просмотреть программу"), central), "Button4");
     Button4->setMinimumHeight(40);
 
     RadioGroup1 = ui::Named(new QGroupBox(QStringLiteral("Показывать"), central), "RadioGroup1");
@@ -225,7 +226,7 @@ void TForm1::BuildControls() {
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     PopupMenu1 = ui::Named(new QMenu(this), "PopupMenu1");
-    N6 = ui::Named(PopupMenu1->addAction(QStringLiteral("Перечитать эту программу")), "N6");
+    N6 = ui::Named(PopupMenu1->addAction(QStringLiteral("&Перечитать эту программу")), "N6");
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
 
@@ -245,7 +246,7 @@ void TForm1::BuildControls() {
     SyncProgress = ui::Named(new QProgressBar(central), "SyncProgress");
     SyncProgress->setFormat(QStringLiteral("%v из %m"));
     SyncProgress->hide();
-    StopSync = ui::Named(new QPushButton(QStringLiteral("Прервать"), central), "StopSync");
+    StopSync = ui::Named(new QPushButton(QStringLiteral("П&рервать"), central), "StopSync");
     StopSync->setToolTip(QStringLiteral("Закончить обновление после программы, которая загружается сейчас"));
     StopSync->hide();
     auto* progress = new QHBoxLayout;
@@ -258,6 +259,14 @@ void TForm1::BuildControls() {
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(progress);
     layout->addWidget(StatusBox);
+
+    // Tab walks the window as it reads: the two buttons, the list choice and its date, the list, the stop button of
+    // a running synchronisation, the status log. The menu bar is Alt's (or F10's).
+    std::vector<QWidget*> order{UpdateData, Button4};
+    for (QAbstractButton* b : RadioGroup1Items->buttons())
+        order.push_back(b);
+    order.insert(order.end(), {ComboBox1, DBGrid1, StopSync, StatusBox});
+    ui::SetTabOrder(order);
 
     Timer1 = ui::Named(new QTimer(this), "Timer1");
     Timer1->setInterval(1000);
@@ -281,20 +290,20 @@ void TForm1::BuildControls() {
 void TForm1::BuildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    N5 = ui::Named(bar->addAction(QStringLiteral("Выгрузить отмеченные программы в файлы")), "N5");
+    N5 = ui::Named(bar->addAction(QStringLiteral("&Выгрузить отмеченные программы в файлы")), "N5");
     N7 = ui::Named(bar->addAction(QStringLiteral("|")), "N7");
     N7->setEnabled(false);
-    N1 = ui::Named(bar->addAction(QStringLiteral("Склейка по дням")), "N1");
+    N1 = ui::Named(bar->addAction(QStringLiteral("&Склейка по дням")), "N1");
     N8 = ui::Named(bar->addAction(QStringLiteral("|")), "N8");
     N8->setEnabled(false);
 
-    N2 = ui::Named(bar->addMenu(QStringLiteral("Настройки")), "N2");
-    N3 = ui::Named(N2->addMenu(QStringLiteral("Формат сохранения документов")), "N3");
+    N2 = ui::Named(bar->addMenu(QStringLiteral("&Настройки")), "N2");
+    N3 = ui::Named(N2->addMenu(QStringLiteral("&Формат сохранения документов")), "N3");
     FormatGroup = ui::Named(new QActionGroup(this), "FormatGroup");
     FormatGroup->setExclusive(true);
-    const std::pair<const char*, QString> formats[] = {{"TXT1", QStringLiteral("в формате TXT")},
-                                                       {"RTF1", QStringLiteral("в формате RTF")},
-                                                       {"DOS1", QStringLiteral("в формате DOS")}};
+    const std::pair<const char*, QString> formats[] = {{"TXT1", QStringLiteral("в формате &TXT")},
+                                                       {"RTF1", QStringLiteral("в формате &RTF")},
+                                                       {"DOS1", QStringLiteral("в формате &DOS")}};
     QAction* formatItems[3];
     for (int i = 0; i < 3; ++i) {
         formatItems[i] = ui::Named(N3->addAction(formats[i].second), formats[i].first);
@@ -307,21 +316,21 @@ void TForm1::BuildMenu() {
     DOS1 = formatItems[2];
     TXT1->setChecked(true);
 
-    FindNewTv = ui::Named(N2->addAction(QStringLiteral("Проверять новые программы каждые 5 минут")), "FindNewTv");
+    FindNewTv = ui::Named(N2->addAction(QStringLiteral("&Проверять новые программы каждые 5 минут")), "FindNewTv");
     FindNewTv->setCheckable(true);
     FindNewTv->setChecked(true);
-    ShiftTime = ui::Named(N2->addAction(QStringLiteral("Автоматически адаптировать часовой пояс (платная услуга)")),
+    ShiftTime = ui::Named(N2->addAction(QStringLiteral("&Автоматически адаптировать часовой пояс (платная услуга)")),
                           "ShiftTime");
     ShiftTime->setCheckable(true);
     ShiftTime->setChecked(true);
-    N4 = ui::Named(N2->addAction(QStringLiteral("Регистрация")), "N4");
+    N4 = ui::Named(N2->addAction(QStringLiteral("&Регистрация")), "N4");
     N9 = ui::Named(N2->addSeparator(), "N9");
-    Reset1 = ui::Named(N2->addAction(QStringLiteral("Удалить все программы. (Reset!)")), "Reset1");
+    Reset1 = ui::Named(N2->addAction(QStringLiteral("&Удалить все программы. (Reset!)")), "Reset1");
 
-    Xmltv1 = ui::Named(bar->addMenu(QStringLiteral("XMLTV")), "Xmltv1");
-    XmltvExport1 = ui::Named(Xmltv1->addAction(QStringLiteral("Выгрузить отмеченные программы в файл XMLTV")),
-                             "XmltvExport1");
-    XmltvImport1 = ui::Named(Xmltv1->addAction(QStringLiteral("Загрузить программы из файла XMLTV")), "XmltvImport1");
+    Xmltv1 = ui::Named(bar->addMenu(QStringLiteral("&XMLTV")), "Xmltv1");
+    XmltvExport1 =
+        ui::Named(Xmltv1->addAction(QStringLiteral("&Выгрузить отмеченные программы в файл XMLTV")), "XmltvExport1");
+    XmltvImport1 = ui::Named(Xmltv1->addAction(QStringLiteral("&Загрузить программы из файла XMLTV")), "XmltvImport1");
     connect(XmltvExport1, &QAction::triggered, this, [this] { Guarded([this] { XmltvExport1Click(); }); });
     connect(XmltvImport1, &QAction::triggered, this, [this] { Guarded([this] { XmltvImport1Click(); }); });
 

@@ -3,6 +3,7 @@
 #include "editor/editor_gluing_panel.h"
 
 #include "ui/text_codec.h"
+#include "ui/widgets.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -64,7 +65,7 @@ EditorGluingPanel::EditorGluingPanel(QWidget* parent) : QWidget(parent) {
 
     SpeedButton3 = new QToolButton(this);
     SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setText(QStringLiteral("Показать"));
+    SpeedButton3->setText(QStringLiteral("&Показать"));
     SpeedButton3->setMinimumSize(90, 40);
 
     grid->addWidget(CheckListBox1, 0, 0);
@@ -107,6 +108,15 @@ void EditorGluingPanel::Fill(std::string dateText, const std::vector<editor::Glu
         radios->addWidget(b, i % perColumn, i / perColumn); // column by column
     }
     RadioGroup1Items->button(0)->setChecked(true);
+    ui::SetTabOrder(TabChain()); // the new days in their places
+}
+
+std::vector<QWidget*> EditorGluingPanel::TabChain() const {
+    std::vector<QWidget*> chain{CheckListBox1, CheckBox3};
+    for (QAbstractButton* b : RadioGroup1Items->buttons())
+        chain.push_back(b);
+    chain.push_back(SpeedButton3);
+    return chain;
 }
 
 void EditorGluingPanel::CheckBox3Click() {

@@ -33,6 +33,8 @@ public:
     editor::GlueRequest Request() const;
 
     void CheckBox3Click();
+    // The panel's controls in the order Tab walks them: the channels, "all", the days, "Показать".
+    std::vector<QWidget*> TabChain() const;
 
 signals:
     void SpeedButton3Clicked();

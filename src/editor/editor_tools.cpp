@@ -90,26 +90,26 @@ void EditorTools::Guarded(const std::function<void()>& tool) {
 void EditorTools::BuildMenus() {
     PopupMenu1 = new QMenu(window_);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    AddItems(PopupMenu1, {{&N8, "N8", "Копировать"},
-                          {&N4, "N4", "Выделить ВСЕ"},
+    AddItems(PopupMenu1, {{&N8, "N8", "&Копировать"},
+                          {&N4, "N4", "&Выделить ВСЕ"},
                           {nullptr, "N9", nullptr},
-                          {&N10, "N10", "Вставить строку"},
-                          {&N11, "N11", "Удалить строку"},
+                          {&N10, "N10", "Вст&авить строку"},
+                          {&N11, "N11", "&Удалить строку"},
                           {nullptr, "N6", nullptr},
-                          {&N1, "N1", "Как в предложениях."},
-                          {&N2, "N2", "все строчные"},
-                          {&N3, "N3", "ВСЕ ПРОПИСНЫЕ"},
-                          {&N5, "N5", "Все Слова С Заглавных"}});
+                          {&N1, "N1", "Как в &предложениях."},
+                          {&N2, "N2", "все &строчные"},
+                          {&N3, "N3", "ВСЕ П&РОПИСНЫЕ"},
+                          {&N5, "N5", "Все Слова С &Заглавных"}});
 
     MainMenu1 = new QMenuBar(window_);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    AddItems(MainMenu1, {{&N7, "N7", "Текст "},
-                         {&N12, "N12", "Таблица "},
-                         {&N13, "N13", "Сокращенка "},
-                         {&XML1, "XML1", "XML - вариант программы"},
-                         {&XmltvFile1, "XmltvFile1", "XMLTV - выгрузка в файл"},
-                         {&N15, "N15", "Редактор автозамен слов (новая услуга)"},
-                         {&N14, "N14", "Редактор сокращенного варианта"}});
+    AddItems(MainMenu1, {{&N7, "N7", "&Текст "},
+                         {&N12, "N12", "Та&блица "},
+                         {&N13, "N13", "Со&кращенка "},
+                         {&XML1, "XML1", "&XML - вариант программы"},
+                         {&XmltvFile1, "XmltvFile1", "XMLTV - &выгрузка в файл"},
+                         {&N15, "N15", "Редактор &автозамен слов (новая услуга)"},
+                         {&N14, "N14", "&Редактор сокращенного варианта"}});
     N12->setCheckable(true);
     N12->setChecked(true);
 
@@ -164,7 +164,7 @@ void EditorTools::BuildToolBar(QWidget* parent) {
         return line;
     };
 
-    SpeedButton7 = button("SpeedButton7", QStringLiteral("Сохранить"), QStringLiteral("Сохранить склейку по дням"),
+    SpeedButton7 = button("SpeedButton7", QStringLiteral("&Сохранить"), QStringLiteral("Сохранить склейку по дням"),
                           st->standardIcon(QStyle::SP_DialogSaveButton));
     separator("ToolButton1");
     SpeedButton6 = button("SpeedButton6", {}, {}, st->standardIcon(QStyle::SP_FileIcon));
@@ -191,14 +191,14 @@ void EditorTools::BuildToolBar(QWidget* parent) {
     ComboBox1->setEditable(false);
     ComboBox1->setMinimumWidth(140);
     row->addWidget(ComboBox1);
-    SpeedButton2 = button("SpeedButton2", QStringLiteral("Выполнить автозамену"), {});
+    SpeedButton2 = button("SpeedButton2", QStringLiteral("Выполнить авто&замену"), {});
     SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolButton10 = separator("ToolButton10");
     BtnGroupDubl =
-        button("BtnGroupDubl", QStringLiteral("Сбор дублированных"), QStringLiteral("Сбор дублированных передач"));
+        button("BtnGroupDubl", QStringLiteral("Сбор &дублированных"), QStringLiteral("Сбор дублированных передач"));
     BtnGroupDubl->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolButton13 = separator("ToolButton13");
-    SokrStart = button("SokrStart", QStringLiteral("Сократить программу"), {});
+    SokrStart = button("SokrStart", QStringLiteral("С&ократить программу"), {});
     SokrStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
     row->addStretch();
 
@@ -212,6 +212,11 @@ void EditorTools::BuildToolBar(QWidget* parent) {
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
     connect(SokrStart, &QToolButton::clicked, this, [this] { Guarded([this] { SokrStartClick(); }); });
     connect(BtnGroupDubl, &QToolButton::clicked, this, [this] { Guarded([this] { BtnGroupDublClick(); }); });
+}
+
+std::vector<QWidget*> EditorTools::TabChain() const {
+    return {SpeedButton7, SpeedButton6, SpeedButton9, SpeedButton10, SpeedButton1, SpeedButton5,
+            SpeedButton8, SysButton,    ComboBox1,    SpeedButton2,  BtnGroupDubl, SokrStart};
 }
 
 void EditorTools::PopUp(const QPoint& at) {

@@ -37,6 +37,8 @@ public:
 
     QMenuBar* MainMenu() const { return MainMenu1; }
     QToolBar* ToolBar() const { return TextBar; }
+    // The toolbar's controls in the order Tab walks them, left to right.
+    std::vector<QWidget*> TabChain() const;
     void PopUp(const QPoint& at);
 
     // At every show: the blank marks button raised, the abbreviation rules and the categories read again.

@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <utility>
+#include <vector>
 
 namespace orlamo {
 
@@ -67,6 +68,12 @@ void TChenelTab::BuildControls() {
     inner->addWidget(StringGrid1, 1);
     layout->addWidget(GroupBox1, 1);
     tools_->SetViews(*StringGrid1, *RichMemo);
+    // Top to bottom: the gluing choices, the toolbar, then the text or the table (one of them is shown).
+    std::vector<QWidget*> order = Panel1->TabChain();
+    for (QWidget* w : tools_->TabChain())
+        order.push_back(w);
+    order.insert(order.end(), {RichMemo, StringGrid1});
+    ui::SetTabOrder(order);
     ConnectCommands();
 }
 

@@ -34,9 +34,9 @@ TReplaceForm::TReplaceForm(QWidget* parent) : QDialog(parent) {
     fields->addWidget(Label2, 1, 0);
     fields->addWidget(Edit2, 1, 1);
 
-    BitBtn1 = Named(new QPushButton(QStringLiteral("Заменить"), this), "BitBtn1");
-    BitBtn3 = Named(new QPushButton(QStringLiteral("Заменить все"), this), "BitBtn3");
-    BitBtn2 = Named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtn2");
+    BitBtn1 = Named(new QPushButton(QStringLiteral("&Заменить"), this), "BitBtn1");
+    BitBtn3 = Named(new QPushButton(QStringLiteral("Заменить &все"), this), "BitBtn3");
+    BitBtn2 = Named(new QPushButton(QStringLiteral("Зак&рыть"), this), "BitBtn2");
     BitBtn1->setDefault(true); // Enter
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitBtn1);
@@ -46,6 +46,8 @@ TReplaceForm::TReplaceForm(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
     layout->addLayout(buttons);
+
+    ui::SetTabOrder({Edit1, Edit2, BitBtn1, BitBtn3, BitBtn2});
 
     connect(BitBtn1, &QPushButton::clicked, this, &TReplaceForm::BitBtn1Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TReplaceForm::BitBtn3Click);

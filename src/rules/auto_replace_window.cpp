@@ -28,7 +28,7 @@ TAutoReplace::TAutoReplace(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Редактор автозамены ."));
 
     SaveButton = ui::Named(new QToolButton(this), "SaveButton");
-    SaveButton->setText(QStringLiteral("Сохранить"));
+    SaveButton->setText(QStringLiteral("&Сохранить"));
     SaveButton->setToolTip(QStringLiteral("Обновить"));
     Label1 = ui::Named(new QLabel(QStringLiteral("Категория"), this), "Label1");
     QFont bold = Label1->font();
@@ -40,11 +40,11 @@ TAutoReplace::TAutoReplace(QWidget* parent) : QDialog(parent) {
     ComboBox1->setMinimumWidth(180);
     Label1->setBuddy(ComboBox1);
     SpeedButton1 = ui::Named(new QToolButton(this), "SpeedButton1");
-    SpeedButton1->setText(QStringLiteral("Нов. кат."));
+    SpeedButton1->setText(QStringLiteral("&Нов. кат."));
     SpeedButton1->setToolTip(QStringLiteral("Добавить новую категорию."));
-    BitBtn3 = ui::Named(new QPushButton(QStringLiteral("Доб. строку"), this), "BitBtn3");
-    BitBtn2 = ui::Named(new QPushButton(QStringLiteral("Удалить"), this), "BitBtn2");
-    BitBtn1 = ui::Named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtn1");
+    BitBtn3 = ui::Named(new QPushButton(QStringLiteral("&Доб. строку"), this), "BitBtn3");
+    BitBtn2 = ui::Named(new QPushButton(QStringLiteral("&Удалить"), this), "BitBtn2");
+    BitBtn1 = ui::Named(new QPushButton(QStringLiteral("&Закрыть"), this), "BitBtn1");
     for (QPushButton* b : {BitBtn3, BitBtn2, BitBtn1})
         b->setAutoDefault(false);
 
@@ -99,6 +99,7 @@ TAutoReplace::TAutoReplace(QWidget* parent) : QDialog(parent) {
     top->addWidget(Label3);
     top->addWidget(Label4);
     resize(800, 520);
+    ui::SetTabOrder({SaveButton, ComboBox1, SpeedButton1, BitBtn3, BitBtn2, BitBtn1, StringGrid1});
 
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { Guarded([this] { LoadCategory(); }); });
     connect(SaveButton, &QToolButton::clicked, this, [this] { Guarded([this] { SaveButtonClick(); }); });

@@ -78,9 +78,9 @@ TSokrTable::TSokrTable(QWidget* parent) : QDialog(parent) {
     ComboBox1->setCurrentIndex(0);
     SortCombo->setCurrentIndex(2);
     SpeedButton2 = ui::Named(new QToolButton(this), "SpeedButton2");
-    SpeedButton2->setText(QStringLiteral("Упорядочить"));
+    SpeedButton2->setText(QStringLiteral("Упо&рядочить"));
 
-    InsertButton = ui::Named(new QPushButton(QStringLiteral("Вставить строку"), this), "InsertButton");
+    InsertButton = ui::Named(new QPushButton(QStringLiteral("&Вставить строку"), this), "InsertButton");
     StaticText1 = ui::Named(new QLabel(QStringLiteral("Переместить №"), this), "StaticText1");
     Edit1 = ui::Named(new QLineEdit(this), "Edit1");
     StaticText2 = ui::Named(new QLabel(QStringLiteral("После №"), this), "StaticText2");
@@ -89,10 +89,10 @@ TSokrTable::TSokrTable(QWidget* parent) : QDialog(parent) {
         e->setReadOnly(true);
         e->setFixedWidth(60);
     }
-    BitBtn1 = ui::Named(new QPushButton(QStringLiteral("Выполнить"), this), "BitBtn1");
-    DeleteButton = ui::Named(new QPushButton(QStringLiteral("Удалить"), this), "DeleteButton");
-    CancelButton = ui::Named(new QPushButton(QStringLiteral("Отменить"), this), "CancelButton");
-    SpeedButton3 = ui::Named(new QPushButton(QStringLiteral("Восстановить"), this), "SpeedButton3");
+    BitBtn1 = ui::Named(new QPushButton(QStringLiteral("Вы&полнить"), this), "BitBtn1");
+    DeleteButton = ui::Named(new QPushButton(QStringLiteral("&Удалить"), this), "DeleteButton");
+    CancelButton = ui::Named(new QPushButton(QStringLiteral("&Отменить"), this), "CancelButton");
+    SpeedButton3 = ui::Named(new QPushButton(QStringLiteral("Во&сстановить"), this), "SpeedButton3");
     SpeedButton3->setToolTip(QStringLiteral("Загружается стандартная база макросов сокращенного варианта."));
     QPalette red = SpeedButton3->palette();
     red.setColor(QPalette::ButtonText, QColor(255, 0, 0));
@@ -159,6 +159,8 @@ TSokrTable::TSokrTable(QWidget* parent) : QDialog(parent) {
     top->addWidget(Label1);
     top->addWidget(Label5);
     resize(860, 560);
+    ui::SetTabOrder({SpeedButton1, SqlFind, ComboBox1, SortCombo, SpeedButton2, InsertButton, Edit1, Edit2, BitBtn1,
+                     DeleteButton, CancelButton, SpeedButton3, DBGrid1});
 
     connect(SqlFind, &QLineEdit::textChanged, this, [this] { Guarded([this] { Search(); }); });
     for (QComboBox* c : {ComboBox1, SortCombo}) {

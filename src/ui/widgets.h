@@ -1,9 +1,11 @@
 // Small pieces every window builds with: the program's title (message box captions, the application name), the
-// window font, and naming a control as it is created.
+// window font, naming a control as it is created, and the order Tab walks the controls in.
 #pragma once
 
 #include <QFont>
 #include <QString>
+#include <QWidget>
+#include <span>
 
 namespace orlamo::ui {
 
@@ -26,6 +28,16 @@ inline QFont WindowFont(int pixelSize = 0, bool bold = false) {
         f.setPointSize(9);
     f.setBold(bold);
     return f;
+}
+
+// Tab moves through `chain` first to last (Shift+Tab back); a hidden or disabled control is passed over as Tab
+// meets it.
+inline void SetTabOrder(std::span<QWidget* const> chain) {
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+inline void SetTabOrder(std::initializer_list<QWidget*> chain) {
+    SetTabOrder(std::span<QWidget* const>(chain.begin(), chain.size()));
 }
 
 } // namespace orlamo::ui

@@ -2,6 +2,7 @@
 // values, and its two modes (from the menu, and as the only window of the first start).
 #include "app/account_dialog.h"
 #include "gui_fixture.h"
+#include "keyboard_support.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
 #include "platform/clock.h"
@@ -37,7 +38,37 @@ const QString kSaved = QStringLiteral("Регистрационные данны
                                       "снова.\nЕсли данные, введенные Вами, были корректны,\nпрограмма подключится к "
                                       "серверу.");
 
+// The dialog with Tab at hand.
+class WalkedDialog : public TProgInstall {
+public:
+    using QWidget::focusNextChild;
+};
+
 } // namespace
+
+TEST_F(AccountDialogTest, EveryButtonHasItsOwnMnemonic) {
+    ExpectMnemonics(&dialog, {{"BtnSave", "&Сохранить"}, {"BtnClose", "&Закрыть"}});
+}
+
+TEST_F(AccountDialogTest, TabWalksTheAccountThenTheProxyThenTheButtons) {
+    struct Case {
+        bool proxy;
+        QStringList walked;
+    } cases[] = {
+        {false, {"EdtLogin", "EdtPassword", "cbProxy", "BtnSave", "BtnClose"}}, // the proxy fields are off
+        {true, {"EdtLogin", "EdtPassword", "cbProxy", "Edit2", "Edit3", "Edit4", "Edit5", "BtnSave", "BtnClose"}},
+    };
+    for (const Case& c : cases) {
+        WalkedDialog walked;
+        walked.show();
+        walked.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&walked));
+        if (c.proxy) walked.cbProxy->click();
+        walked.EdtLogin->setFocus();
+        EXPECT_EQ(TabWalk(&walked, [&] { walked.focusNextChild(); }), c.walked) << "proxy " << c.proxy;
+        walked.hide();
+    }
+}
 
 TEST_F(AccountDialogTest, ControlsAndHints) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Регистрационные данные"));
@@ -52,8 +83,8 @@ TEST_F(AccountDialogTest, ControlsAndHints) {
     EXPECT_EQ(dialog.cbProxy->toolTip(),
               QStringLiteral("Введите только если в вашей организации используется прокси-сервер"));
     EXPECT_EQ(dialog.Edit3->toolTip(), QStringLiteral("Например: 8080"));
-    EXPECT_EQ(dialog.BtnSave->text(), QStringLiteral("Сохранить"));
-    EXPECT_EQ(dialog.BtnClose->text(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(WithoutMnemonic(dialog.BtnSave->text()), QStringLiteral("Сохранить"));
+    EXPECT_EQ(WithoutMnemonic(dialog.BtnClose->text()), QStringLiteral("Закрыть"));
     EXPECT_EQ(dialog.EdtPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.Edit5->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(dialog.GBoxProxy->isEnabled());

@@ -2,6 +2,7 @@
 // adding a row, dragging a row by its "№" cell, saving, deleting the last row and with it the category), the
 // refusals, names with quotes and semicolons, and the grid model under QAbstractItemModelTester.
 #include "gui_fixture.h"
+#include "keyboard_support.h"
 #include "rules/auto_replace_window.h"
 #include "rules/core/category_store.h"
 #include "rules/rule_models.h"
@@ -98,16 +99,24 @@ protected:
 
 } // namespace
 
+TEST_F(AutoReplaceWindow, EveryButtonHasItsOwnMnemonic) {
+    ExpectMnemonics(&Open(), {{"SaveButton", "&Сохранить"},
+                              {"SpeedButton1", "&Нов. кат."},
+                              {"BitBtn3", "&Доб. строку"},
+                              {"BitBtn2", "&Удалить"},
+                              {"BitBtn1", "&Закрыть"}});
+}
+
 TEST_F(AutoReplaceWindow, ControlsCaptionsAndLegend) {
     TAutoReplace& w = Open();
     EXPECT_EQ(w.windowTitle(), "Редактор автозамены .");
-    EXPECT_EQ(w.SaveButton->text(), "Сохранить");
+    EXPECT_EQ(WithoutMnemonic(w.SaveButton->text()), "Сохранить");
     EXPECT_EQ(w.SaveButton->toolTip(), "Обновить");
-    EXPECT_EQ(w.SpeedButton1->text(), "Нов. кат.");
+    EXPECT_EQ(WithoutMnemonic(w.SpeedButton1->text()), "Нов. кат.");
     EXPECT_EQ(w.SpeedButton1->toolTip(), "Добавить новую категорию.");
-    EXPECT_EQ(w.BitBtn3->text(), "Доб. строку");
-    EXPECT_EQ(w.BitBtn2->text(), "Удалить");
-    EXPECT_EQ(w.BitBtn1->text(), "Закрыть");
+    EXPECT_EQ(WithoutMnemonic(w.BitBtn3->text()), "Доб. строку");
+    EXPECT_EQ(WithoutMnemonic(w.BitBtn2->text()), "Удалить");
+    EXPECT_EQ(WithoutMnemonic(w.BitBtn1->text()), "Закрыть");
     EXPECT_EQ(w.Label1->text(), "Категория");
     EXPECT_TRUE(w.Label1->font().bold());
     EXPECT_EQ(w.Label2->text(), "^* - любой символ;    ^S - любая заглавная Русская буква;    ^s - любая строчная "

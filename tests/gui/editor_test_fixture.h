@@ -21,11 +21,6 @@
 #include <optional>
 #include <ostream>
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace orlamo::testing {
 
 // Windows-1251 bytes of a UTF-8 literal, so that the tests read as the user sees them.

@@ -3,6 +3,7 @@
 // rule caches reloaded after their editors close.
 #include "editor/replace_form.h"
 #include "editor_test_fixture.h"
+#include "keyboard_support.h"
 #include "text/tsv.h"
 
 #include <QCheckBox>
@@ -63,6 +64,11 @@ protected:
 
     std::unique_ptr<TReplaceForm> replaceForm;
 };
+
+TEST_F(EditorToolsTest, EveryButtonOfFindAndReplaceHasItsOwnMnemonic) {
+    ExpectMnemonics(replaceForm.get(),
+                    {{"BitBtn1", "&Заменить"}, {"BitBtn3", "Заменить &все"}, {"BitBtn2", "Зак&рыть"}});
+}
 
 TEST_F(EditorToolsTest, AutoReplaceCleansTheTextViewAndUndoRestoresIt) {
     Add(ProgrammeRow{11, kMon, "НТВ", "R", "TXT", 1, std::nullopt, "Новая загрузка!", std::nullopt, "",

@@ -3,6 +3,7 @@
 // and DOS (LibreOffice reads the RTF back) or as a PDF proof (pdftotext, pdffonts), the XML packet (xmllint parses
 // it) and printing to a PDF (pdftotext).
 #include "editor_test_fixture.h"
+#include "keyboard_support.h"
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 
@@ -101,6 +102,34 @@ protected:
 
 } // namespace
 
+TEST_F(EditorWindowTest, EveryMenuItemAndButtonHasItsOwnMnemonic) {
+    ExpectMnemonics(editor.get(), {
+                                      // the menu bar, the toolbar and "Показать": one set of Alt+letters
+                                      {"N7", "&Текст "},
+                                      {"N12", "Та&блица "},
+                                      {"N13", "Со&кращенка "},
+                                      {"XML1", "&XML - вариант программы"},
+                                      {"XmltvFile1", "XMLTV - &выгрузка в файл"},
+                                      {"N15", "Редактор &автозамен слов (новая услуга)"},
+                                      {"N14", "&Редактор сокращенного варианта"},
+                                      {"SpeedButton7", "&Сохранить"},
+                                      {"SysButton", "¶ ¬"},
+                                      {"SpeedButton2", "Выполнить авто&замену"},
+                                      {"BtnGroupDubl", "Сбор &дублированных"},
+                                      {"SokrStart", "С&ократить программу"},
+                                      {"SpeedButton3", "&Показать"},
+                                      // the pop-up menu of the text and the table
+                                      {"N8", "&Копировать"},
+                                      {"N4", "&Выделить ВСЕ"},
+                                      {"N10", "Вст&авить строку"},
+                                      {"N11", "&Удалить строку"},
+                                      {"N1", "Как в &предложениях."},
+                                      {"N2", "все &строчные"},
+                                      {"N3", "ВСЕ П&РОПИСНЫЕ"},
+                                      {"N5", "Все Слова С &Заглавных"},
+                                  });
+}
+
 TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Телепрограммы"));
     EXPECT_EQ(editor->size(), QSize(928, 563));
@@ -128,7 +157,7 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
         auto* b = editor->findChild<QToolButton*>(t.name);
         ASSERT_TRUE(b) << t.name;
         if (!t.text.isEmpty()) {
-            EXPECT_EQ(b->text(), t.text) << t.name;
+            EXPECT_EQ(WithoutMnemonic(b->text()), t.text) << t.name;
         }
         EXPECT_EQ(b->toolTip(), t.hint) << t.name;
     }
@@ -139,7 +168,7 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
     auto texts = [](const QList<QAction*>& actions) {
         QStringList r;
         for (QAction* a : actions)
-            r << (a->isSeparator() ? "-" : a->objectName() + "=" + a->text());
+            r << (a->isSeparator() ? "-" : a->objectName() + "=" + WithoutMnemonic(a->text()));
         return r;
     };
     EXPECT_EQ(

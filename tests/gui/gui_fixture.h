@@ -19,7 +19,13 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace orlamo::testing {
 

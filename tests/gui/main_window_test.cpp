@@ -4,6 +4,7 @@
 #include "app/account_dialog.h"
 #include "app/main_window.h"
 #include "gui_fixture.h"
+#include "keyboard_support.h"
 #include "list/core/list_query.h"
 #include "list/program_list.h"
 #include "net/connect_http.h"
@@ -54,6 +55,7 @@ public:
         ++runs;
         if (during) during();
     }
+    using QWidget::focusNextChild; // Tab, for the walk through the window
     int runs = 0;
     std::function<void()> during;
 };
@@ -66,7 +68,7 @@ protected:
 QStringList MenuTexts(const QList<QAction*>& actions) {
     QStringList r;
     for (QAction* a : actions)
-        r << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        r << (a->isSeparator() ? QStringLiteral("-") : WithoutMnemonic(a->text()));
     return r;
 }
 
@@ -93,7 +95,7 @@ TEST_F(MainWindowTest, ControlsMenusAndCaption) {
         auto* found = form->findChild<QWidget*>(QString::fromLatin1(w.name));
         ASSERT_NE(found, nullptr) << w.name;
         if (auto* b = qobject_cast<QAbstractButton*>(found)) {
-            EXPECT_EQ(b->text(), w.text) << w.name;
+            EXPECT_EQ(WithoutMnemonic(b->text()), w.text) << w.name;
         } else if (auto* g = qobject_cast<QGroupBox*>(found)) {
             EXPECT_EQ(g->title(), w.text) << w.name;
         }
@@ -136,6 +138,69 @@ TEST_F(MainWindowTest, ControlsMenusAndCaption) {
     EXPECT_EQ(form->MonthName[12], "декабря"_w1251);
     EXPECT_TRUE(form->DayName[0].empty());
     EXPECT_TRUE(form->MonthName[0].empty());
+}
+
+TEST_F(MainWindowTest, EveryMenuItemAndButtonHasItsOwnMnemonic) {
+    auto form = Make();
+    ExpectMnemonics(form.get(), {
+                                    // the buttons and the menu bar: one set of Alt+letters
+                                    {"UpdateData", "&Обновить"},
+                                    {"Button4", "&Просмотреть программу"},
+                                    {"StopSync", "П&рервать"},
+                                    {"N5", "&Выгрузить отмеченные программы в файлы"},
+                                    {"N7", "|"},
+                                    {"N1", "&Склейка по дням"},
+                                    {"N8", "|"},
+                                    {"N2", "&Настройки"},
+                                    {"Xmltv1", "&XMLTV"},
+                                    // "Настройки"
+                                    {"N3", "&Формат сохранения документов"},
+                                    {"FindNewTv", "&Проверять новые программы каждые 5 минут"},
+                                    {"ShiftTime", "&Автоматически адаптировать часовой пояс (платная услуга)"},
+                                    {"N4", "&Регистрация"},
+                                    {"Reset1", "&Удалить все программы. (Reset!)"},
+                                    // "Формат сохранения документов"
+                                    {"TXT1", "в формате &TXT"},
+                                    {"RTF1", "в формате &RTF"},
+                                    {"DOS1", "в формате &DOS"},
+                                    // "XMLTV"
+                                    {"XmltvExport1", "&Выгрузить отмеченные программы в файл XMLTV"},
+                                    {"XmltvImport1", "&Загрузить программы из файла XMLTV"},
+                                    // the list's pop-up menu
+                                    {"N6", "&Перечитать эту программу"},
+                                });
+    // The texts that show a caption elsewhere keep it without its mark.
+    EXPECT_FALSE(form->windowTitle().contains(u'&'));
+}
+
+TEST_F(MainWindowTest, AltAndTheUnderlinedLetterPressesItsButton) {
+    auto form = Make();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->DBGrid1->setFocus(); // as at the start: the list has the keys
+    // A mnemonic presses its button for a moment, as a click does; the click comes when the button is let go.
+    AltClick(form.get(), u'Р');
+    QTest::qWait(300);
+    EXPECT_EQ(form->runs, 0) << "Alt+Р is the hidden \"Прервать\"'s, not \"Обновить\"'s";
+    AltClick(form.get(), u'О');
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->runs == 1; })) << form->runs;
+    form->StatusBox->setFocus();
+    AltClick(form->StatusBox, u'о'); // wherever the focus is
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->runs == 2; })) << form->runs;
+    form->close();
+}
+
+TEST_F(MainWindowTest, TabWalksTheWindowAsItReads) {
+    auto form = Make();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->UpdateData->setFocus();
+    // "Прервать" is hidden between synchronisations and the menu bar is Alt's, so Tab passes them over.
+    EXPECT_EQ(TabWalk(form.get(), [&] { form->focusNextChild(); }),
+              (QStringList{"UpdateData", "Button4", "Все программы", "ComboBox1", "DBGrid1", "StatusBox"}));
+    form->close();
 }
 
 TEST_F(MainWindowTest, EveryValueIsReadAndTheWindowsOwnAreWrittenBack) {

@@ -3,6 +3,7 @@
 // clicks with its refusals, restore from orlamo-service on loopback (Yes, No, unreachable), quotes and semicolons,
 // and the rule model under QAbstractItemModelTester.
 #include "gui_fixture.h"
+#include "keyboard_support.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
 #include "rules/rule_models.h"
@@ -118,6 +119,15 @@ protected:
 
 } // namespace
 
+TEST_F(SokrTableWindow, EveryButtonHasItsOwnMnemonic) {
+    ExpectMnemonics(&Open(), {{"SpeedButton2", "Упо&рядочить"},
+                              {"InsertButton", "&Вставить строку"},
+                              {"BitBtn1", "Вы&полнить"},
+                              {"DeleteButton", "&Удалить"},
+                              {"CancelButton", "&Отменить"},
+                              {"SpeedButton3", "Во&сстановить"}});
+}
+
 TEST_F(SokrTableWindow, ControlsCaptionsAndLegends) {
     TSokrTable& w = Open();
     EXPECT_EQ(w.windowTitle(), "Данные для сокращенного варианта.");
@@ -133,16 +143,16 @@ TEST_F(SokrTableWindow, ControlsCaptionsAndLegends) {
     }
     EXPECT_EQ(w.ComboBox1->currentIndex(), 0);
     EXPECT_EQ(w.SortCombo->currentIndex(), 2);
-    EXPECT_EQ(w.SpeedButton2->text(), "Упорядочить");
-    EXPECT_EQ(w.InsertButton->text(), "Вставить строку");
+    EXPECT_EQ(WithoutMnemonic(w.SpeedButton2->text()), "Упорядочить");
+    EXPECT_EQ(WithoutMnemonic(w.InsertButton->text()), "Вставить строку");
     EXPECT_EQ(w.StaticText1->text(), "Переместить №");
     EXPECT_EQ(w.StaticText2->text(), "После №");
     EXPECT_TRUE(w.Edit1->isReadOnly());
     EXPECT_TRUE(w.Edit2->isReadOnly());
-    EXPECT_EQ(w.BitBtn1->text(), "Выполнить");
-    EXPECT_EQ(w.DeleteButton->text(), "Удалить");
-    EXPECT_EQ(w.CancelButton->text(), "Отменить");
-    EXPECT_EQ(w.SpeedButton3->text(), "Восстановить");
+    EXPECT_EQ(WithoutMnemonic(w.BitBtn1->text()), "Выполнить");
+    EXPECT_EQ(WithoutMnemonic(w.DeleteButton->text()), "Удалить");
+    EXPECT_EQ(WithoutMnemonic(w.CancelButton->text()), "Отменить");
+    EXPECT_EQ(WithoutMnemonic(w.SpeedButton3->text()), "Восстановить");
     EXPECT_EQ(w.SpeedButton3->toolTip(), "Загружается стандартная база макросов сокращенного варианта.");
     EXPECT_EQ(w.SpeedButton3->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
     EXPECT_EQ(w.Label1->text(),
