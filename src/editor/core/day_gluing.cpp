@@ -90,11 +90,16 @@ std::string KeyList(const std::vector<std::int64_t>& keys) {
 
 void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
                       const std::function<void(const text::TableRow&)>& onRow) {
+    // The items of the checked programmes. The join is written as an outer join with the key list in its
+    // condition, then the unmatched rows are left out, which is the inner join: so the engine walks the date's
+    // programmes first and tests the key list once per programme. Written as an inner join, the engine chose to
+    // walk every item of the store and test the whole list for each (seconds for a thousand channels).
     std::string sql = "select P.DATEKEY, " + store::InlineBlob("P.EFIRTIME") + ", " + store::InlineBlob("P.TEXT") +
                       ", P.TYPES, " + store::InlineBlob("P.NAME") +
-                      ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME from PROGRAM, P where " +
-                      ProgrammeDateCondition(request.dateText) + " and PROGRAM.DATEKEY = P.DATEKEY and " +
-                      std::string(kNotGuides) + " and PROGRAM.DATEKEY in ('" + KeyList(request.keys) + "')";
+                      ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME from PROGRAM left join P on "
+                      "PROGRAM.DATEKEY = P.DATEKEY and PROGRAM.DATEKEY in ('" +
+                      KeyList(request.keys) + "') where " + ProgrammeDateCondition(request.dateText) +
+                      " and P.DATEKEY is not null and " + std::string(kNotGuides);
     if (request.day) {
         // A day that is not a date text selects nothing, like a programme date that is not one.
         sql += " and P.DATEPROG ='" + (IsDateText(*request.day) ? *request.day : std::string("01.01.0001")) + "' ";
