@@ -642,6 +642,7 @@ std::vector<Row> Query(Transaction& tx, std::string_view sql, const Params& para
 }
 
 std::string InlineBlob(std::string_view column) {
+    // OCTETS keeps every byte as stored; a cast to NONE turned control characters and bytes above 0x7F into dots.
     const std::string c(column), limit = std::to_string(kInlineBlobBytes);
     return "IIF(OCTET_LENGTH(" + c + ") <= " + limit + ", CAST(" + c + " AS VARCHAR(" + limit +
            ") CHARACTER SET OCTETS), NULL), IIF(OCTET_LENGTH(" + c + ") > " + limit + ", " + c + ", NULL)";

@@ -127,7 +127,8 @@ TEST_F(StoreTest, BlobsReadInlineGiveTheSameBytesAsTheBlobAtAnyLength) {
         AllBytes(0x00) + std::string(100000, 'a'), // several segments
     };
     for (std::size_t i = 0; i < texts.size(); ++i)
-        Exec(*tx, "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT) VALUES (?, '05.01.2024', 'c', 'R', ?)",
+        Exec(*tx,
+             "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT) VALUES (?, '05.01.2024', 'c', 'R', ?)",
              {static_cast<int>(i), texts[i]});
     Exec(*tx, "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) VALUES (99, '05.01.2024', 'c', 'R')");
 
@@ -161,9 +162,10 @@ TEST_F(StoreTest, ForEachRowHandsOverEveryRowInOrderAndLetsStatementsRunMeanwhil
 
     // An exception from the callback ends the walk and reaches the caller; the statement stays usable.
     int seen = 0;
-    EXPECT_THROW(select.ForEachRow({0}, [&](Row&&) {
-        if (++seen == 3) throw std::runtime_error("stop");
-    }),
+    EXPECT_THROW(select.ForEachRow({0},
+                                   [&](Row&&) {
+                                       if (++seen == 3) throw std::runtime_error("stop");
+                                   }),
                  std::runtime_error);
     EXPECT_EQ(seen, 3);
     EXPECT_EQ(select.Query({0}).size(), 2000u);

@@ -166,7 +166,7 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
         row[text::kColChannel] = chenelId;
         emit(r, row);
     });
-    emit(r + 1, emptyRow); // the table's trailing empty row
+    emit(r + 1, emptyRow);            // the table's trailing empty row
     if (marked) tx.CommitRetaining(); // the "shown in a gluing" marks are made durable with the gluing
 }
 

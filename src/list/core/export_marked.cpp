@@ -146,8 +146,8 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
         if (fileName.size() >= 2) {
             platform::WriteOutputFile(target, store::InlineBlobBytes(row, R::kText)); // an attached file, as received
         } else {
-            platform::WriteOutputFile(target, text::WriteDocument(format, text::SplitLines(reader.Content(
-                                                                              key, row, options.shiftTime))));
+            platform::WriteOutputFile(
+                target, text::WriteDocument(format, text::SplitLines(reader.Content(key, row, options.shiftTime))));
         }
         exportedStatus.Write(key);
         tx.CommitRetaining(); // the file is written: its status must not be lost with a crash
