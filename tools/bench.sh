@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the benchmarks and runs each once: the in-memory engine benchmarks (Google Benchmark tables) and the
 # whole-process comparison of orlamo-cli with sed and perl (its ratios close the table). Not part of the tests;
-# run it on a quiet machine. Extra arguments go to cli_compare_bench (e.g. --runs 11).
+# run it on a quiet machine. Extra arguments go to cli_compare_bench (e.g. --runs 11). newsroom_bench makes its large
+# store once (a few minutes) and keeps it in build-bench/newsroom-stores/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test

@@ -154,9 +154,19 @@ std::string CmdGlue(Context& ctx) {
         if (args.Flag("all") || std::find(wanted.begin(), wanted.end(), channel.dateKey) != wanted.end())
             request.keys.push_back(channel.dateKey);
     }
-    const text::EditorTable table = editor::GlueDays(tx, request);
+    // The table's lines are written as its rows arrive, never the table itself: a gluing of a newsroom's day holds
+    // only its output (converted line by line with --utf8), which still goes out only when the command succeeded.
+    std::string out;
+    std::string line;
+    editor::GlueDaysRowByRow(tx, request, [&](const text::TableRow& row) {
+        if (!ctx.utf8) return text::AppendTableTsvRow(out, row);
+        line.clear();
+        text::AppendTableTsvRow(line, row);
+        out += cp1251::ToUtf8(line);
+    });
     tx.Commit();
-    return text::WriteTableTsv(table);
+    ctx.rawOutput = ctx.utf8; // converted already
+    return out;
 }
 
 namespace {

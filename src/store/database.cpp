@@ -27,11 +27,21 @@ struct TransactionState {
     std::vector<unsigned char> tpb;
 };
 
+// Where one output column lies in the message buffer, read from the metadata once at preparation.
+struct OutColumn {
+    unsigned type = 0; // SQL_* without the null flag
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned length = 0;
+};
+
 struct StatementState {
     std::shared_ptr<TransactionState> tx;
     OwnedStatement stmt;
     Released<Firebird::IMessageMetadata> inMeta;
     Released<Firebird::IMessageMetadata> outMeta; // the statement's output, coerced to the kinds Value holds
+    std::vector<OutColumn> outColumns;            // its layout, so that a row is decoded without engine calls
+    unsigned outLength = 0;
     unsigned type = 0;
     unsigned flags = 0;
     unsigned inCount = 0;
@@ -269,18 +279,15 @@ Released<Firebird::IMessageMetadata> CoerceOutput(Firebird::IMessageMetadata* ou
 }
 
 Row DecodeRow(StatementState& s, const std::vector<unsigned char>& buf) {
-    Status st;
-    Firebird::IMessageMetadata* m = s.outMeta.get();
-    const unsigned count = m->getCount(st.get());
     std::vector<Value> values;
-    values.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-        if (Load<ISC_SHORT>(buf.data() + m->getNullOffset(st.get(), i)) != 0) {
+    values.reserve(s.outColumns.size());
+    for (const OutColumn& c : s.outColumns) {
+        if (Load<ISC_SHORT>(buf.data() + c.nullOffset) != 0) {
             values.emplace_back();
             continue;
         }
-        const unsigned char* p = buf.data() + m->getOffset(st.get(), i);
-        switch (m->getType(st.get(), i) & ~1u) {
+        const unsigned char* p = buf.data() + c.offset;
+        switch (c.type) {
         case SQL_SHORT:
             values.emplace_back(static_cast<std::int64_t>(Load<ISC_SHORT>(p)));
             break;
@@ -297,7 +304,7 @@ Row DecodeRow(StatementState& s, const std::vector<unsigned char>& buf) {
             break;
         }
         case SQL_TEXT:
-            values.emplace_back(std::string(reinterpret_cast<const char*>(p), m->getLength(st.get(), i)));
+            values.emplace_back(std::string(reinterpret_cast<const char*>(p), c.length));
             break;
         case SQL_VARYING:
             values.emplace_back(
@@ -558,6 +565,11 @@ Statement::Statement(Transaction& tx, std::string_view sql) : s_(std::make_uniqu
         s_->inCount = s_->inMeta->getCount(st.get());
         const Released<Firebird::IMessageMetadata> out(s_->stmt->getOutputMetadata(st.get()));
         s_->outMeta = CoerceOutput(out.get());
+        s_->outLength = s_->outMeta->getMessageLength(st.get());
+        for (unsigned i = 0, n = s_->outMeta->getCount(st.get()); i < n; ++i) {
+            s_->outColumns.push_back({s_->outMeta->getType(st.get(), i) & ~1u, s_->outMeta->getOffset(st.get(), i),
+                                      s_->outMeta->getNullOffset(st.get(), i), s_->outMeta->getLength(st.get(), i)});
+        }
         auto names = std::make_shared<std::vector<std::string>>();
         for (unsigned i = 0, n = out->getCount(st.get()); i < n; ++i)
             names->push_back(out->getAlias(st.get(), i));
@@ -593,27 +605,31 @@ void Statement::Execute(const Params& params) {
 }
 
 std::vector<Row> Statement::Query(const Params& params) {
+    std::vector<Row> rows;
+    ForEachRow(params, [&](Row&& row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+void Statement::ForEachRow(const Params& params, const std::function<void(Row&&)>& onRow) {
     CheckActive(*s_->tx);
-    return Guarded([&] {
+    Guarded([&] {
         Input in;
         BuildInput(*s_, params, in);
         Status st;
         void* inBuf = in.buf.empty() ? nullptr : in.buf.data();
-        std::vector<Row> rows;
-        std::vector<unsigned char> buf(s_->outMeta->getMessageLength(st.get()));
+        std::vector<unsigned char> buf(s_->outLength);
         if (s_->flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
             OwnedCursor rs(s_->stmt->openCursor(st.get(), s_->tx->tra, in.meta.get(), inBuf, s_->outMeta.get(), 0));
             while (rs->fetchNext(st.get(), buf.data()) == Firebird::IStatus::RESULT_OK)
-                rows.push_back(DecodeRow(*s_, buf));
+                onRow(DecodeRow(*s_, buf));
             rs->close(st.get());
             rs.release(); // closed, and with it freed
-        } else if (s_->outMeta->getCount(st.get()) > 0) {
+        } else if (!s_->outColumns.empty()) {
             s_->stmt->execute(st.get(), s_->tx->tra, in.meta.get(), inBuf, s_->outMeta.get(), buf.data());
-            rows.push_back(DecodeRow(*s_, buf));
+            onRow(DecodeRow(*s_, buf));
         } else {
             s_->stmt->execute(st.get(), s_->tx->tra, in.meta.get(), inBuf, nullptr, nullptr);
         }
-        return rows;
     });
 }
 
@@ -623,6 +639,18 @@ void Exec(Transaction& tx, std::string_view sql, const Params& params) {
 
 std::vector<Row> Query(Transaction& tx, std::string_view sql, const Params& params) {
     return Statement(tx, sql).Query(params);
+}
+
+std::string InlineBlob(std::string_view column) {
+    // OCTETS keeps every byte as stored; a cast to NONE turned control characters and bytes above 0x7F into dots.
+    const std::string c(column), limit = std::to_string(kInlineBlobBytes);
+    return "IIF(OCTET_LENGTH(" + c + ") <= " + limit + ", CAST(" + c + " AS VARCHAR(" + limit +
+           ") CHARACTER SET OCTETS), NULL), IIF(OCTET_LENGTH(" + c + ") > " + limit + ", " + c + ", NULL)";
+}
+
+const std::string& InlineBlobBytes(const Row& row, std::size_t first) {
+    const Value& shortForm = row[first];
+    return shortForm.IsNull() ? row[first + 1].BytesOrEmpty() : shortForm.AsBytes();
 }
 
 } // namespace orlamo::store

@@ -5,6 +5,7 @@
 #include "store/store_error.h"
 #include "store/value.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -130,6 +131,10 @@ public:
 
     void Execute(const Params& params = {});
     std::vector<Row> Query(const Params& params = {});
+    // As Query, but each row is handed to `onRow` as it is fetched instead of being collected, so a result of any
+    // size is walked in constant memory. The statements `onRow` runs in the same transaction see the rows as they
+    // are then; an exception from `onRow` closes the cursor and travels on.
+    void ForEachRow(const Params& params, const std::function<void(Row&&)>& onRow);
     // The engine's statement type (isc_info_sql_stmt_*): ddl, select, insert...
     unsigned Type() const;
     unsigned ParamCount() const;
@@ -141,5 +146,13 @@ private:
 // Prepares, runs and frees one statement in the transaction.
 void Exec(Transaction& tx, std::string_view sql, const Params& params = {});
 std::vector<Row> Query(Transaction& tx, std::string_view sql, const Params& params = {});
+
+// A blob column read without a blob call of its own per row when it is short, as schedule texts are: in a select
+// list InlineBlob("P.TEXT") stands for the column as two columns, its bytes as text when they are at most
+// kInlineBlobBytes long, and the blob itself only when they are longer. InlineBlobBytes(row, i) gives the bytes
+// back (empty for null), `i` the position of the first of the two.
+inline constexpr int kInlineBlobBytes = 1024;
+std::string InlineBlob(std::string_view column);
+const std::string& InlineBlobBytes(const Row& row, std::size_t first);
 
 } // namespace orlamo::store

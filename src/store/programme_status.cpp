@@ -20,12 +20,25 @@ std::string_view StatusText(ProgrammeStatus status) {
     return kStatusExported;
 }
 
-void WriteStatus(Transaction& tx, std::int64_t dateKey, ProgrammeStatus status) {
-    // Only the fixed texts above and a whole number are ever put into this statement.
-    std::string sql = "update PROGRAM set STATUS = '" + std::string(StatusText(status)) +
-                      "' where DATEKEY = " + std::to_string(dateKey);
+namespace {
+
+std::string UpdateStatement(ProgrammeStatus status) {
+    // Only the fixed texts above are ever put into this statement; the key is a parameter.
+    std::string sql = "update PROGRAM set STATUS = '" + std::string(StatusText(status)) + "' where DATEKEY = ?";
     if (status != ProgrammeStatus::NewDownload) sql += " and STATUS NOT LIKE('" + std::string(kStatusExported) + "') ";
-    Exec(tx, sql);
+    return sql;
+}
+
+} // namespace
+
+StatusWriter::StatusWriter(Transaction& tx, ProgrammeStatus status) : update_(tx, UpdateStatement(status)) {}
+
+void StatusWriter::Write(std::int64_t dateKey) {
+    update_.Execute({dateKey});
+}
+
+void WriteStatus(Transaction& tx, std::int64_t dateKey, ProgrammeStatus status) {
+    StatusWriter(tx, status).Write(dateKey);
 }
 
 } // namespace orlamo::store

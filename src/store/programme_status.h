@@ -3,13 +3,12 @@
 #pragma once
 
 #include "platform/w1251_literal.h"
+#include "store/database.h"
 
 #include <cstdint>
 #include <string_view>
 
 namespace orlamo::store {
-
-class Transaction;
 
 using namespace cp1251::literals;
 
@@ -28,5 +27,15 @@ std::string_view StatusText(ProgrammeStatus status);
 // Writes the status of programme `dateKey`. Every status but a new download keeps an exported programme's status
 // (and, as a status compared with nothing, leaves a programme without one as it is).
 void WriteStatus(Transaction& tx, std::int64_t dateKey, ProgrammeStatus status);
+
+// WriteStatus of one status for many programmes, its statement prepared once.
+class StatusWriter {
+public:
+    StatusWriter(Transaction& tx, ProgrammeStatus status);
+    void Write(std::int64_t dateKey);
+
+private:
+    Statement update_;
+};
 
 } // namespace orlamo::store

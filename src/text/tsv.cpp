@@ -48,6 +48,11 @@ std::vector<std::string> SplitTsvLine(std::string_view line, int lineNumber) {
 std::string EscapeTsvField(std::string_view field) {
     std::string out;
     out.reserve(field.size());
+    AppendTsvField(out, field);
+    return out;
+}
+
+void AppendTsvField(std::string& out, std::string_view field) {
     for (char c : field) {
         switch (c) {
         case '\t':
@@ -66,7 +71,14 @@ std::string EscapeTsvField(std::string_view field) {
             out += c;
         }
     }
-    return out;
+}
+
+void AppendTableTsvRow(std::string& out, const TableRow& row) {
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (c > 0) out += '\t';
+        AppendTsvField(out, row[static_cast<std::size_t>(c)]);
+    }
+    out += '\n';
 }
 
 namespace {
@@ -97,13 +109,8 @@ std::optional<std::string> NullIfEmpty(std::string& field) {
 
 std::string WriteTableTsv(const EditorTable& table) {
     std::string out;
-    for (int r = 1; r < table.RowCount(); ++r) {
-        for (int c = 0; c < kColumnCount; ++c) {
-            if (c > 0) out += '\t';
-            out += EscapeTsvField(table.Cell(r, c));
-        }
-        out += '\n';
-    }
+    for (int r = 1; r < table.RowCount(); ++r)
+        AppendTableTsvRow(out, table.rows[static_cast<std::size_t>(r)]);
     return out;
 }
 

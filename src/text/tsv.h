@@ -30,10 +30,14 @@ private:
 std::vector<std::string> SplitTsvLine(std::string_view line, int lineNumber);
 // Escapes TAB, LF, CR and the backslash of one field.
 std::string EscapeTsvField(std::string_view field);
+// The same, appended to `out`.
+void AppendTsvField(std::string& out, std::string_view field);
 
 // Table rows 1..last, one line each with the seven columns, every line ended by LF. The header row is not
 // written; the trailing empty row is, as a line of six TABs.
 std::string WriteTableTsv(const EditorTable& table);
+// One line of WriteTableTsv, appended to `out`.
+void AppendTableTsvRow(std::string& out, const TableRow& row);
 // The reverse: headers in row 0, then one row per line, nothing added or dropped. A final LF does not
 // start another line; every other line, an empty one included, must hold exactly seven fields.
 EditorTable ReadTableTsv(std::string_view tsv);

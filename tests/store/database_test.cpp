@@ -117,6 +117,60 @@ TEST_F(StoreTest, TransactionEndsAndTheDefaultActionCommits) {
     EXPECT_EQ(count(), 3) << "a transaction dying active commits";
 }
 
+TEST_F(StoreTest, BlobsReadInlineGiveTheSameBytesAsTheBlobAtAnyLength) {
+    // Blobs around the inline limit, every byte value, an empty one and null: InlineBlobBytes equals the blob.
+    const std::vector<std::string> texts = {
+        "",
+        AllBytes(0x00),
+        std::string(static_cast<std::size_t>(kInlineBlobBytes), '\x98'),
+        std::string(static_cast<std::size_t>(kInlineBlobBytes) + 1, '\xFF'),
+        AllBytes(0x00) + std::string(100000, 'a'), // several segments
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        Exec(*tx,
+             "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT) VALUES (?, '05.01.2024', 'c', 'R', ?)",
+             {static_cast<int>(i), texts[i]});
+    Exec(*tx, "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) VALUES (99, '05.01.2024', 'c', 'R')");
+
+    const auto rows = Query(*tx, "SELECT DATEKEY, " + InlineBlob("TEXT") + ", TEXT FROM PROGRAM ORDER BY DATEKEY");
+    ASSERT_EQ(rows.size(), texts.size() + 1);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(InlineBlobBytes(rows[i], 1), texts[i]) << "length " << texts[i].size();
+        EXPECT_EQ(rows[i][3].AsBytes(), texts[i]);
+        EXPECT_EQ(rows[i][1].IsNull(), texts[i].size() > static_cast<std::size_t>(kInlineBlobBytes))
+            << "only a long blob is read as a blob";
+    }
+    EXPECT_EQ(InlineBlobBytes(rows.back(), 1), "") << "null reads as empty";
+}
+
+TEST_F(StoreTest, ForEachRowHandsOverEveryRowInOrderAndLetsStatementsRunMeanwhile) {
+    Statement insert(*tx, "INSERT INTO REPL (NAME, NUM) VALUES (?, ?)");
+    for (int i = 0; i < 2000; ++i) // more rows than one fetch of the engine brings
+        insert.Execute({"n" + std::to_string(i), i});
+    Statement select(*tx, "SELECT NAME, NUM FROM REPL WHERE NUM >= ? ORDER BY NUM");
+    Statement update(*tx, "UPDATE REPL SET TEXT = 'seen' WHERE NUM = ?");
+    int expected = 5;
+    select.ForEachRow({5}, [&](Row&& row) {
+        EXPECT_EQ(row["NUM"].AsInt(), expected);
+        EXPECT_EQ(row["NAME"].AsBytes(), "n" + std::to_string(expected));
+        update.Execute({row["NUM"]});
+        ++expected;
+    });
+    EXPECT_EQ(expected, 2000);
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM REPL WHERE TEXT = 'seen'"), (std::vector<std::string>{"1995"}));
+    EXPECT_EQ(select.Query({1998}).size(), 2u) << "the statement runs again after a walk";
+
+    // An exception from the callback ends the walk and reaches the caller; the statement stays usable.
+    int seen = 0;
+    EXPECT_THROW(select.ForEachRow({0},
+                                   [&](Row&&) {
+                                       if (++seen == 3) throw std::runtime_error("stop");
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(select.Query({0}).size(), 2000u);
+}
+
 TEST(Database, CreateRefusesAnExistingFileAndAttachNamesAMissingOne) {
     TempDir dir;
     const std::string path = (dir / "x.gdb").string();

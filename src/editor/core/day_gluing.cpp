@@ -9,6 +9,7 @@
 #include "text/time_normalizer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace orlamo::editor {
 
@@ -87,61 +88,92 @@ std::string KeyList(const std::vector<std::int64_t>& keys) {
     return list;
 }
 
-text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
-    std::string sql = "select P.DATEKEY, P.EFIRTIME, P.TEXT, P.TYPES, P.NAME, P.DATEPROG, PROGRAM.CHENELID, "
-                      "PROGRAM.SHIFTTIME from PROGRAM, P where " +
-                      ProgrammeDateCondition(request.dateText) + " and PROGRAM.DATEKEY = P.DATEKEY and " +
-                      std::string(kNotGuides) + " and PROGRAM.DATEKEY in ('" + KeyList(request.keys) + "')";
+void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
+                      const std::function<void(const text::TableRow&)>& onRow) {
+    // The items of the checked programmes. The join is written as an outer join with the key list in its
+    // condition, then the unmatched rows are left out, which is the inner join: so the engine walks the date's
+    // programmes first and tests the key list once per programme. Written as an inner join, the engine chose to
+    // walk every item of the store and test the whole list for each (seconds for a thousand channels).
+    std::string sql = "select P.DATEKEY, " + store::InlineBlob("P.EFIRTIME") + ", " + store::InlineBlob("P.TEXT") +
+                      ", P.TYPES, " + store::InlineBlob("P.NAME") +
+                      ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME from PROGRAM left join P on "
+                      "PROGRAM.DATEKEY = P.DATEKEY and PROGRAM.DATEKEY in ('" +
+                      KeyList(request.keys) + "') where " + ProgrammeDateCondition(request.dateText) +
+                      " and P.DATEKEY is not null and " + std::string(kNotGuides);
     if (request.day) {
         // A day that is not a date text selects nothing, like a programme date that is not one.
         sql += " and P.DATEPROG ='" + (IsDateText(*request.day) ? *request.day : std::string("01.01.0001")) + "' ";
     }
     sql += " order by P.DATEPROG, PROGRAM.NUM, P.ID ";
+    // The columns of a row of that query.
+    constexpr std::size_t kKey = 0, kTime = 1, kText = 3, kTypes = 5, kName = 6, kDate = 8, kChannel = 9, kShift = 10;
 
-    text::EditorTable table = text::EditorTable::Empty();
+    // Rows go out as they are complete; the rows skipped between them (spacers) go out empty.
+    int emitted = 0;
+    const text::TableRow emptyRow{};
+    auto emit = [&](int index, const text::TableRow& row) {
+        while (emitted + 1 < index) {
+            onRow(emptyRow);
+            ++emitted;
+        }
+        onRow(row);
+        emitted = index;
+    };
+
+    store::StatusWriter gluedStatus(tx, store::ProgrammeStatus::Glued);
+    text::TableRow row;
     int r = 0;
+    std::optional<store::Date> dayDate;
     std::string day;
     std::string channel;
     bool marked = false;
-    for (const store::Row& item : store::Query(tx, sql)) {
-        const store::Date date = item[5].AsDate();
-        const std::string dateText = platform::FormatDate(date);
-        const std::string chenelId = item[6].BytesOrEmpty();
-        if (dateText != day) {
+    store::Statement(tx, sql).ForEachRow({}, [&](store::Row&& item) {
+        const store::Date date = item[kDate].AsDate();
+        const std::string& chenelId = item[kChannel].BytesOrEmpty();
+        if (date != dayDate) {
             r += 2;
-            table.SetRowCount(r + 2);
-            table.Cell(r, text::kColDate) = dateText;
-            table.Cell(r, text::kColFullTitle) = DayHeading(date, request.dayName, request.monthName);
-            day = dateText;
+            day = platform::FormatDate(date);
+            row = text::TableRow{};
+            row[text::kColDate] = day;
+            row[text::kColFullTitle] = DayHeading(date, request.dayName, request.monthName);
+            emit(r, row);
+            dayDate = date;
         }
-        std::string time = item[1].BytesOrEmpty();
+        const std::string& time = store::InlineBlobBytes(item, kTime);
         if (chenelId != channel) {
-            store::WriteStatus(tx, item[0].AsInt(), store::ProgrammeStatus::Glued);
+            gluedStatus.Write(item[kKey].AsInt());
             marked = true;
-            if (time.empty()) continue;
+            if (time.empty()) return;
             r += 2;
-            table.SetRowCount(r + 2);
-            table.Cell(r, text::kColDate) = day;
-            table.Cell(r, text::kColFullTitle) = chenelId;
+            row = text::TableRow{};
+            row[text::kColDate] = day;
+            row[text::kColFullTitle] = chenelId;
+            emit(r, row);
             channel = chenelId;
         }
-        const int shift = item[7].IsNull() ? 0 : static_cast<int>(item[7].AsInt());
+        const int shift = item[kShift].IsNull() ? 0 : static_cast<int>(item[kShift].AsInt());
         const bool adapt = request.adapt && shift != 0;
-        auto adapted = [&](std::string value) {
+        auto adapted = [&](const std::string& value) {
             return adapt ? text::NormalizeTimes(value, shift, false, '.') : value;
         };
         ++r;
-        table.SetRowCount(r + 2);
-        text::TableRow& row = table.rows[static_cast<std::size_t>(r)];
         row[text::kColNum] = std::to_string(r);
         row[text::kColDate] = day;
-        row[text::kColTime] = adapted(std::move(time));
-        row[text::kColFullTitle] = adapted(item[2].BytesOrEmpty());
-        row[text::kColType] = item[3].BytesOrEmpty();
-        row[text::kColTitle] = adapted(item[4].BytesOrEmpty());
+        row[text::kColTime] = adapted(time);
+        row[text::kColFullTitle] = adapted(store::InlineBlobBytes(item, kText));
+        row[text::kColType] = item[kTypes].BytesOrEmpty();
+        row[text::kColTitle] = adapted(store::InlineBlobBytes(item, kName));
         row[text::kColChannel] = chenelId;
-    }
+        emit(r, row);
+    });
+    emit(r + 1, emptyRow);            // the table's trailing empty row
     if (marked) tx.CommitRetaining(); // the "shown in a gluing" marks are made durable with the gluing
+}
+
+text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
+    text::EditorTable table;
+    table.rows.push_back(text::EditorTable::Headers());
+    GlueDaysRowByRow(tx, request, [&](const text::TableRow& row) { table.rows.push_back(row); });
     return table;
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,5 +58,9 @@ struct GlueRequest {
 // (programmes without a category do). Every programme that starts a channel block gets the status
 // "Просм. в склейке" unless it was exported to a file.
 text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request);
+// The same table without holding it: rows 1..last (spacers and the trailing empty row included) are handed to
+// `onRow` one by one, in order, as the query's rows arrive; the marks are made durable after the last row.
+void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
+                      const std::function<void(const text::TableRow&)>& onRow);
 
 } // namespace orlamo::editor

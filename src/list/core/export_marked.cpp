@@ -23,12 +23,53 @@ constexpr std::string_view kFileExists = "Файл с таким именем у
 constexpr std::string_view kOverwriteCaption = "Перезаписать файл?"_w1251;
 constexpr std::string_view kShiftHeaderStart = "Программа адаптированная к часовому поясу\nсмещение: "_w1251;
 constexpr std::string_view kShiftHeaderEnd = " ч. относительно МСК. \n\n"_w1251;
-store::Row ProgrammeRow(store::Transaction& tx, std::int64_t dateKey, const char* columns) {
-    auto rows =
-        store::Query(tx, std::string("select ") + columns + " from PROGRAM where DATEKEY = " + std::to_string(dateKey));
-    if (rows.empty()) throw store::StoreError("no programme with the key " + std::to_string(dateKey));
-    return std::move(rows.front());
-}
+// The statements of an export, prepared once and run for each programme by its key. Blob texts are read inline
+// (schedule texts are short), and the items are sorted rather than walked along the ID index, which would visit
+// every item of the store for each programme.
+class ProgrammeReader {
+public:
+    explicit ProgrammeReader(store::Transaction& tx)
+        : programme_(tx, "select FILENAME, CHENELID, VARIANT, SUBVARIANT, SHIFTTIME, " + store::InlineBlob("TEXT") +
+                             " from PROGRAM where DATEKEY = ?"),
+          items_(tx, "select " + store::InlineBlob("EFIRTIME") + ", " + store::InlineBlob("TEXT") +
+                         " from P where DATEKEY = ? order by ID + 0") {}
+
+    // The programme's row (columns as kFileName... below); StoreError when the key is unknown.
+    store::Row Programme(std::int64_t dateKey) {
+        auto rows = programme_.Query({dateKey});
+        if (rows.empty()) throw store::StoreError("no programme with the key " + std::to_string(dateKey));
+        return std::move(rows.front());
+    }
+
+    // See ExportContent; `programme` is the row Programme() gave for `dateKey`.
+    std::string Content(std::int64_t dateKey, const store::Row& programme, bool shiftTime) {
+        std::string content;
+        bool anyItem = false;
+        items_.ForEachRow({dateKey}, [&](store::Row&& item) {
+            anyItem = true;
+            const std::string& time = store::InlineBlobBytes(item, 0);
+            if (!time.empty()) {
+                content += time;
+                content += ' ';
+            }
+            content += store::InlineBlobBytes(item, 2);
+            content += "\r\n";
+        });
+        if (!anyItem) content = store::InlineBlobBytes(programme, kText);
+        const int shift = programme[kShiftTime].IsNull() ? 0 : static_cast<int>(programme[kShiftTime].AsInt());
+        if (shiftTime && shift != 0) {
+            content = std::string(kShiftHeaderStart) + std::to_string(shift) + std::string(kShiftHeaderEnd) +
+                      text::NormalizeTimes(content, shift, false, '.');
+        }
+        return content;
+    }
+
+    static constexpr std::size_t kFileName = 0, kChenelId = 1, kVariant = 2, kSubVariant = 3, kShiftTime = 4, kText = 5;
+
+private:
+    store::Statement programme_;
+    store::Statement items_;
+};
 
 // The file system's name of a Windows-1251 file name (names on disk are UTF-8).
 fs::path PathOfName(const std::string& nameText) {
@@ -55,27 +96,8 @@ std::string ExportFileName(std::string_view fileName, std::string_view chenelId,
 }
 
 std::string ExportContent(store::Transaction& tx, std::int64_t dateKey, bool shiftTime) {
-    const std::string key = std::to_string(dateKey);
-    const store::Row programme = ProgrammeRow(tx, dateKey, "TEXT, SHIFTTIME");
-    const auto counts = store::Query(tx, "select count(ID) COUNT_OF_ID from P where DATEKEY = " + key);
-    std::string content;
-    if (counts.empty() || counts.front()[0].AsInt() < 1) {
-        content = programme[0].BytesOrEmpty();
-    } else {
-        for (const store::Row& item :
-             store::Query(tx, "select EFIRTIME, TEXT from P where DATEKEY = " + key + " order by ID ")) {
-            const std::string time = item[0].BytesOrEmpty();
-            if (!time.empty()) content += time + " ";
-            content += item[1].BytesOrEmpty();
-            content += "\r\n";
-        }
-    }
-    const int shift = programme[1].IsNull() ? 0 : static_cast<int>(programme[1].AsInt());
-    if (shiftTime && shift != 0) {
-        content = std::string(kShiftHeaderStart) + std::to_string(shift) + std::string(kShiftHeaderEnd) +
-                  text::NormalizeTimes(content, shift, false, '.');
-    }
-    return content;
+    ProgrammeReader reader(tx);
+    return reader.Content(dateKey, reader.Programme(dateKey), shiftTime);
 }
 
 ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t>& markedKeys,
@@ -84,15 +106,19 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
     result.marked = static_cast<int>(markedKeys.size());
     result.folder = options.folder;
     const text::DocumentFormat format = text::FormatOfSetting(options.fileFormat);
+    ProgrammeReader reader(tx);
+    store::StatusWriter exportedStatus(tx, store::ProgrammeStatus::Exported);
 
     int number = 0;
     for (const std::int64_t key : markedKeys) {
         host.Progress(number, result.marked);
         ++number;
-        const store::Row row = ProgrammeRow(tx, key, "FILENAME, CHENELID, VARIANT, SUBVARIANT, TEXT");
-        const std::string fileName = row[0].BytesOrEmpty();
-        const fs::path name = PathOfName(ExportFileName(fileName, row[1].BytesOrEmpty(), row[2].BytesOrEmpty(),
-                                                        row[3].BytesOrEmpty(), options.fileFormat));
+        using R = ProgrammeReader;
+        const store::Row row = reader.Programme(key);
+        const std::string& fileName = row[R::kFileName].BytesOrEmpty();
+        const fs::path name =
+            PathOfName(ExportFileName(fileName, row[R::kChenelId].BytesOrEmpty(), row[R::kVariant].BytesOrEmpty(),
+                                      row[R::kSubVariant].BytesOrEmpty(), options.fileFormat));
 
         fs::path target = result.folder / name;
         if (number == 1) {
@@ -118,12 +144,12 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
         }
 
         if (fileName.size() >= 2) {
-            platform::WriteOutputFile(target, row[4].BytesOrEmpty()); // an attached file, as received
+            platform::WriteOutputFile(target, store::InlineBlobBytes(row, R::kText)); // an attached file, as received
         } else {
             platform::WriteOutputFile(
-                target, text::WriteDocument(format, text::SplitLines(ExportContent(tx, key, options.shiftTime))));
+                target, text::WriteDocument(format, text::SplitLines(reader.Content(key, row, options.shiftTime))));
         }
-        store::WriteStatus(tx, key, store::ProgrammeStatus::Exported);
+        exportedStatus.Write(key);
         tx.CommitRetaining(); // the file is written: its status must not be lost with a crash
         result.exported.push_back(key);
         result.files.push_back(target);
