@@ -106,7 +106,7 @@ double RunSync(const FreshStore& fresh, bool& ok) {
     QuietHost host;
     net::TConnectHTTP http(host);
     http.Prog = "20";
-    http.Login = net::CredentialString(1234, "demo"); // the demo account
+    http.Login = net::CredentialString(1234, "tvdemo"); // the demo account
     net::SyncOptions options;
     options.primaryHost = options.backupHost = http.Host = "127.0.0.1:" + std::to_string(server.Port());
     net::Synchronisation sync(db, tx, http, host, options);
