@@ -9,6 +9,7 @@
 //
 //   ORLAMO_NEWSROOM="channels days items" (default "1000 4 300")  ORLAMO_BENCH_CLI_BEFORE=/path/orlamo-cli
 //   newsroom_bench [--benchmark_filter=...]
+#include "quiet_sync_host.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
 #include "net/synchronisation.h"
@@ -62,17 +63,7 @@ Size NewsroomSize() {
     return s;
 }
 
-class QuietHost : public net::SyncHost {
-public:
-    void Tell(std::string_view, std::string_view) override {}
-    bool AskYesNo(std::string_view, std::string_view) override { return false; }
-    void StatusLine(std::string_view) override {}
-    void PumpMessages() override {}
-    void EndProgram() override {}
-    void SetSyncCaption() override {}
-    void RememberListRow() override {}
-    void RefreshList() override {}
-};
+using orlamo::bench::QuietHost;
 
 // The store one synchronisation of a fresh store brings from the stand-in with that sample, made into a file of
 // another name and renamed when complete, so a run stopped half-way leaves nothing that looks made.

@@ -2,6 +2,7 @@
 // isql-fb running the same server scripts directly: one script file with CONNECT, the login script (the programme
 // rows the items refer to), the 200 item scripts and COMMIT. Each iteration uses two fresh stores (not timed)
 // and runs both sides in turns first. Prints the medians and their ratio (goal: synchronisation <= 1.25 x isql).
+#include "quiet_sync_host.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
 #include "net/synchronisation.h"
@@ -74,17 +75,7 @@ struct FreshStore {
     }
 };
 
-class QuietHost : public net::SyncHost {
-public:
-    void Tell(std::string_view, std::string_view) override {}
-    bool AskYesNo(std::string_view, std::string_view) override { return false; }
-    void StatusLine(std::string_view) override {}
-    void PumpMessages() override {}
-    void EndProgram() override {}
-    void SetSyncCaption() override {}
-    void RememberListRow() override {}
-    void RefreshList() override {}
-};
+using orlamo::bench::QuietHost;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
