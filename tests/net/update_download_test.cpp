@@ -26,10 +26,13 @@ namespace fs = std::filesystem;
 // A program that leaves its working folder in "started.txt" and ends before the signature trailer.
 const std::string kProgram = "#!/bin/sh\npwd > started.txt\nexit 0\n";
 
+// Waits for the started program's line: the shell makes the file before it writes it, so an empty or unfinished
+// file is waited on too.
 bool WaitForFile(const fs::path& p) {
-    for (int i = 0; i < 250 && !fs::exists(p); ++i)
+    const auto written = [&] { return fs::exists(p) && ReadFile(p).ends_with('\n'); };
+    for (int i = 0; i < 250 && !written(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return fs::exists(p) && !ReadFile(p).empty();
+    return written();
 }
 
 class Update : public SyncTest {
