@@ -63,6 +63,33 @@ void BM_XmltvImportWeekOf40Channels(benchmark::State& state) {
 }
 BENCHMARK(BM_XmltvImportWeekOf40Channels)->Unit(benchmark::kMillisecond);
 
+// The engine's own floor for what an import stores: the same 11,200 items copied inside the engine by one
+// statement (no message, no conversion, no call per row), committed as the import commits. An import cannot store
+// its items faster than this.
+void BM_StoreSameItemsInsideTheEngine(benchmark::State& state) {
+    constexpr std::int64_t kOffset = 100000;
+    const std::string first = std::to_string(kFirstChannelKey), last = std::to_string(kFirstChannelKey + kChannels - 1);
+    store::Transaction tx(Store().db);
+    for (auto _ : state) {
+        state.PauseTiming();
+        tx.Start();
+        store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, NUM, SHIFTTIME, STATUS, "
+                        "TYPES) select DATEKEY + " + std::to_string(kOffset) + ", DATEPROG, CHENELID, VARIANT, "
+                        "SUBVARIANT, NUM, SHIFTTIME, STATUS, TYPES from PROGRAM where DATEKEY between " + first +
+                        " and " + last);
+        state.ResumeTiming();
+        store::Exec(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) select DATEKEY + " +
+                            std::to_string(kOffset) + ", DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS from P where "
+                            "DATEKEY between " + first + " and " + last);
+        tx.CommitRetaining();
+        state.PauseTiming();
+        store::Exec(tx, "delete from PROGRAM where DATEKEY > " + last);
+        tx.Commit();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StoreSameItemsInsideTheEngine)->Unit(benchmark::kMillisecond);
+
 void BM_XmltvWrite(benchmark::State& state) {
     store::Transaction tx(Store().db);
     tx.Start();

@@ -38,28 +38,32 @@ std::int64_t NextImportedKey(store::Transaction& tx) {
 
 XmltvExport ReadXmltvExport(store::Transaction& tx, const std::vector<std::int64_t>& keys, bool adapt) {
     XmltvExport out;
+    // Prepared once for all the programmes; the blob texts come inline, and the items are sorted rather than
+    // walked along the ID index, which would visit every item of the store for each programme.
+    store::Statement programmeOf(tx, "select CHENELID, SHIFTTIME, TYPES from PROGRAM where DATEKEY = ?");
+    store::Statement itemsOf(tx, "select DATEPROG, " + store::InlineBlob("EFIRTIME") + ", " +
+                                     store::InlineBlob("TEXT") + ", TYPES, " + store::InlineBlob("NAME") + ", " +
+                                     store::InlineBlob("ANONS") + " from P where DATEKEY = ? order by ID + 0");
+    constexpr std::size_t kDay = 0, kTime = 1, kText = 3, kTypes = 5, kName = 6, kAnons = 8;
     for (const std::int64_t key : keys) {
-        const std::string k = std::to_string(key);
-        const auto programme = store::Query(tx, "select CHENELID, SHIFTTIME, TYPES from PROGRAM where DATEKEY = " + k);
-        if (programme.empty()) throw store::StoreError("no programme with the key " + k);
+        const auto programme = programmeOf.Query({key});
+        if (programme.empty()) throw store::StoreError("no programme with the key " + std::to_string(key));
         if (programme.front()[2].BytesOrEmpty() != "TAB") continue;
         const int shift = programme.front()[1].IsNull() ? 0 : static_cast<int>(programme.front()[1].AsInt());
         text::XmltvChannel channel{programme.front()[0].BytesOrEmpty(), adapt ? shift : 0, {}};
-        for (const store::Row& r :
-             store::Query(tx, "select DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS from P where DATEKEY = " + k +
-                                  " order by ID")) {
-            const auto clock = text::ParseClockTime(r[1].BytesOrEmpty());
+        itemsOf.ForEachRow({key}, [&](store::Row&& r) {
+            const auto clock = text::ParseClockTime(store::InlineBlobBytes(r, kTime));
             if (!clock) {
                 ++out.itemsWithoutTime;
-                continue;
+                return;
             }
             text::XmltvItem item;
-            item.title = r[2].BytesOrEmpty();
-            item.type = r[3].BytesOrEmpty();
-            item.shortTitle = r[4].BytesOrEmpty();
-            item.anons = r[5].BytesOrEmpty();
-            text::AppendItem(channel, r[0].AsDate(), *clock, std::move(item));
-        }
+            item.title = store::InlineBlobBytes(r, kText);
+            item.type = r[kTypes].BytesOrEmpty();
+            item.shortTitle = store::InlineBlobBytes(r, kName);
+            item.anons = store::InlineBlobBytes(r, kAnons);
+            text::AppendItem(channel, r[kDay].AsDate(), *clock, std::move(item));
+        });
         out.channels.push_back(std::move(channel));
         out.keys.push_back(key);
     }
