@@ -74,8 +74,9 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), e.what());
         return 2;
     } catch (const store::StoreError& e) {
-        // The store's messages are the program's own (Windows-1251); the terminal reads UTF-8.
-        std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), cp1251::ToUtf8(e.what()).c_str());
+        // What a desk's window says (Windows-1251, the engine's text below the user's words); the terminal reads
+        // UTF-8.
+        std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), cp1251::ToUtf8(store::ExplainForUser(e)).c_str());
         return 1;
     } catch (const platform::OutputFileError& e) {
         // So are the messages of a file that was not written.

@@ -16,6 +16,9 @@ namespace detail {
 
 struct Connection {
     Firebird::IAttachment* att = nullptr;
+    // The server went away: the attachment and its transactions were given up, and the next use attaches again.
+    bool lost = false;
+    unsigned generation = 0; // counts the attachments made, so that what belongs to a former one is told apart
     std::string location, user, password;
     std::string openMarker;                      // see Database::KeepOpenMarker
     std::vector<TransactionState*> transactions; // every live transaction bound here, for the default action
@@ -25,6 +28,7 @@ struct TransactionState {
     std::shared_ptr<Connection> conn;
     Firebird::ITransaction* tra = nullptr;
     std::vector<unsigned char> tpb;
+    bool resume = false; // was active when the server went away: starts again on its next use
 };
 
 // Where one output column lies in the message buffer, read from the metadata once at preparation.
@@ -37,6 +41,7 @@ struct OutColumn {
 
 struct StatementState {
     std::shared_ptr<TransactionState> tx;
+    unsigned generation = 0; // the attachment it was prepared on
     OwnedStatement stmt;
     Released<Firebird::IMessageMetadata> inMeta;
     Released<Firebird::IMessageMetadata> outMeta; // the statement's output, coerced to the kinds Value holds
@@ -46,6 +51,17 @@ struct StatementState {
     unsigned flags = 0;
     unsigned inCount = 0;
     std::shared_ptr<const std::vector<std::string>> names;
+    // The input layout of the last execution, kept while the next parameters fit it (same kinds, texts no longer
+    // than the room it has), so that a statement run for many rows builds its input message once.
+    struct InputSlot {
+        unsigned type = 0; // SQL_* with the null flag, as given to the engine
+        unsigned room = 0; // bytes of a text
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+    Released<Firebird::IMessageMetadata> inputMeta;
+    std::vector<InputSlot> inputSlots;
+    std::vector<unsigned char> inputBuf;
 };
 
 } // namespace detail
@@ -172,12 +188,75 @@ std::string ReadBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, IS
     return out;
 }
 
-// An input message built for one execution: our own metadata (the engine converts each value to the marker's
-// type as it converts literals) and the buffer.
+// The input message of one execution: the statement's kept layout and buffer, filled with the parameters.
 struct Input {
-    Released<Firebird::IMessageMetadata> meta;
-    std::vector<unsigned char> buf;
+    Firebird::IMessageMetadata* meta = nullptr;
+    unsigned char* buf = nullptr;
 };
+
+// Room for a text of n bytes: a power of two from 32 bytes on, so texts of similar length share one layout.
+unsigned TextRoom(std::size_t n) {
+    unsigned room = 32;
+    while (room < n)
+        room *= 2;
+    return std::min(room, kMaxVarying);
+}
+
+// The slot a parameter needs (offsets are filled in from the metadata): the engine converts each value to the
+// marker's type as it converts literals. Short texts travel as text and the engine makes the blob; long ones
+// for blob columns are written by us.
+StatementState::InputSlot SlotFor(const Value& v, unsigned markerType, unsigned index) {
+    switch (v.kind()) {
+    case Value::Kind::Null:
+        return {markerType | 1u};
+    case Value::Kind::Int:
+        return {SQL_INT64 | 1u};
+    case Value::Kind::Date:
+        return {SQL_TYPE_DATE | 1u};
+    case Value::Kind::Bytes:
+        break;
+    }
+    const std::size_t n = v.AsBytes().size();
+    if (markerType == SQL_BLOB && n > kMaxVarying) return {SQL_BLOB | 1u};
+    if (n > kMaxVarying)
+        throw StoreError("parameter " + std::to_string(index + 1) + " is longer than " + std::to_string(kMaxVarying) +
+                         " bytes");
+    return {SQL_VARYING | 1u, TextRoom(n)};
+}
+
+void BuildLayout(StatementState& s, std::vector<StatementState::InputSlot> slots) {
+    Status st;
+    const Released<Firebird::IMetadataBuilder> b(s.inMeta->getBuilder(st.get()));
+    for (unsigned i = 0; i < slots.size(); ++i) {
+        const unsigned type = slots[i].type;
+        b->setType(st.get(), i, type);
+        switch (type & ~1u) {
+        case SQL_INT64:
+            b->setLength(st.get(), i, sizeof(ISC_INT64));
+            b->setScale(st.get(), i, 0);
+            break;
+        case SQL_TYPE_DATE:
+            b->setLength(st.get(), i, sizeof(ISC_DATE));
+            break;
+        case SQL_VARYING:
+            if (slots[i].room == 0) break; // a null for a text marker keeps the marker's own length
+            b->setLength(st.get(), i, slots[i].room);
+            b->setCharSet(st.get(), i, 0);
+            b->setScale(st.get(), i, 0);
+            break;
+        case SQL_BLOB:
+            b->setLength(st.get(), i, sizeof(ISC_QUAD));
+            break;
+        }
+    }
+    s.inputMeta.reset(b->getMetadata(st.get()));
+    for (unsigned i = 0; i < slots.size(); ++i) {
+        slots[i].offset = s.inputMeta->getOffset(st.get(), i);
+        slots[i].nullOffset = s.inputMeta->getNullOffset(st.get(), i);
+    }
+    s.inputSlots = std::move(slots);
+    s.inputBuf.assign(s.inputMeta->getMessageLength(st.get()), 0);
+}
 
 void BuildInput(StatementState& s, const Params& params, Input& in) {
     if (params.size() != s.inCount)
@@ -185,53 +264,26 @@ void BuildInput(StatementState& s, const Params& params, Input& in) {
                          std::to_string(params.size()) + " given");
     if (s.inCount == 0) return;
     Status st;
-    const Released<Firebird::IMetadataBuilder> b(s.inMeta->getBuilder(st.get()));
-    std::vector<bool> toBlob(s.inCount, false);
-    {
-        for (unsigned i = 0; i < s.inCount; ++i) {
-            const Value& v = params[i];
-            const unsigned markerType = s.inMeta->getType(st.get(), i) & ~1u;
-            switch (v.kind()) {
-            case Value::Kind::Null:
-                b->setType(st.get(), i, markerType | 1u);
-                break;
-            case Value::Kind::Int:
-                b->setType(st.get(), i, SQL_INT64 | 1u);
-                b->setLength(st.get(), i, sizeof(ISC_INT64));
-                b->setScale(st.get(), i, 0);
-                break;
-            case Value::Kind::Date:
-                b->setType(st.get(), i, SQL_TYPE_DATE | 1u);
-                b->setLength(st.get(), i, sizeof(ISC_DATE));
-                break;
-            case Value::Kind::Bytes:
-                if (markerType == SQL_BLOB && v.AsBytes().size() > kMaxVarying) {
-                    // Short texts travel as text and the engine makes the blob; long ones are written here.
-                    toBlob[i] = true;
-                    b->setType(st.get(), i, SQL_BLOB | 1u);
-                    b->setLength(st.get(), i, sizeof(ISC_QUAD));
-                } else {
-                    const std::size_t n = v.AsBytes().size();
-                    if (n > kMaxVarying)
-                        throw StoreError("parameter " + std::to_string(i + 1) + " is longer than " +
-                                         std::to_string(kMaxVarying) + " bytes");
-                    b->setType(st.get(), i, SQL_VARYING | 1u);
-                    b->setLength(st.get(), i, static_cast<unsigned>(std::max<std::size_t>(n, 1)));
-                    b->setCharSet(st.get(), i, 0);
-                    b->setScale(st.get(), i, 0);
-                }
-                break;
-            }
+    bool fits = s.inputSlots.size() == s.inCount;
+    std::vector<StatementState::InputSlot> slots;
+    slots.reserve(s.inCount);
+    for (unsigned i = 0; i < s.inCount; ++i) {
+        slots.push_back(SlotFor(params[i], s.inMeta->getType(st.get(), i) & ~1u, i));
+        if (fits) {
+            const auto& kept = s.inputSlots[i];
+            fits = kept.type == slots[i].type && kept.room >= slots[i].room; // a null fits any slot of its type
         }
-        in.meta.reset(b->getMetadata(st.get()));
     }
+    if (!fits) BuildLayout(s, std::move(slots));
 
-    in.buf.assign(in.meta->getMessageLength(st.get()), 0);
+    in.meta = s.inputMeta.get();
+    in.buf = s.inputBuf.data();
     Firebird::IAttachment* att = s.tx->conn->att;
     for (unsigned i = 0; i < s.inCount; ++i) {
         const Value& v = params[i];
-        unsigned char* data = in.buf.data() + in.meta->getOffset(st.get(), i);
-        StoreAt<ISC_SHORT>(in.buf.data() + in.meta->getNullOffset(st.get(), i), v.IsNull() ? -1 : 0);
+        const StatementState::InputSlot& slot = s.inputSlots[i];
+        unsigned char* data = in.buf + slot.offset;
+        StoreAt<ISC_SHORT>(in.buf + slot.nullOffset, v.IsNull() ? -1 : 0);
         switch (v.kind()) {
         case Value::Kind::Null:
             break;
@@ -245,7 +297,7 @@ void BuildInput(StatementState& s, const Params& params, Input& in) {
             break;
         }
         case Value::Kind::Bytes:
-            if (toBlob[i]) {
+            if ((slot.type & ~1u) == SQL_BLOB) {
                 StoreAt<ISC_QUAD>(data, WriteBlob(att, s.tx->tra, v.AsBytes()));
             } else {
                 const std::string& bytes = v.AsBytes();
@@ -320,8 +372,74 @@ Row DecodeRow(StatementState& s, const std::vector<unsigned char>& buf) {
     return Row(s.names, std::move(values));
 }
 
-void CheckActive(const TransactionState& s) {
-    if (!s.conn || !s.conn->att) throw StoreError("the database is not connected");
+void AttachAgain(Connection& c) {
+    Guarded([&] {
+        Status st;
+        std::vector<unsigned char> dpb = Dpb(c.location, c.user, c.password, nullptr);
+        const Released<Firebird::IProvider> provider(Master()->getDispatcher());
+        c.att = provider->attachDatabase(st.get(), c.location.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+    });
+    c.lost = false;
+    ++c.generation;
+    WriteOpenMarker(c);
+}
+
+void StartOn(TransactionState& s) {
+    Guarded([&] {
+        Status st;
+        s.tra = s.conn->att->startTransaction(st.get(), static_cast<unsigned>(s.tpb.size()), s.tpb.data());
+    });
+    s.resume = false;
+}
+
+// The connection's server is gone: nothing can be ended there any more (the server rolls back what was
+// pending), so the transactions and the attachment are given up without a word to it. Transactions that were
+// active start again on their next use, once the server answers again.
+void Abandon(Connection& c) {
+    for (TransactionState* t : c.transactions) {
+        if (!t->tra) continue;
+        t->tra->release();
+        t->tra = nullptr;
+        t->resume = true;
+    }
+    if (c.att) {
+        c.att->release();
+        c.att = nullptr;
+    }
+    c.lost = true;
+}
+
+// Runs f, an engine call on the connection's current attachment; a failure that says the connection is gone
+// gives the attachment up (see Abandon) before it travels on.
+template <class F> decltype(auto) GuardedOn(Connection& c, F&& f) {
+    const unsigned generation = c.generation;
+    try {
+        return Guarded(std::forward<F>(f));
+    } catch (const StoreError& e) {
+        if (IsConnectionLost(e) && c.generation == generation && c.att) Abandon(c);
+        throw;
+    }
+}
+
+// A transaction in use must be active on an attached database. After the server went away, its next use
+// attaches again (a StoreError that IsConnectionLost tells while the server does not answer) and starts anew the
+// transactions that were active then.
+void CheckActive(TransactionState& s);
+
+// A statement runs only on the attachment it was prepared on: one prepared before the server went away is
+// prepared again by its owner.
+void CheckCurrent(StatementState& s) {
+    CheckActive(*s.tx);
+    if (s.generation != s.tx->conn->generation)
+        throw StoreError("the statement was prepared on a connection to the server that is gone",
+                         {isc_lost_db_connection});
+}
+
+void CheckActive(TransactionState& s) {
+    if (!s.conn) throw StoreError("the database is not connected");
+    if (s.conn->lost) AttachAgain(*s.conn);
+    if (!s.conn->att) throw StoreError("the database is not connected");
+    if (!s.tra && s.resume) StartOn(s);
     if (!s.tra) throw StoreError("the transaction is not active");
 }
 
@@ -384,14 +502,7 @@ Database Database::Create(const std::string& location, const std::string& user, 
 void Database::Connect() {
     if (!c_) throw StoreError("the database object was moved from");
     if (c_->att) return;
-    Guarded([&] {
-        Status st;
-        std::vector<unsigned char> dpb = Dpb(c_->location, c_->user, c_->password, nullptr);
-        const Released<Firebird::IProvider> provider(Master()->getDispatcher());
-        c_->att =
-            provider->attachDatabase(st.get(), c_->location.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
-    });
-    WriteOpenMarker(*c_);
+    AttachAgain(*c_);
 }
 
 void Database::Detach() {
@@ -462,16 +573,15 @@ Transaction& Transaction::operator=(Transaction&& o) noexcept {
 void Transaction::Start() {
     if (!s_) throw StoreError("the transaction object was moved from");
     if (s_->tra) return;
+    if (s_->conn->lost) AttachAgain(*s_->conn);
     if (!s_->conn->att) throw StoreError("the database is not connected");
-    Guarded([&] {
-        Status st;
-        s_->tra = s_->conn->att->startTransaction(st.get(), static_cast<unsigned>(s_->tpb.size()), s_->tpb.data());
-    });
+    GuardedOn(*s_->conn, [&] { StartOn(*s_); });
 }
 
 void Transaction::Commit() {
-    if (!s_ || !s_->tra) throw StoreError("the transaction is not active");
-    Guarded([&] {
+    if (!s_ || (!s_->tra && !s_->resume)) throw StoreError("the transaction is not active");
+    CheckActive(*s_);
+    GuardedOn(*s_->conn, [&] {
         Status st;
         s_->tra->commit(st.get());
         s_->tra = nullptr;
@@ -479,16 +589,18 @@ void Transaction::Commit() {
 }
 
 void Transaction::CommitRetaining() {
-    if (!s_ || !s_->tra) throw StoreError("the transaction is not active");
-    Guarded([&] {
+    if (!s_ || (!s_->tra && !s_->resume)) throw StoreError("the transaction is not active");
+    CheckActive(*s_);
+    GuardedOn(*s_->conn, [&] {
         Status st;
         s_->tra->commitRetaining(st.get());
     });
 }
 
 void Transaction::Rollback() {
+    if (s_) s_->resume = false; // what it held is gone with the server anyway
     if (!s_ || !s_->tra) return;
-    Guarded([&] {
+    GuardedOn(*s_->conn, [&] {
         Status st;
         s_->tra->rollback(st.get());
         s_->tra = nullptr;
@@ -502,7 +614,7 @@ bool Transaction::Active() const {
 void Transaction::RunControl(const std::string& sql) {
     if (!s_) throw StoreError("the transaction object was moved from");
     CheckActive(*s_);
-    Guarded([&] {
+    GuardedOn(*s_->conn, [&] {
         Status st;
         s_->conn->att->execute(st.get(), s_->tra, static_cast<unsigned>(sql.size()), sql.c_str(), kDialect, nullptr,
                                nullptr, nullptr, nullptr);
@@ -552,7 +664,8 @@ Statement::Statement(Transaction& tx, std::string_view sql) : s_(std::make_uniqu
     if (!tx.s_) throw StoreError("the transaction object was moved from");
     CheckActive(*tx.s_);
     s_->tx = tx.s_;
-    Guarded([&] {
+    s_->generation = tx.s_->conn->generation;
+    GuardedOn(*s_->tx->conn, [&] {
         Status st;
         s_->stmt.reset(s_->tx->conn->att->prepare(st.get(), s_->tx->tra, static_cast<unsigned>(sql.size()),
                                                   sql.data(), kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
@@ -594,13 +707,12 @@ void Statement::Execute(const Params& params) {
         Query(params);
         return;
     }
-    CheckActive(*s_->tx);
-    Guarded([&] {
+    CheckCurrent(*s_);
+    GuardedOn(*s_->tx->conn, [&] {
         Input in;
         BuildInput(*s_, params, in);
         Status st;
-        s_->stmt->execute(st.get(), s_->tx->tra, in.meta.get(), in.buf.empty() ? nullptr : in.buf.data(), nullptr,
-                          nullptr);
+        s_->stmt->execute(st.get(), s_->tx->tra, in.meta, in.buf, nullptr, nullptr);
     });
 }
 
@@ -611,24 +723,24 @@ std::vector<Row> Statement::Query(const Params& params) {
 }
 
 void Statement::ForEachRow(const Params& params, const std::function<void(Row&&)>& onRow) {
-    CheckActive(*s_->tx);
-    Guarded([&] {
+    CheckCurrent(*s_);
+    GuardedOn(*s_->tx->conn, [&] {
         Input in;
         BuildInput(*s_, params, in);
         Status st;
-        void* inBuf = in.buf.empty() ? nullptr : in.buf.data();
+        void* inBuf = in.buf;
         std::vector<unsigned char> buf(s_->outLength);
         if (s_->flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
-            OwnedCursor rs(s_->stmt->openCursor(st.get(), s_->tx->tra, in.meta.get(), inBuf, s_->outMeta.get(), 0));
+            OwnedCursor rs(s_->stmt->openCursor(st.get(), s_->tx->tra, in.meta, inBuf, s_->outMeta.get(), 0));
             while (rs->fetchNext(st.get(), buf.data()) == Firebird::IStatus::RESULT_OK)
                 onRow(DecodeRow(*s_, buf));
             rs->close(st.get());
             rs.release(); // closed, and with it freed
         } else if (!s_->outColumns.empty()) {
-            s_->stmt->execute(st.get(), s_->tx->tra, in.meta.get(), inBuf, s_->outMeta.get(), buf.data());
+            s_->stmt->execute(st.get(), s_->tx->tra, in.meta, inBuf, s_->outMeta.get(), buf.data());
             onRow(DecodeRow(*s_, buf));
         } else {
-            s_->stmt->execute(st.get(), s_->tx->tra, in.meta.get(), inBuf, nullptr, nullptr);
+            s_->stmt->execute(st.get(), s_->tx->tra, in.meta, inBuf, nullptr, nullptr);
         }
     });
 }

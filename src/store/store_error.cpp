@@ -26,11 +26,15 @@ constexpr std::string_view kDiskFull =
 constexpr std::string_view kMissing =
     "Файл базы данных не найден: он удалён или перенесён, пока программа работала. Верните файл на место "
     "и повторите, либо перезапустите программу: она создаст новую пустую базу."_w1251;
+constexpr std::string_view kServerLost =
+    "Нет связи с сервером базы данных: действие не выполнено. Проверьте, что сервер работает и доступен по сети, "
+    "и повторите действие: программа подключится к серверу снова сама."_w1251;
 constexpr std::string_view kNoAccess =
     "Нет доступа к файлу базы данных: действие не выполнено. Проверьте права на файл и на его папку."_w1251;
 
 std::string_view LeadFor(const StoreError& e) {
     if (e.HasCode(isc_string_truncation)) return kTooLong;
+    if (IsConnectionLost(e)) return kServerLost;
     if (e.HasSystemError(ENOSPC)) return kDiskFull;
     if (IsStoreDamage(e)) return kDamaged;
     if (e.HasCode(isc_lock_conflict) || e.HasCode(isc_deadlock) || e.HasCode(isc_update_conflict) ||
@@ -47,6 +51,13 @@ std::string_view LeadFor(const StoreError& e) {
 
 bool IsDuplicateKey(const StoreError& e) {
     return e.HasCode(isc_unique_key_violation) || e.HasCode(isc_no_dup);
+}
+
+bool IsConnectionLost(const StoreError& e) {
+    for (const std::int64_t code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_net_connect_err,
+                                    isc_lost_db_connection, isc_conn_lost, isc_att_shutdown, isc_net_server_shutdown})
+        if (e.HasCode(code)) return true;
+    return false;
 }
 
 bool IsRowHeldElsewhere(const StoreError& e) {

@@ -51,10 +51,15 @@ bool IsDuplicateKey(const StoreError& e);
 // transaction that does not wait), or changed by one that committed meanwhile (an update conflict, a deadlock).
 bool IsRowHeldElsewhere(const StoreError& e);
 
+// The failure is the server of a shared store gone or out of reach (a lost or refused connection, a server shut
+// down): the work in hand is lost, and the next use of the database attaches again.
+bool IsConnectionLost(const StoreError& e);
+
 // What the user reads for a store failure (Windows-1251): for the failures a user can cause or meet (a value too
 // long for its column, a damaged or unreadable store, a lock held by another program or desk, a full disk, a store
-// file gone) a Russian line that says what happened and what to do, then the engine's own text as the detail; any
-// other failure, and an error already explained, as its message stands.
+// file gone, the server of a shared store out of reach) a Russian line that says what happened and what to do,
+// then the engine's own text as the detail; any other failure, and an error already explained, as its message
+// stands.
 std::string ExplainForUser(const StoreError& e);
 
 } // namespace orlamo::store

@@ -46,6 +46,33 @@ TEST_F(StoreTest, ParametersRoundTripEveryByteAndEveryKind) {
     EXPECT_TRUE(s["FILENAME"].IsNull());
 }
 
+// One prepared statement run for many rows keeps its input layout while the values fit it: every row must still
+// store exactly its own values, whatever ran before it (a longer text, a null, a text long enough to be a blob).
+TEST_F(StoreTest, OnePreparedStatementStoresEachRowsOwnValuesWhateverRanBefore) {
+    Exec(*tx, "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) VALUES (1, '01.01.2024', 'c', 'R')");
+    const std::vector<Value> texts = {
+        "short",          std::string(31, 'a'), std::string(32, 'b'),    std::string(33, 'c'),   "",
+        Value(),          std::string(5000, 'd'), "x",                   std::string(40000, 'e'), std::string(64, 'f'),
+        Value(),          std::string(32765, 'g'), std::string(1, '\0'), "tail",
+    };
+    Statement insert(*tx, "INSERT INTO P (ID, DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) "
+                          "VALUES (?, 1, ?, '0.00', ?, ?, 'n', 'a')");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // TYPES is VARCHAR(50): long texts and nulls go to the blob column only.
+        const Value types = texts[i].IsNull() || texts[i].AsBytes().size() > 50 ? Value("t") : texts[i];
+        const Value text = texts[i].IsNull() ? Value("null") : texts[i];
+        insert.Execute({static_cast<std::int64_t>(i), Date{2024, 1, 2}, text, types});
+    }
+    const auto rows = Query(*tx, "SELECT ID, TEXT, TYPES FROM P ORDER BY ID");
+    ASSERT_EQ(rows.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string want = texts[i].IsNull() ? "null" : texts[i].AsBytes();
+        EXPECT_EQ(rows[i]["TEXT"].AsBytes(), want);
+        EXPECT_EQ(rows[i]["TYPES"].AsBytes(), want.size() > 50 || texts[i].IsNull() ? "t" : want);
+    }
+}
+
 TEST_F(StoreTest, OtherColumnTypesArriveAsText) {
     const auto rows = Query(*tx, "SELECT CAST(1.25 AS NUMERIC(9,2)) AS N, CAST('2024-03-01 10:20:30' AS TIMESTAMP), "
                                  "COUNT(*) AS C, CAST('ab' AS CHAR(4)) AS CH FROM RDB$DATABASE");

@@ -137,6 +137,21 @@ void FirebirdServer::Stop() {
     pid_ = -1;
 }
 
+void FirebirdServer::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+bool FirebirdServer::Restart() {
+    Kill();
+    const int port = port_;
+    if (StartOn(port)) return true;
+    failure_ = "the server did not start again on port " + std::to_string(port) + ":\n" + Log();
+    return false;
+}
+
 FirebirdServer& SharedFirebirdServer() {
     static FirebirdServer server;
     return server;

@@ -32,6 +32,11 @@ public:
     std::string Log() const;
 
     void Stop();
+    // Ends the server at once (SIGKILL), as a crash or a pulled plug would: its clients learn it only when they
+    // next talk to it.
+    void Kill();
+    // Starts it again on the same port with the same security database and password; false when it would not.
+    bool Restart();
 
 private:
     bool StartOn(int port);
