@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -59,6 +60,7 @@
 #include <exception>
 #include <optional>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace orlamo::app {
@@ -227,6 +229,11 @@ void TForm1::BuildControls() {
 
     PopupMenu1 = ui::Named(new QMenu(this), "PopupMenu1");
     N6 = ui::Named(PopupMenu1->addAction(QStringLiteral("&Перечитать эту программу")), "N6");
+    // The list as the store holds it now (another desk's work on a shared store among it); F5 anywhere in the window.
+    RefreshList1 = ui::Named(PopupMenu1->addAction(QStringLiteral("&Обновить список")), "RefreshList1");
+    RefreshList1->setShortcut(QKeySequence(Qt::Key_F5));
+    RefreshList1->setShortcutContext(Qt::WindowShortcut);
+    addAction(RefreshList1);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
 
@@ -277,6 +284,7 @@ void TForm1::BuildControls() {
     connect(RadioGroup1Items, &QButtonGroup::idClicked, this, [this] { Guarded([this] { RadioGroup1Click(); }); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { Guarded([this] { RadioGroup1Click(); }); });
     connect(N6, &QAction::triggered, this, [this] { Guarded([this] { N6Click(); }); });
+    connect(RefreshList1, &QAction::triggered, this, [this] { Guarded([this] { RefreshList1Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
     connect(StopSync, &QPushButton::clicked, this, [this] {
         stopRequested_ = true;
@@ -501,6 +509,23 @@ void TForm1::RadioGroup1Click() {
     VariantFilter = list::VariantCondition(RadioGroup1Items->checkedId());
     IBDataSet1->Open(list::ListQuery(list::DateCondition(ui::ToCp1251(ComboBox1->currentText())), VariantFilter));
     list::GoToRecNo(DBGrid1, 1);
+}
+
+void TForm1::RefreshList1Click() {
+    // The current programme and the marked ones are found again by their keys in the list as it is now.
+    std::optional<std::int64_t> current;
+    if (const int recNo = RecNo()) current = IBDataSet1->Row(recNo - 1).dateKey;
+    std::set<std::int64_t> marked;
+    for (const int row : list::MarkedRows(DBGrid1))
+        marked.insert(IBDataSet1->Row(row).dateKey);
+    RadioGroup1Click();
+    QItemSelection marks;
+    for (int row = 0; row < IBDataSet1->RowCount(); ++row) {
+        const std::int64_t key = IBDataSet1->Row(row).dateKey;
+        if (marked.count(key)) marks.select(IBDataSet1->index(row, 0), IBDataSet1->index(row, list::kListColumnCount - 1));
+        if (current && key == *current) list::GoToRecNo(DBGrid1, row + 1);
+    }
+    DBGrid1->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
 }
 
 int TForm1::RecNo() const {

@@ -103,6 +103,9 @@ public:
     // Rebuilds the programme list: the date list, the query from the kind and date filters, all rows fetched and
     // the first row current. Run when shown, on a change of either filter, after synchronisation and reset.
     void RadioGroup1Click();
+    // The list's "Обновить список" (F5): rebuilt as RadioGroup1Click does, showing what the store holds now (on a
+    // shared store, the other desks' work too); the current and the marked programmes stay current and marked.
+    void RefreshList1Click();
     // The 1-based record number of the list's current row (0 when empty), and the way back to SavedRecNo: the
     // first row, then forward SavedRecNo - 1 rows when it is greater than 1.
     int RecNo() const;
@@ -178,6 +181,7 @@ public:
     QAction* Reset1;
     QMenu* PopupMenu1;
     QAction* N6;
+    QAction* RefreshList1;
     QTimer* Timer1;
     QTimer* FindNewTvTimer1;
 

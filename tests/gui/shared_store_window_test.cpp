@@ -1,0 +1,120 @@
+// A desk's main window on a store shared over a database server: "Обновить список" (F5) shows the other desks'
+// work with the desk's own place kept, and a desk whose server went away says so in Russian and works again once
+// the server is back, without being started anew.
+#include "app/main_window.h"
+#include "gui_fixture.h"
+#include "list/program_list.h"
+#include "platform/installation_settings.h"
+#include "platform/settings_store.h"
+#include "platform/w1251_literal.h"
+#include "store/database.h"
+#include "store/programme_status.h"
+#include "support/firebird_server.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest/QTest>
+
+using namespace orlamo;
+using namespace orlamo::testing;
+using namespace orlamo::cp1251::literals;
+using platform::Settings;
+
+namespace {
+
+class SharedStoreWindowTest : public GuiTest {};
+
+std::vector<std::int64_t> ListedKeys(TForm1& form) {
+    std::vector<std::int64_t> keys;
+    for (int row = 0; row < form.IBDataSet1->RowCount(); ++row)
+        keys.push_back(form.IBDataSet1->Row(row).dateKey);
+    return keys;
+}
+
+std::vector<std::int64_t> MarkedKeys(TForm1& form) {
+    std::vector<std::int64_t> keys;
+    for (const int row : list::MarkedRows(form.DBGrid1))
+        keys.push_back(form.IBDataSet1->Row(row).dateKey);
+    return keys;
+}
+
+QString StatusShown(TForm1& form, std::int64_t key) {
+    for (int row = 0; row < form.IBDataSet1->RowCount(); ++row)
+        if (form.IBDataSet1->Row(row).dateKey == key)
+            return form.IBDataSet1->index(row, list::kColStatus).data().toString();
+    return QStringLiteral("(not listed)");
+}
+
+void AddProgramme(store::Transaction& tx, std::int64_t key) {
+    store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS, TEXT) values "
+                    "(?, '05.01.2024', ?, 'R', 'TXT', ?, 'text')",
+                {key, std::string("Канал "_w1251) + std::to_string(key), std::string(store::kStatusNewDownload)});
+}
+
+} // namespace
+
+TEST_F(SharedStoreWindowTest, F5ShowsTheOtherDesksWorkAndTheDeskOutlivesItsServer) {
+    FirebirdServer server; // its own: the test ends it
+    ASSERT_TRUE(server.Started()) << server.Failure();
+    platform::InstallationSettings installation = platform::ReadInstallationSettings(ExeDir());
+    installation.databaseLocation = server.Location(server.NewDataFolder() / "ORB.gdb");
+    installation.databaseUser = "SYSDBA";
+    installation.databasePassword = server.Password();
+    platform::WriteInstallationSettings(ExeDir(), installation);
+    Settings::WriteInt("FindNewTv", 0);
+
+    TForm1 form(ExeDir()); // the first desk: creates the store on the server
+    form.Timer1->stop();
+    form.show();
+    form.activateWindow(); // F5 is the window's own key
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (const std::int64_t key : {1, 2, 3})
+        AddProgramme(form.IBTransaction1(), key);
+    form.IBTransaction1().CommitRetaining();
+    form.RadioGroup1Click();
+    ASSERT_EQ(ListedKeys(form), (std::vector<std::int64_t>{3, 2, 1}));
+    form.DBGrid1->setCurrentIndex(form.IBDataSet1->index(2, 0)); // programme 1, marked with programme 3
+    form.DBGrid1->selectionModel()->select(form.IBDataSet1->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(MarkedKeys(form), (std::vector<std::int64_t>{3, 1}));
+
+    {
+        // Another desk: a new programme, one exported, one deleted.
+        store::Database other =
+            store::OpenOrCreateStore(installation.databaseLocation, store::StoreLogin{"SYSDBA", server.Password()});
+        store::Transaction tx(other);
+        tx.Start();
+        AddProgramme(tx, 4);
+        store::WriteStatus(tx, 3, store::ProgrammeStatus::Exported);
+        store::Exec(tx, "delete from PROGRAM where DATEKEY = 2");
+        tx.Commit();
+    }
+    EXPECT_EQ(ListedKeys(form), (std::vector<std::int64_t>{3, 2, 1})) << "nothing changes by itself";
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_EQ(ListedKeys(form), (std::vector<std::int64_t>{4, 3, 1}));
+    EXPECT_EQ(StatusShown(form, 3), QStringLiteral("Выгружен в файл."));
+    EXPECT_EQ(form.IBDataSet1->Row(form.RecNo() - 1).dateKey, 1) << "the current programme stays current";
+    EXPECT_EQ(MarkedKeys(form), (std::vector<std::int64_t>{3, 1})) << "and the marked ones marked";
+    EXPECT_TRUE(ShownTexts().empty());
+
+    // The server goes away: the next action says so, plainly and at once.
+    server.Kill();
+    QTest::keyClick(&form, Qt::Key_F5);
+    ASSERT_EQ(ShownTexts().size(), 1u);
+    EXPECT_TRUE(ShownTexts()[0].contains(QStringLiteral("Нет связи с сервером базы данных")))
+        << ShownTexts()[0].toStdString();
+    ui::Messages::ClearShown();
+
+    // Back again: the same window works on, and sees what was there.
+    ASSERT_TRUE(server.Restart()) << server.Failure();
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_TRUE(ShownTexts().empty()) << ShownTexts()[0].toStdString();
+    EXPECT_EQ(ListedKeys(form), (std::vector<std::int64_t>{4, 3, 1}));
+    AddProgramme(form.IBTransaction1(), 5);
+    form.IBTransaction1().CommitRetaining();
+    form.RadioGroup1Click();
+    EXPECT_EQ(ListedKeys(form), (std::vector<std::int64_t>{5, 4, 3, 1}));
+    form.close();
+}
