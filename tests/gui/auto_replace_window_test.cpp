@@ -45,7 +45,7 @@ protected:
     TAutoReplace& Open() {
         window.emplace();
         tester.emplace(&window->GridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-        window->SetContext({&*tx, "/opt/orlamo/Orlamo.exe", nullptr});
+        window->SetContext({&db, &*tx, "/opt/orlamo/Orlamo.exe", nullptr});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&*window));
         return *window;
@@ -256,7 +256,7 @@ TEST_F(AutoReplaceWindow, NamesWithQuotesAndSemicolonsStayWhatWasTyped) {
 TEST_F(AutoReplaceWindow, NothingIsLoadedUnderTheUpdateFileName) {
     Add("Alpha", "a1", 1);
     window.emplace();
-    window->SetContext({&*tx, "/opt/orlamo/new.exe", nullptr});
+    window->SetContext({&db, &*tx, "/opt/orlamo/new.exe", nullptr});
     window->show();
     EXPECT_EQ(window->ComboBox1->count(), 0);
 }
