@@ -573,7 +573,7 @@ EditorContext TForm1::MakeEditorContext() {
     c.replaceForm = peers_.replaceForm;
     c.editCategories = [this] {
         if (!peers_.autoReplace) return;
-        peers_.autoReplace->SetContext({tx_.get(), platform::ExePath(), this});
+        peers_.autoReplace->SetContext({db_.get(), tx_.get(), platform::ExePath(), this});
         peers_.autoReplace->exec();
     };
     c.editAbbrevRules = [this] {

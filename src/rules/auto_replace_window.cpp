@@ -113,6 +113,11 @@ template <class F> void TAutoReplace::Guarded(F&& handler) {
     ui::Messages::RunGuarded(handler, this);
 }
 
+store::Database& TAutoReplace::Db() const {
+    if (!context_.database) throw std::logic_error("the category editor has no store");
+    return *context_.database;
+}
+
 store::Transaction& TAutoReplace::Tx() const {
     if (!context_.transaction) throw std::logic_error("the category editor has no store");
     return *context_.transaction;
@@ -152,13 +157,57 @@ void TAutoReplace::FormShow() {
 }
 
 void TAutoReplace::LoadCategory() {
-    model_->Load(rules::ReadCategory(Tx(), CategoryText()));
+    loaded_ = rules::ReadForEditing(Tx(), CategoryText());
+    model_->Load(loaded_.pairs);
+}
+
+const rules::CategoryRead& TAutoReplace::Loaded() {
+    if (loaded_.name != CategoryText()) loaded_ = rules::ReadForEditing(Tx(), CategoryText()); // its load failed
+    return loaded_;
+}
+
+void TAutoReplace::ShowCategory(const std::string& name) {
+    FillCategoryList();
+    {
+        const QSignalBlocker block(ComboBox1);
+        ComboBox1->setEditText(ui::FromCp1251(name));
+    }
+    LoadCategory();
+}
+
+bool TAutoReplace::TellChangedElsewhere(rules::ChangedElsewhere change) {
+    using rules::ChangedElsewhere;
+    if (change == ChangedElsewhere::Nothing) return false;
+    const std::string name = loaded_.name;
+    QString text;
+    switch (change) {
+    case ChangedElsewhere::Changed:
+        text = QStringLiteral("Категория «%1» была изменена на другом рабочем месте. Ничего не записано; показано то, "
+                              "что сохранено сейчас. Внесите изменения ещё раз.");
+        break;
+    case ChangedElsewhere::Created:
+        text = QStringLiteral("Категория «%1» была создана на другом рабочем месте. Ничего не записано; показано то, "
+                              "что сохранено сейчас. Внесите изменения ещё раз.");
+        break;
+    case ChangedElsewhere::Deleted:
+    case ChangedElsewhere::Nothing:
+        text = QStringLiteral("Категория «%1» была удалена на другом рабочем месте. Ничего не записано; показаны "
+                              "категории, сохранённые сейчас.");
+        break;
+    }
+    ui::Messages::ShowQ(text.arg(ui::FromCp1251(name)), ui::kChangedElsewhereCaption, ui::Buttons::Ok,
+                        ui::Icon::Warning, this);
+    if (change == ChangedElsewhere::Deleted)
+        FormShow();
+    else
+        ShowCategory(name);
+    return true;
 }
 
 void TAutoReplace::SpeedButton1Click() {
     const std::string name = CategoryText();
     const std::string shown = model_->Grid().Cell(rules::CategoryGrid::kCategory, CurrentGridRow() + 1);
-    if (rules::NewCategoryRefused(Tx(), name, shown)) {
+    if (rules::NewCategoryRefused(Loaded(), shown)) {
         ui::Messages::ShowQ(
             QStringLiteral("Сначала введите название создаваемой категории и потом нажмите клавишу [Нов. кат.]"),
             QStringLiteral("Ошибка создания новой категории!"), ui::Buttons::Ok, ui::Icon::None, this);
@@ -171,13 +220,8 @@ void TAutoReplace::SpeedButton1Click() {
                             QStringLiteral("Ошибка создания новой категории!"), ui::Buttons::Ok, ui::Icon::None, this);
         return;
     }
-    rules::CreateCategory(Tx(), name);
-    FillCategoryList();
-    {
-        const QSignalBlocker block(ComboBox1);
-        ComboBox1->setEditText(ui::FromCp1251(name));
-    }
-    LoadCategory();
+    if (TellChangedElsewhere(rules::CreateCategory(Db(), Tx(), Loaded()))) return;
+    ShowCategory(name);
 }
 
 void TAutoReplace::BitBtn3Click() {
@@ -194,7 +238,7 @@ void TAutoReplace::BitBtn2Click() {
             model_->index(std::min(row, model_->rowCount() - 1), std::max(StringGrid1->currentIndex().column(), 1)));
         return;
     }
-    rules::DeleteCategory(Tx(), CategoryText());
+    if (TellChangedElsewhere(rules::DeleteCategory(Db(), Tx(), Loaded()))) return;
     FormShow();
 }
 
@@ -219,7 +263,7 @@ void TAutoReplace::SaveButtonClick() {
                             QStringLiteral("Продолжить действие ?"), ui::Buttons::YesNo, ui::Icon::Question,
                             this) != ui::Answer::Yes)
         return;
-    rules::SaveCategory(Tx(), name, model_->Grid().PairsToSave(name));
+    if (TellChangedElsewhere(rules::SaveCategory(Db(), Tx(), Loaded(), model_->Grid().PairsToSave(name)))) return;
     LoadCategory();
 }
 

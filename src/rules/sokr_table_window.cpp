@@ -186,7 +186,7 @@ TSokrTable::~TSokrTable() = default;
 
 void TSokrTable::SetContext(SokrTableContext context) {
     context_ = std::move(context);
-    if (context_.transaction) list_.Bind(*context_.transaction);
+    if (context_.database && context_.transaction) list_.Bind(*context_.database, *context_.transaction);
 }
 
 template <class F> void TSokrTable::Guarded(F&& handler) {
@@ -202,6 +202,12 @@ store::Transaction& TSokrTable::Tx() const {
 
 void TSokrTable::Tell(const QString& text) {
     ui::Messages::ShowQ(text, ui::kApplicationTitle, ui::Buttons::Ok, ui::Icon::None, this);
+}
+
+void TSokrTable::TellChangedElsewhere() {
+    ui::Messages::ShowQ(QStringLiteral("Макросы сокращённого варианта были изменены на другом рабочем месте. Ничего не "
+                                       "записано; показано то, что сохранено сейчас. Внесите изменения ещё раз."),
+                        ui::kChangedElsewhereCaption, ui::Buttons::Ok, ui::Icon::Warning, this);
 }
 
 void TSokrTable::ShowCurrent() {
@@ -231,6 +237,11 @@ void TSokrTable::CurrentRowChanged(int current, int previous) {
 }
 
 bool TSokrTable::RefusedRow(RuleList::PostResult r) {
+    if (r == RuleList::PostResult::ChangedElsewhere) {
+        ShowCurrent();
+        TellChangedElsewhere();
+        return true;
+    }
     if (r != RuleList::PostResult::MissingFindType && r != RuleList::PostResult::MissingPrior &&
         r != RuleList::PostResult::TooLong)
         return false;
@@ -277,7 +288,8 @@ void TSokrTable::Search() {
         searchColumn_ = static_cast<rules::RuleColumn>(i);
     if (const int i = SearchItems().indexOf(SortCombo->currentText()); i >= 0)
         sortColumn_ = static_cast<rules::RuleColumn>(i);
-    if (!PostPending()) return;
+    PostPending();
+    if (list_.Pending()) return; // the row was refused: it stays on screen
     const rules::RuleSearch search{searchColumn_, ui::ToCp1251(SqlFind->text()), sortColumn_};
     model_->Change([&] { list_.Open(search); });
     ShowCurrent();
@@ -317,15 +329,17 @@ void TSokrTable::BitBtn1Click() {
         return;
     }
     if (!PostPending()) return;
-    model_->Change([this] { rules::PerformMove(list_, selection_, Tx()); });
+    const rules::MoveResult moved = model_->Change([this] { return rules::PerformMove(list_, selection_); });
     ShowMoveFields();
     ShowCurrent();
+    if (moved == rules::MoveResult::ChangedElsewhere) TellChangedElsewhere();
 }
 
 void TSokrTable::DeleteButtonClick() {
     if (list_.Pending() && list_.PendingRow() != list_.Current() && !PostPending()) return;
-    model_->Change([this] { list_.DeleteCurrent(); });
+    const bool deleted = model_->Change([this] { return list_.DeleteCurrent(); });
     ShowCurrent();
+    if (!deleted) TellChangedElsewhere();
 }
 
 void TSokrTable::CancelButtonClick() {

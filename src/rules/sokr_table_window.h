@@ -1,7 +1,8 @@
 // TSokrTable: the editor of abbreviation rules. Lists, searches and sorts the rules, lets the user edit them in
 // place (a row is stored when the cursor leaves it, and refused while it lacks FIND_TYPE or PRIOR), inserts after
 // the current rule with renumbering, moves a rule chosen by two double clicks, deletes, and restores the
-// service's standard rules. What it needs of the main window comes in a SokrTableContext.
+// service's standard rules. A write that finds the rules changed at another desk writes nothing: the window says so
+// and shows them as they are now. What it needs of the main window comes in a SokrTableContext.
 #pragma once
 
 #include "rules/core/rule_list.h"
@@ -29,7 +30,7 @@ class TConnectHTTP;
 class RuleListModel;
 
 struct SokrTableContext {
-    store::Database* database = nullptr;       // the store's connection (the restore's script runs on it)
+    store::Database* database = nullptr;       // the store's connection (the restore's script and each write run on it)
     store::Transaction* transaction = nullptr; // the store's single transaction
     net::TConnectHTTP* http = nullptr;         // the main window's exchange object
     std::string exePath;                       // the running executable: nothing is loaded when it is "new.exe"
@@ -93,8 +94,9 @@ private:
     store::Transaction& Tx() const;
     void Tell(const QString& text);
     // A row without its find text or number stays in edit and current; says which field is missing. False when
-    // the result is no such refusal.
+    // the result is no such refusal. A row refused because the rules were changed elsewhere is dropped instead.
     bool RefusedRow(rules::RuleList::PostResult r);
+    void TellChangedElsewhere();
     void ShowCurrent(); // puts the grid's cursor on the list's current row
     void ShowMoveFields();
     void CurrentRowChanged(int current, int previous);

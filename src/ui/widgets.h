@@ -10,6 +10,8 @@
 namespace orlamo::ui {
 
 inline const QString kApplicationTitle = QStringLiteral("Orlamo");
+// The caption of the message that a write found the data changed at another desk sharing the store.
+inline const QString kChangedElsewhereCaption = QStringLiteral("Данные изменены на другом рабочем месте");
 
 // Gives `object` (a widget, an action, a timer ...) its object name and hands it back, so that a control is
 // created, named and stored in one statement.

@@ -45,7 +45,7 @@ protected:
     TAutoReplace& Open() {
         window.emplace();
         tester.emplace(&window->GridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-        window->SetContext({&*tx, "/opt/orlamo/Orlamo.exe", nullptr});
+        window->SetContext({&db, &*tx, "/opt/orlamo/Orlamo.exe", nullptr});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&*window));
         return *window;
@@ -253,10 +253,109 @@ TEST_F(AutoReplaceWindow, NamesWithQuotesAndSemicolonsStayWhatWasTyped) {
     EXPECT_EQ(Stored("Alpha"), Strings{"a1@1"});
 }
 
+TEST_F(AutoReplaceWindow, ACategoryChangedAtAnotherDeskIsNotOverwrittenAndIsShownAsStored) {
+    // The other desk: an attachment and a long transaction of its own on the same store.
+    store::Database otherDb = store::OpenOrCreateStore(db.Location(), store::kDefaultStorePassword);
+    store::Transaction otherTx(otherDb);
+    otherTx.Start();
+    const auto theyWrite = [&](const char* category, const std::vector<rules::NumberedPair>* pairs) {
+        const rules::CategoryRead read = rules::ReadForEditing(otherTx, category);
+        if (!pairs)
+            rules::DeleteCategory(otherDb, otherTx, read);
+        else if (pairs->empty())
+            rules::CreateCategory(otherDb, otherTx, read);
+        else
+            rules::SaveCategory(otherDb, otherTx, read, *pairs);
+    };
+    const std::vector<rules::NumberedPair> theirs = {{1, {"Alpha", "theirs", ""}}};
+    const std::vector<rules::NumberedPair> create;
+    const QString kTail = QStringLiteral(" на другом рабочем месте. Ничего не записано; показано то, что сохранено "
+                                         "сейчас. Внесите изменения ещё раз.");
+    const struct {
+        const char* what;
+        const char* name;                             // typed into the box before the other desk writes
+        const std::vector<rules::NumberedPair>* they; // saved, created (empty) or deleted (null)
+        QPushButton* TAutoReplace::*button;           // null: "Сохранить"
+        QString message;
+        QStringList items; // afterwards
+        QString current;
+        QStringList shown;
+    } cases[] = {
+        {"saved elsewhere, saved here",
+         "Alpha",
+         &theirs,
+         nullptr,
+         "Категория «Alpha» была изменена" + kTail,
+         {"Alpha", "Beta"},
+         "Alpha",
+         {"theirs"}},
+        {"deleted elsewhere, saved here",
+         "Alpha",
+         nullptr,
+         nullptr,
+         "Категория «Alpha» была удалена на другом рабочем месте. Ничего не записано; показаны категории, "
+         "сохранённые сейчас.",
+         {"Beta"},
+         "Beta",
+         {"b1"}},
+        {"saved elsewhere, its last row deleted here",
+         "Alpha",
+         &theirs,
+         &TAutoReplace::BitBtn2,
+         "Категория «Alpha» была изменена" + kTail,
+         {"Alpha", "Beta"},
+         "Alpha",
+         {"theirs"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store::Exec(*tx, "delete from REPL");
+        Add("Alpha", "a1", 1);
+        Add("Beta", "b1", 1);
+        tx->Commit(); // this desk holds nothing of REPL against the other desk's writes
+        tx->Start();
+        tester.reset();
+        TAutoReplace& w = Open();
+        w.ComboBox1->setEditText(c.name);
+        theyWrite(c.name, c.they);
+
+        Type(0, 2, "mine");
+        ui::Messages::ClearShown();
+        ui::Messages::SetNextAnswer(ui::Answer::Yes);
+        if (c.button)
+            (w.*c.button)->click();
+        else
+            w.SaveButton->click();
+        ASSERT_FALSE(ui::Messages::Shown().empty());
+        const ui::ShownMessage& told = ui::Messages::Shown().back();
+        EXPECT_EQ(told.text, c.message);
+        EXPECT_EQ(told.caption, "Данные изменены на другом рабочем месте");
+        EXPECT_EQ(told.icon, ui::Icon::Warning);
+        EXPECT_EQ(Items(), c.items);
+        EXPECT_EQ(w.ComboBox1->currentText(), c.current);
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(Stored("Alpha"), c.they == &theirs ? Strings{"theirs@1"} : Strings{});
+    }
+
+    // A new category whose name the other desk has meanwhile given one of its own.
+    tester.reset();
+    TAutoReplace& w = Open();
+    w.ComboBox1->setEditText("Gamma");
+    theyWrite("Gamma", &create);
+    ui::Messages::ClearShown();
+    w.SpeedButton1->click();
+    ASSERT_EQ(ui::Messages::Shown().size(), 1u);
+    EXPECT_EQ(ui::Messages::Shown()[0].text, "Категория «Gamma» была создана" + kTail);
+    EXPECT_EQ(Items(), (QStringList{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(w.ComboBox1->currentText(), "Gamma");
+    EXPECT_EQ(Shown(), QStringList{"Введите фразу для поиска"});
+    EXPECT_EQ(Stored("Gamma").size(), 1u); // one placeholder, the other desk's
+}
+
 TEST_F(AutoReplaceWindow, NothingIsLoadedUnderTheUpdateFileName) {
     Add("Alpha", "a1", 1);
     window.emplace();
-    window->SetContext({&*tx, "/opt/orlamo/new.exe", nullptr});
+    window->SetContext({&db, &*tx, "/opt/orlamo/new.exe", nullptr});
     window->show();
     EXPECT_EQ(window->ComboBox1->count(), 0);
 }

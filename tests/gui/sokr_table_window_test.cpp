@@ -6,6 +6,7 @@
 #include "keyboard_support.h"
 #include "net/connect_http.h"
 #include "net/credentials.h"
+#include "rules/core/rule_list.h"
 #include "rules/rule_models.h"
 #include "rules/sokr_table_window.h"
 #include "store/database.h"
@@ -237,6 +238,49 @@ TEST_F(SokrTableWindow, ClosingStoresThePendingRowOrStaysOpenWhileItIsIncomplete
     EXPECT_EQ(ShownTexts(), std::vector<QString>{"Orlamo|Правило не сохранено: заполните поле \"Найти текст.\"."});
     w.CancelButton->click();
     w.reject();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(SokrTableWindow, RulesChangedAtAnotherDeskAreNotOverwrittenAndAreShownAsStored) {
+    Seed(3);
+    tx->Commit(); // this desk holds nothing of SOKR against the other desk's writes
+    tx->Start();
+    TSokrTable& w = Open();
+    // The other desk: an attachment, a long transaction and a rule list of its own on the same store.
+    store::Database otherDb = store::OpenOrCreateStore(db.Location(), store::kDefaultStorePassword);
+    store::Transaction otherTx(otherDb);
+    otherTx.Start();
+    rules::RuleList theirs;
+    theirs.Bind(otherDb, otherTx);
+    const auto theyEdit = [&](int row, const char* find) {
+        theirs.Open({});
+        ASSERT_TRUE(theirs.SetField(row, rules::RuleField::FindType, find));
+        ASSERT_EQ(theirs.Post(), rules::RuleList::PostResult::Stored);
+    };
+    const QString kTold = QStringLiteral("Данные изменены на другом рабочем месте|Макросы сокращённого варианта были "
+                                         "изменены на другом рабочем месте. Ничего не записано; показано то, что "
+                                         "сохранено сейчас. Внесите изменения ещё раз.");
+
+    // An edited row stored when closing: the window stays open and shows the rules as stored.
+    theyEdit(1, "r2theirs");
+    Type(1, 1, "mine");
+    w.reject();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{kTold});
+    EXPECT_FALSE(w.List().Pending());
+    EXPECT_EQ(Shown(), (QStringList{"r1", "r2theirs", "r3"}));
+    EXPECT_EQ(Stored(), (Strings{"r1=1", "r2theirs=2", "r3=3"}));
+
+    // Deleting a rule after another one changed elsewhere.
+    ui::Messages::ClearShown();
+    theyEdit(2, "r3theirs");
+    w.DBGrid1->setCurrentIndex(w.Model().index(0, 1));
+    w.DeleteButton->click();
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{kTold});
+    EXPECT_EQ(Shown(), (QStringList{"r1", "r2theirs", "r3theirs"}));
+    EXPECT_EQ(Stored(), (Strings{"r1=1", "r2theirs=2", "r3theirs=3"}));
+
+    w.reject(); // nothing pending, nothing changed since: closes
     EXPECT_FALSE(w.isVisible());
 }
 

@@ -159,9 +159,9 @@ TEST_F(CategoryStore, NewCategoryIsRefusedForEmptyShownOrStoredNames) {
         {"Gamma", "Beta", false}, // a new name
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NewCategoryRefused(*tx, c.name, c.currentRowCategory), c.refused) << c.name;
+        EXPECT_EQ(NewCategoryRefused(ReadForEditing(*tx, c.name), c.currentRowCategory), c.refused) << c.name;
 
-    CreateCategory(*tx, "Gamma");
+    EXPECT_EQ(CreateCategory(db, *tx, ReadForEditing(*tx, "Gamma")), ChangedElsewhere::Nothing);
     const auto pairs = ReadCategory(*tx, "Gamma");
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0], (ReplPair{"Gamma", std::string(kPlaceholderFind), std::string(kPlaceholderReplace)}));
@@ -172,12 +172,13 @@ TEST_F(CategoryStore, SaveReplacesOnlyThatCategoryAndDeleteRemovesIt) {
     Add("A", "old1", 1);
     Add("A", "old2", 2);
     Add("B", "keep", 1);
-    SaveCategory(*tx, "A", {{1, {"A", "new1", "r1"}}, {3, {"A", "new3", "r3"}}});
+    EXPECT_EQ(SaveCategory(db, *tx, ReadForEditing(*tx, "A"), {{1, {"A", "new1", "r1"}}, {3, {"A", "new3", "r3"}}}),
+              ChangedElsewhere::Nothing);
     EXPECT_EQ(Column("select TEXT || '=' || REPL || '@' || NUM from REPL where NAME = 'A' order by NUM"),
               (Strings{"new1=r1@1", "new3=r3@3"}));
     EXPECT_EQ(Finds("B"), (Strings{"keep"}));
 
-    DeleteCategory(*tx, "A");
+    EXPECT_EQ(DeleteCategory(db, *tx, ReadForEditing(*tx, "A")), ChangedElsewhere::Nothing);
     EXPECT_EQ(CategoryNames(*tx), (Strings{"B"}));
 }
 
@@ -185,7 +186,8 @@ TEST_F(CategoryStore, AFailedSaveLeavesTheCategoryAsItWas) {
     Add("A", "one", 1);
     Add("A", "two", 2);
     // The second pair is longer than TEXT (250): the engine refuses it after the old rows were deleted.
-    EXPECT_THROW(SaveCategory(*tx, "A", {{1, {"A", "fine", ""}}, {2, {"A", std::string(251, 'x'), ""}}}),
+    EXPECT_THROW(SaveCategory(db, *tx, ReadForEditing(*tx, "A"),
+                              {{1, {"A", "fine", ""}}, {2, {"A", std::string(251, 'x'), ""}}}),
                  store::StoreError);
     EXPECT_EQ(Finds("A"), (Strings{"one", "two"}));
     tx->Commit(); // what the transaction holds is what would be committed
@@ -197,14 +199,15 @@ TEST_F(CategoryStore, NamesWithQuotesAndSemicolonsAreStoredAndFoundAsTyped) {
     Add("Other", "untouched", 1);
     for (const std::string name : {"O'Brien", "a';--", "x; delete", "'' or ''='"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(NewCategoryRefused(*tx, name, ""));
-        CreateCategory(*tx, name);
+        EXPECT_FALSE(NewCategoryRefused(ReadForEditing(*tx, name), ""));
+        EXPECT_EQ(CreateCategory(db, *tx, ReadForEditing(*tx, name)), ChangedElsewhere::Nothing);
         EXPECT_TRUE(CategoryExists(*tx, name));
-        SaveCategory(*tx, name, {{1, {name, "f'; drop table REPL;", "r\"'"}}});
+        EXPECT_EQ(SaveCategory(db, *tx, ReadForEditing(*tx, name), {{1, {name, "f'; drop table REPL;", "r\"'"}}}),
+                  ChangedElsewhere::Nothing);
         const auto pairs = ReadCategory(*tx, name);
         ASSERT_EQ(pairs.size(), 1u);
         EXPECT_EQ(pairs[0], (ReplPair{name, "f'; drop table REPL;", "r\"'"}));
-        DeleteCategory(*tx, name);
+        EXPECT_EQ(DeleteCategory(db, *tx, ReadForEditing(*tx, name)), ChangedElsewhere::Nothing);
         EXPECT_FALSE(CategoryExists(*tx, name));
     }
     EXPECT_EQ(CategoryNames(*tx), (Strings{"Other"}));

@@ -40,7 +40,7 @@ class Rules : public store::testing::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        list.Bind(*tx);
+        list.Bind(db, *tx);
     }
     // Rules numbered 1 ... n, FIND_TYPE "rN", SP_TYPE "tN" (null for multiples of 3).
     void Seed(int n) {
@@ -235,13 +235,13 @@ TEST_F(Rules, MoveChosenByDoubleClicks) {
     Seed(10);
     list.Open({});
     MoveSelection sel;
-    EXPECT_FALSE(PerformMove(list, sel, *tx)); // "Не все номера указаны !"
+    EXPECT_EQ(PerformMove(list, sel), MoveResult::Incomplete); // "Не все номера указаны !"
     EXPECT_EQ(sel.DoubleClick(list.Rule(2)), MoveSelection::Click::Source);
-    EXPECT_FALSE(PerformMove(list, sel, *tx));
+    EXPECT_EQ(PerformMove(list, sel), MoveResult::Incomplete);
     EXPECT_EQ(sel.DoubleClick(list.Rule(6)), MoveSelection::Click::Target);
     EXPECT_EQ(sel.Edit1(), "3");
     EXPECT_EQ(sel.Edit2(), "7");
-    EXPECT_TRUE(PerformMove(list, sel, *tx));
+    EXPECT_EQ(PerformMove(list, sel), MoveResult::Moved);
     EXPECT_EQ(sel.Edit1(), "");
     EXPECT_EQ(sel.Edit2(), "");
     EXPECT_EQ(Stored(), (Strings{"r1=1", "r2=2", "r4=4", "r5=5", "r6=6", "r7=7", "r3=8", "r8=9", "r9=10", "r10=11"}));
@@ -251,7 +251,7 @@ TEST_F(Rules, MoveChosenByDoubleClicks) {
     // Rule 5 after rule 4 keeps its place; no rule carries 6 afterwards.
     sel.DoubleClick(list.Rule(RowOf("r5")));
     sel.DoubleClick(list.Rule(RowOf("r4")));
-    EXPECT_TRUE(PerformMove(list, sel, *tx));
+    EXPECT_EQ(PerformMove(list, sel), MoveResult::Moved);
     EXPECT_EQ(Column("select FIND_TYPE from SOKR where PRIOR in (4, 5, 6) order by PRIOR"), (Strings{"r4", "r5"}));
 }
 
@@ -265,7 +265,7 @@ TEST_F(Rules, MovedRuleKeepsItsValuesAndOnlyTheChosenTwinMoves) {
     MoveSelection sel;
     sel.DoubleClick(list.Rule(RowOf("twin2")));
     sel.DoubleClick(list.Rule(RowOf("c")));
-    ASSERT_TRUE(PerformMove(list, sel, *tx));
+    ASSERT_EQ(PerformMove(list, sel), MoveResult::Moved);
     EXPECT_EQ(Stored(), (Strings{"a=1", "twin1=2", "c=3", "twin2=4"}));
     EXPECT_EQ(Column("select SP_TYPE || ZONE_FIND || DEYSTVIE from SOKR where FIND_TYPE = 'twin2'"), (Strings{"S1N"}));
 }
@@ -291,13 +291,13 @@ TEST_F(Rules, DeleteAndReread) {
     Seed(4);
     list.Open({});
     list.SetCurrent(1);
-    list.DeleteCurrent();
+    EXPECT_TRUE(list.DeleteCurrent());
     EXPECT_EQ(Stored(), (Strings{"r1=1", "r3=3", "r4=4"}));
     EXPECT_EQ(Shown(list), (Strings{"r1", "r3", "r4"}));
     EXPECT_EQ(list.Current(), 1);
 
     list.StartInsert(1, 9); // a new row is dropped, not deleted
-    list.DeleteCurrent();
+    EXPECT_TRUE(list.DeleteCurrent());
     EXPECT_EQ(list.Count(), 3);
     EXPECT_EQ(list.GetState(), RuleList::State::Browse);
 

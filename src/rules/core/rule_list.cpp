@@ -2,6 +2,7 @@
 #include "rules/core/rule_list.h"
 
 #include "platform/cp1251.h"
+#include "rules/core/reserved_write.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,6 +29,12 @@ std::size_t FieldLimit(RuleField field) {
     }
 }
 
+// Rules in ID order: the order a search lists them in may differ between two searches of the same rules.
+std::vector<SokrRule> ById(std::vector<SokrRule> rules) {
+    std::sort(rules.begin(), rules.end(), [](const SokrRule& a, const SokrRule& b) { return a.id < b.id; });
+    return rules;
+}
+
 } // namespace
 
 void RuleList::Open(const RuleSearch& search) {
@@ -38,6 +45,7 @@ void RuleList::Open(const RuleSearch& search) {
 void RuleList::Requery() {
     if (!tx_) throw std::logic_error("the rule list is bound to no transaction");
     rows_ = SearchRules(*tx_, search_);
+    read_ = ById(rows_);
     state_ = State::Browse;
     pendingRow_ = -1;
     current_ = rows_.empty() ? -1 : 0;
@@ -130,13 +138,22 @@ RuleList::PostResult RuleList::Post() {
     if (!rule.findType) return PostResult::MissingFindType;
     if (!rule.prior) return PostResult::MissingPrior;
     if (FirstOverlongField(rule)) return PostResult::TooLong;
-    if (state_ == State::Insert)
-        InsertRule(*tx_, rule);
-    else
-        UpdateRule(*tx_, before_.id, rule);
-    tx_->CommitRetaining();
+    const bool written = WriteIfUnchanged([&](store::Transaction& own) {
+        if (state_ == State::Insert)
+            InsertRule(own, rule);
+        else
+            UpdateRule(own, before_.id, rule);
+        return true;
+    });
     Requery();
-    return PostResult::Stored;
+    return written ? PostResult::Stored : PostResult::ChangedElsewhere;
+}
+
+bool RuleList::WriteIfUnchanged(const std::function<bool(store::Transaction&)>& write) {
+    if (!db_ || !tx_) throw std::logic_error("the rule list is bound to no store");
+    return WriteReserved(*db_, *tx_, "SOKR", [&](store::Transaction& own) {
+        return ById(SearchRules(own, search_)) == read_ && write(own);
+    });
 }
 
 void RuleList::Cancel() {
@@ -167,26 +184,48 @@ RuleList::PostResult RuleList::InsertAfterCurrent() {
     const std::int64_t n = current_ >= 0 ? rows_[static_cast<std::size_t>(current_)].prior.value_or(0) : 0;
     const PostResult posted = Post();
     if (posted != PostResult::Stored && posted != PostResult::NothingPending) return posted;
-    MakeRoomAfter(*tx_, n);
-    tx_->CommitRetaining();
+    const bool written = WriteIfUnchanged([&](store::Transaction& own) {
+        MakeRoomAfter(own, n);
+        return true;
+    });
     Requery();
+    if (!written) return PostResult::ChangedElsewhere;
     StartInsert(recNo, n + 1);
     return posted;
 }
 
-void RuleList::DeleteCurrent() {
-    if (current_ < 0) return;
+bool RuleList::DeleteCurrent() {
+    if (current_ < 0) return true;
     if (state_ == State::Insert && pendingRow_ == current_) {
         Cancel();
-        return;
+        return true;
     }
     if (Pending() && pendingRow_ != current_) throw std::logic_error("another row is pending");
-    DeleteRule(*tx_, (state_ == State::Edit ? before_ : rows_[static_cast<std::size_t>(current_)]).id);
-    tx_->CommitRetaining();
+    const std::int64_t id = (state_ == State::Edit ? before_ : rows_[static_cast<std::size_t>(current_)]).id;
+    if (!WriteIfUnchanged([&](store::Transaction& own) {
+            DeleteRule(own, id);
+            return true;
+        })) {
+        Requery();
+        return false;
+    }
+    std::erase_if(read_, [&](const SokrRule& r) { return r.id == id; });
     rows_.erase(rows_.begin() + current_);
     state_ = State::Browse;
     pendingRow_ = -1;
     if (current_ >= Count()) current_ = Count() - 1;
+    return true;
+}
+
+bool RuleList::Move(const SokrRule& source, std::int64_t target) {
+    const bool moved = WriteIfUnchanged([&](store::Transaction& own) {
+        const std::optional<SokrRule> stored = ReadRule(own, source.id);
+        if (!stored) return false;
+        MoveRule(own, *stored, target);
+        return true;
+    });
+    Open(search_);
+    return moved;
 }
 
 bool RuleList::Reread() {
@@ -223,14 +262,12 @@ void MoveSelection::Clear() {
     target_ = 0;
 }
 
-bool PerformMove(RuleList& list, MoveSelection& selection, store::Transaction& tx) {
-    if (!selection.Complete()) return false;
+MoveResult PerformMove(RuleList& list, MoveSelection& selection) {
+    if (!selection.Complete()) return MoveResult::Incomplete;
     if (list.Pending()) throw std::logic_error("a change is pending");
-    MoveRule(tx, selection.Source(), selection.Target());
-    tx.CommitRetaining();
-    list.Open(list.Search());
+    const bool moved = list.Move(selection.Source(), selection.Target());
     selection.Clear();
-    return true;
+    return moved ? MoveResult::Moved : MoveResult::ChangedElsewhere;
 }
 
 } // namespace orlamo::rules

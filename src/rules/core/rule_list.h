@@ -1,12 +1,16 @@
 // The rule list of the abbreviation rules editor: the rows of the last search over SOKR, the current row and at
 // most one pending change (an edited row or a new row not yet stored), and the move chosen by double clicks.
 // A pending row is stored only when it has FIND_TYPE and PRIOR; otherwise it stays pending. After a row is
-// stored the list is searched again and its first row becomes current. Every write is made durable at once.
+// stored the list is searched again and its first row becomes current. Every write is committed at once, in a
+// short transaction of its own that holds SOKR reserved, and only while the search finds the rules just as the
+// list last read them: another desk sharing the store may have changed them meanwhile, and then nothing is
+// written, the list is searched again and shows them as they are now (ChangedElsewhere).
 #pragma once
 
 #include "rules/core/sokr_rules.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +25,13 @@ inline constexpr int kRuleFieldCount = 5;
 class RuleList {
 public:
     enum class State { Closed, Browse, Edit, Insert };
-    enum class PostResult { Stored, NothingPending, MissingFindType, MissingPrior, TooLong };
+    enum class PostResult { Stored, NothingPending, MissingFindType, MissingPrior, TooLong, ChangedElsewhere };
 
-    void Bind(store::Transaction& tx) { tx_ = &tx; }
+    // The store and the desk's long transaction, which reads; the writes take short ones of their own.
+    void Bind(store::Database& db, store::Transaction& tx) {
+        db_ = &db;
+        tx_ = &tx;
+    }
 
     // Runs `search` (kept for the rereads) with the first row current; a pending change is dropped.
     void Open(const RuleSearch& search);
@@ -54,7 +62,7 @@ public:
     static std::optional<Overlong> FirstOverlongField(const SokrRule& rule);
 
     // Stores the pending row (insert, or update by its old ID) and searches again; a row with a field longer than
-    // its column (TooLong) stays pending.
+    // its column (TooLong) stays pending; ChangedElsewhere drops it.
     PostResult Post();
     // Drops the pending edit or new row.
     void Cancel();
@@ -64,17 +72,28 @@ public:
     // (a refusal is returned and nothing else happens); the rules above n move up by one; the list is searched
     // again and a new row numbered n + 1 starts right after the record that was current.
     PostResult InsertAfterCurrent();
-    // Deletes the current rule at once; a pending new row is dropped instead.
-    void DeleteCurrent();
+    // Deletes the current rule at once; a pending new row is dropped instead. False when the rules were changed
+    // elsewhere: nothing is deleted and the list shows them as they are now.
+    bool DeleteCurrent();
     // Searches again and puts the cursor back on the same record number; refused (false) while a change is pending.
     bool Reread();
 
+    // The rule `source` (by its ID, with the values the store holds) comes back as number `target` + 1 (MoveRule)
+    // and the list is searched again. False when the rules were changed elsewhere or `source` is gone: nothing
+    // moves and the list shows the rules as they are now.
+    bool Move(const SokrRule& source, std::int64_t target);
+
 private:
     void Requery();
+    // Runs `write` in SOKR's short reserved transaction when the search still finds the rules as last read;
+    // `write` may itself find something changed (false: nothing written).
+    bool WriteIfUnchanged(const std::function<bool(store::Transaction&)>& write);
 
+    store::Database* db_ = nullptr;
     store::Transaction* tx_ = nullptr;
     RuleSearch search_;
     std::vector<SokrRule> rows_;
+    std::vector<SokrRule> read_; // the rules as the store held them at the last search, in ID order
     State state_ = State::Closed;
     int current_ = -1;
     int pendingRow_ = -1;
@@ -105,8 +124,10 @@ private:
     std::int64_t target_ = 0;
 };
 
-// "Выполнить": false when a move field is empty. Otherwise the source rule comes back after the target number
-// (see MoveRule), the list is searched again and the move fields are cleared. Nothing may be pending.
-bool PerformMove(RuleList& list, MoveSelection& selection, store::Transaction& tx);
+// "Выполнить": Incomplete when a move field is empty. Otherwise the source rule comes back after the target
+// number (RuleList::Move), the list is searched again and the move fields are cleared, also when the rules were
+// changed elsewhere and nothing moved. Nothing may be pending.
+enum class MoveResult { Incomplete, Moved, ChangedElsewhere };
+MoveResult PerformMove(RuleList& list, MoveSelection& selection);
 
 } // namespace orlamo::rules
