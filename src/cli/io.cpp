@@ -94,11 +94,13 @@ void LoadInput(Context& ctx) {
 
 // NormalizeTimes without clean-up from `in` to `out`, in pieces cut behind a line feed.
 void StreamNormalize(int in, int out, int shift) {
-    std::string result;
+    std::string result; // grows to the largest piece's worst case once, then serves every piece
     try {
         StreamLines(in, out, "\n", [&](std::string_view piece) {
-            result = text::NormalizeTimes(piece, shift, false, '.');
-            return std::string_view(result);
+            const std::size_t room = text::NormalizedCapacity(piece.size());
+            if (result.size() < room) result.resize(room);
+            char* end = text::NormalizeTimesTo(piece, shift, '.', result.data());
+            return std::string_view(result.data(), static_cast<std::size_t>(end - result.data()));
         });
     } catch (const UsageError& e) {
         throw std::runtime_error(e.what()); // a stream that breaks off is a failed run here (exit 1)
