@@ -1,7 +1,8 @@
 // Whole-process speed of orlamo-cli's text commands against the usual Unix tools doing the same kind of work on
 // the same generated schedule text (at least 30 MB, read from a file on stdin, written to /dev/null). Each program
 // runs several times, the candidates taking turns so that a change in the machine's load hits them alike; the table
-// gives the best and the median wall time and the ratios of the medians.
+// gives the best and the median wall time, the ratios of the medians, and each program's peak memory (the most
+// resident memory any of its runs reached, as peak_runner, which starts every run, reports it).
 //
 //   cli_compare_bench [--runs N] [--mb N]
 #include "schedule_gen.h"
@@ -31,11 +32,21 @@ struct Program {
     std::string label;             // what the table shows (UTF-8)
     std::vector<std::string> argv; // the real arguments (Windows-1251 bytes where the text is Russian)
     std::vector<double> ms;        // wall time of each run
+    long peakKb = 0;               // the highest peak resident memory of its runs
 };
 
-// Runs `p` once with stdin from `in` and stdout to `out` under LC_ALL=C (byte semantics for sed and perl); returns
-// the wall time in milliseconds from the spawn to the end of the wait.
-double RunOnce(const Program& p, const std::string& in, const std::string& out) {
+struct Run {
+    double ms = 0;   // wall time
+    long peakKb = 0; // peak resident memory of the process (ru_maxrss)
+};
+
+// Where peak_runner leaves the peak memory of each run.
+fs::path g_report;
+
+// Runs `p` once through peak_runner with stdin from `in` and stdout to `out` under LC_ALL=C (byte semantics for sed
+// and perl); returns the wall time in milliseconds from the spawn to the end of the wait (the runner's own start, a
+// small static program, is in it for every candidate alike) and the program's peak memory.
+Run RunOnce(const Program& p, const std::string& in, const std::string& out) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
@@ -43,6 +54,9 @@ double RunOnce(const Program& p, const std::string& in, const std::string& out) 
     std::vector<std::string> env = {"LC_ALL=C"};
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
     std::vector<char*> argv, envp;
+    const std::string runner = (fs::path(ORLAMO_BIN_DIR) / "peak_runner").string(), report = g_report.string();
+    argv.push_back(const_cast<char*>(runner.c_str()));
+    argv.push_back(const_cast<char*>(report.c_str()));
     for (const auto& a : p.argv)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -59,7 +73,12 @@ double RunOnce(const Program& p, const std::string& in, const std::string& out) 
     posix_spawn_file_actions_destroy(&actions);
     if (failed) throw std::runtime_error("cannot start " + p.argv[0] + ": " + std::strerror(failed));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(p.label + " failed");
-    return std::chrono::duration<double, std::milli>(stop - start).count();
+    long peakKb = 0;
+    if (std::FILE* f = std::fopen(report.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &peakKb) != 1) peakKb = 0;
+        std::fclose(f);
+    }
+    return {std::chrono::duration<double, std::milli>(stop - start).count(), peakKb};
 }
 
 double Median(std::vector<double> v) {
@@ -82,8 +101,11 @@ void Measure(std::vector<Program>& programs, const std::string& in, int runs) {
     for (auto& p : programs)
         RunOnce(p, in, "/dev/null");
     for (int r = 0; r < runs; ++r) {
-        for (auto& p : programs)
-            p.ms.push_back(RunOnce(p, in, "/dev/null"));
+        for (auto& p : programs) {
+            const Run run = RunOnce(p, in, "/dev/null");
+            p.ms.push_back(run.ms);
+            p.peakKb = std::max(p.peakKb, run.peakKb);
+        }
     }
 }
 
@@ -95,9 +117,11 @@ std::string Padded(const std::string& label, std::size_t width) {
 }
 
 void PrintTable(const char* title, const std::vector<Program>& programs) {
-    std::printf("\n%s\n  %s %9s %9s\n", title, Padded("command", 78).c_str(), "best ms", "median ms");
-    for (const auto& p : programs)
-        std::printf("  %s %9.1f %9.1f\n", Padded(p.label, 78).c_str(), Best(p.ms), Median(p.ms));
+    std::printf("\n%s\n  %s %9s %9s %9s\n", title, Padded("command", 78).c_str(), "best ms", "median ms", "peak MB");
+    for (const auto& p : programs) {
+        std::printf("  %s %9.1f %9.1f %9.1f\n", Padded(p.label, 78).c_str(), Best(p.ms), Median(p.ms),
+                    static_cast<double>(p.peakKb) / 1024);
+    }
 }
 
 // Prints how many times faster `ours` is than `peer` (medians, and best against best) and whether `goal` is met.
@@ -106,6 +130,22 @@ void PrintRatio(const char* what, const Program& ours, const Program& peer, doub
     const double best = Best(peer.ms) / Best(ours.ms);
     std::printf("  ratio %-40s median %6.1fx  best %6.1fx  (goal >= %.0fx: %s)\n", what, median, best, goal,
                 median >= goal ? "met" : "NOT met");
+}
+
+// Prints how many times as long as `floor` (reading and writing alone) `ours` takes, and whether that is at most
+// `goal`.
+void PrintCost(const char* what, const Program& ours, const Program& floor, double goal) {
+    const double median = Median(ours.ms) / Median(floor.ms);
+    const double best = Best(ours.ms) / Best(floor.ms);
+    std::printf("  time  %-40s median %6.1fx  best %6.1fx  (goal <= %.0fx: %s)\n", what, median, best, goal,
+                median <= goal ? "met" : "NOT met");
+}
+
+// Prints the peak memory of `ours` and whether it stays within `goalMb`.
+void PrintPeak(const Program& ours, double goalMb) {
+    const double mb = static_cast<double>(ours.peakKb) / 1024;
+    std::printf("  peak memory of %-33s %6.1f MB  (goal <= %.0f MB: %s)\n", ours.label.substr(0, 33).c_str(), mb,
+                goalMb, mb <= goalMb ? "met" : "NOT met");
 }
 
 } // namespace
@@ -124,6 +164,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path dir = pattern;
+    g_report = dir / "peak.txt";
     const std::string input = (dir / "schedule.txt").string();
     {
         const std::string text = orlamo::bench::GenerateScheduleText(megabytes << 20);
@@ -148,8 +189,10 @@ int main(int argc, char** argv) {
         };
         Measure(times, input, runs);
         PrintTable("Time rewrite (LC_ALL=C)", times);
-        PrintRatio("normalize vs sed (one substitution)", times[0], times[1], 20);
-        PrintRatio("normalize vs sed (fuller rewrite)", times[0], times[2], 20);
+        PrintRatio("normalize vs sed (one substitution)", times[0], times[1], 40);
+        PrintRatio("normalize vs sed (fuller rewrite)", times[0], times[2], 40);
+        PrintCost("normalize against cat", times[0], times[3], 2);
+        PrintPeak(times[0], 64);
 
         // "Х/ф ^~" -> "Фильм ^1" on the whole file as one subject; sed and perl do the same substitution line by
         // line, and all three outputs are checked to be the same bytes before timing.
@@ -179,6 +222,7 @@ int main(int argc, char** argv) {
         PrintRatio("pattern vs perl", pattern[0], pattern[2], 5);
         const Program& faster = Median(pattern[1].ms) <= Median(pattern[2].ms) ? pattern[1] : pattern[2];
         PrintRatio("pattern vs the faster of sed and perl", pattern[0], faster, 5);
+        PrintPeak(pattern[0], 64);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cli_compare_bench: %s\n", e.what());
         rc = 1;

@@ -1,6 +1,8 @@
 // Fuzz target for broadcast time normalisation: the first three bytes choose the shift, the clean-up switch and
-// the separator, the rest is the text. The text is copied into a buffer of its exact size, so any read past its
-// end is caught by AddressSanitizer.
+// the separator, the rest is the text. The text is copied into a buffer of its exact size, and NormalizeTimesTo
+// writes into one of exactly the promised worst-case size, so any read or write past their ends is caught by
+// AddressSanitizer. Without clean-up the result must be the plain byte-by-byte transcription's.
+#include "../tests/text/time_normalizer_reference.h"
 #include "text/time_normalizer.h"
 
 #include <algorithm>
@@ -27,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The output grows by at most one byte per rewritten time, and a time takes at least four input bytes.
     if (out.size() > length + length / 4 + 1) std::abort();
+    if (!cleanUp) {
+        std::unique_ptr<char[]> room(new char[orlamo::text::NormalizedCapacity(length)]);
+        const char* end = orlamo::text::NormalizeTimesTo(whole, shift, separator, room.get());
+        if (std::string_view(room.get(), static_cast<size_t>(end - room.get())) != out) std::abort();
+        if (out != orlamo::testref::ReferenceNormalizePlain(whole, shift, separator)) std::abort();
+    }
     // Without clean-up a cut after a line feed changes nothing.
     if (const size_t lf = whole.find('\n'); !cleanUp && lf != std::string_view::npos) {
         const std::string pieces = orlamo::text::NormalizeTimes(whole.substr(0, lf + 1), shift, false, separator) +

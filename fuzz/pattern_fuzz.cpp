@@ -1,6 +1,8 @@
 // Fuzz target of the pattern engine: the input is split at its first two NUL bytes into subject, find text and
 // replacement (missing parts are empty). Each part is copied into its own exactly sized buffer so that a read past
-// its end is caught; the result must agree with the plain transcription of the algorithm for both "Del" effects.
+// its end is caught; the result must agree with the plain transcription of the algorithm for both "Del" effects, and
+// a pair that orlamo-cli streams must give the same bytes applied piece by piece, with small pieces and reads.
+#include "../tests/text/in_pieces.h"
 #include "../tests/text/pattern_reference.h"
 #include "text/pattern_engine.h"
 
@@ -50,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 orlamo::testref::ReferenceApply(expected, std::string(find), std::string(repl), lines);
             if (subject != expected || fired != expectedFired) std::abort();
         }
+    }
+
+    const orlamo::text::PatternPair pair(find, repl);
+    if (pair.MatchesWithinLines() && !pair.MayExpandToDel()) {
+        std::string whole(subjectPart);
+        pair.Apply(whole);
+        // Piece and read sizes from the input's length, so that the corpus covers many of them.
+        const std::size_t piece = 1 + size % 13, readLimit = 1 + size / 13 % 5;
+        if (orlamo::testref::PatternInPieces(pair, subjectPart, piece, readLimit) != whole) std::abort();
     }
     return 0;
 }

@@ -20,7 +20,7 @@ constexpr std::size_t kSummaryColumn = 43;
 
 constexpr std::array<CommandInfo, 15> kCommands = {{
     {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
-    {"pattern", CmdPattern, true, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
+    {"pattern", CmdPattern, false, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
     {"autoreplace", CmdAutoReplace, true, "--pairs FILE [--column N]",
      "auto-replace run on text, or on a table's column N"},
     {"abbreviate", CmdAbbreviate, true, "--rules FILE [--pairs FILE]",

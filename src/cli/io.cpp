@@ -2,13 +2,14 @@
 #include "cli/io.h"
 
 #include "cli/args.h"
+#include "text/line_pieces.h"
 #include "text/pattern_engine.h"
 #include "text/time_normalizer.h"
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
-#include <string.h> // memrchr
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,22 @@ constexpr std::size_t kReadChunk = std::size_t{1} << 20; // first buffer for a p
 // A streamed piece: small enough that input and output stay in the second-level cache and few fresh pages are
 // touched, large enough that a call costs nothing next to its work.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+// One read() of at most `room` bytes into `to`: how many came, 0 at the end; a UsageError when `fd` cannot be read.
+std::size_t ReadSome(int fd, char* to, std::size_t room) {
+    for (;;) {
+        const ssize_t got = read(fd, to, room);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw UsageError("cannot read standard input");
+    }
+}
+
+// `in` handed to `work` in pieces that end behind a byte of `breaks`; what `work` gives for each is written to `out`.
+void StreamLines(int in, int out, std::string_view breaks,
+                 const std::function<std::string_view(std::string_view piece)>& work) {
+    text::ForEachLinePiece([in](char* to, std::size_t room) { return ReadSome(in, to, room); }, kPiece, breaks,
+                           [out, &work](std::string_view piece) { WriteAll(out, work(piece)); });
+}
 
 } // namespace
 
@@ -45,17 +62,18 @@ std::string ReadAll(int fd) {
             bigger.resize(bigger.capacity());
             data.swap(bigger);
         }
-        const ssize_t got = read(fd, data.data() + size, data.size() - size);
-        if (got > 0) {
-            size += static_cast<std::size_t>(got);
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            throw UsageError("cannot read standard input");
-        }
+        const std::size_t got = ReadSome(fd, data.data() + size, data.size() - size);
+        if (got == 0) break;
+        size += got;
     }
     data.resize(size);
     return data;
+}
+
+void DiscardAll(int fd) {
+    char buf[1 << 16];
+    while (ReadSome(fd, buf, sizeof buf) > 0) {
+    }
 }
 
 void WriteAll(int fd, std::string_view data) {
@@ -74,42 +92,28 @@ void LoadInput(Context& ctx) {
     if (ctx.utf8) ctx.input = ctx.FromBoundary(ctx.input, "standard input");
 }
 
-// NormalizeTimes without clean-up from `in` to `out`, one piece at a time: a piece is at least kPiece bytes
-// (or the rest of the input) and ends after its last line feed; a longer line makes a longer piece.
+// NormalizeTimes without clean-up from `in` to `out`, in pieces cut behind a line feed.
 void StreamNormalize(int in, int out, int shift) {
-    std::string buf;
-    std::size_t held = 0;     // bytes in `buf`
-    std::size_t searched = 0; // buf[0, searched) holds no line feed
-    std::size_t want = kPiece;
-    bool end = false;
-    while (!end || held > 0) {
-        if (buf.size() < want) buf.resize(want);
-        while (held < want && !end) {
-            const ssize_t got = read(in, buf.data() + held, want - held);
-            if (got > 0) {
-                held += static_cast<std::size_t>(got);
-            } else if (got == 0) {
-                end = true;
-            } else if (errno != EINTR) {
-                throw std::runtime_error("cannot read standard input");
-            }
-        }
-        std::size_t cut = held;
-        if (!end) {
-            const void* lf = memrchr(buf.data() + searched, '\n', held - searched);
-            if (!lf) { // no line end yet: read on behind the bytes held
-                searched = held;
-                want = held + kPiece;
-                continue;
-            }
-            cut = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
-        }
-        WriteAll(out, text::NormalizeTimes(std::string_view(buf.data(), cut), shift, false, '.'));
-        std::memmove(buf.data(), buf.data() + cut, held - cut);
-        held -= cut;
-        searched = 0;
-        want = kPiece;
+    std::string result; // grows to the largest piece's worst case once, then serves every piece
+    try {
+        StreamLines(in, out, "\n", [&](std::string_view piece) {
+            const std::size_t room = text::NormalizedCapacity(piece.size());
+            if (result.size() < room) result.resize(room);
+            char* end = text::NormalizeTimesTo(piece, shift, '.', result.data());
+            return std::string_view(result.data(), static_cast<std::size_t>(end - result.data()));
+        });
+    } catch (const UsageError& e) {
+        throw std::runtime_error(e.what()); // a stream that breaks off is a failed run here (exit 1)
     }
+}
+
+// In pieces cut behind any line break: no match holds one, so none is cut in two.
+void StreamPattern(int in, int out, const text::PatternPair& pair) {
+    std::string result;
+    StreamLines(in, out, "\r\n", [&](std::string_view piece) {
+        bool deleted = false;
+        return pair.Rewrite(piece, result, deleted);
+    });
 }
 
 } // namespace orlamo::cli

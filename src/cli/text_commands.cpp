@@ -84,11 +84,29 @@ std::string CmdNormalize(Context& ctx) {
     return text::NormalizeTimes(ctx.input, static_cast<int>(shift), args.Flag("clean"), '.');
 }
 
+// The input is one subject. A pair whose matches stay within a line gives the same result piece by piece, so it
+// streams, unless a "Del" somewhere could empty the whole output. Text crossing the boundary (--utf8) is checked
+// whole before anything is written.
 std::string CmdPattern(Context& ctx) {
-    Args args(ctx.words, {}, {});
-    args.ExpectPositional(2, ctx.usage);
+    if (ctx.utf8) LoadInput(ctx);
+    std::vector<std::string> words;
+    try {
+        Args args(ctx.words, {}, {});
+        args.ExpectPositional(2, ctx.usage);
+        words = args.Positional();
+    } catch (const UsageError&) {
+        if (!ctx.utf8) DiscardAll(STDIN_FILENO); // as when the input is read first: an unreadable one is reported
+        throw;
+    }
+    const text::PatternPair pair(words[0], words[1]);
+    if (!ctx.utf8 && pair.MatchesWithinLines() && !pair.MayExpandToDel()) {
+        StreamPattern(STDIN_FILENO, STDOUT_FILENO, pair);
+        ctx.written = true;
+        return {};
+    }
+    if (!ctx.utf8) LoadInput(ctx);
     std::string subject = std::move(ctx.input);
-    text::ApplyPattern(subject, args.Positional()[0], args.Positional()[1]);
+    pair.Apply(subject);
     return subject;
 }
 

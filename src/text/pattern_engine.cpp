@@ -206,6 +206,75 @@ PatternPair::PatternPair(std::string_view find, std::string_view replacement) {
     }
 }
 
+// Whether the byte `c` is one that the single-byte element `e` matches.
+bool PatternPair::Fits(const Element& e, unsigned char c) {
+    switch (e.kind) {
+    case Kind::Literal:
+        return c == e.byte;
+    case Kind::Any:
+        return c > 32;
+    case Kind::Capital:
+        return c >= 0xC0 && c <= 0xDF;
+    case Kind::Small:
+        return c >= 0xE0;
+    case Kind::Digit:
+        return c >= '0' && c <= '9';
+    case Kind::LineBreak:
+        return IsLineBreak(c);
+    case Kind::Tab:
+        return c == '\t';
+    default:
+        return false;
+    }
+}
+
+bool PatternPair::MatchesWithinLines() const {
+    for (const Element& e : elements_) {
+        if (e.kind == Kind::LineBreak || (e.kind == Kind::Literal && IsLineBreak(e.byte))) return false;
+    }
+    return true;
+}
+
+// Walks the replacement's tokens keeping the set of prefixes of "Del" that some choice of slot contents can have
+// written so far. A slot is empty (slot 0, or one no element fills), one byte of its element's class, or a run:
+// any bytes but CR and LF, which "Del" holds none of.
+bool PatternPair::MayExpandToDel() const {
+    if (!valid_) return false;
+    constexpr std::string_view kDel = "Del";
+    std::array<const Element*, 10> filler{};
+    for (const Element& e : elements_)
+        if (e.slot > 0) filler[static_cast<std::size_t>(e.slot)] = &e;
+    std::array<bool, kDel.size() + 1> reached{true}; // reached[k]: the expansion so far can be kDel's first k bytes
+    for (const Token& t : tokens_) {
+        std::array<bool, kDel.size() + 1> next{};
+        for (std::size_t k = 0; k <= kDel.size(); ++k) {
+            if (!reached[k]) continue;
+            switch (t.kind) {
+            case Kind::Text:
+                if (kDel.substr(k).starts_with(std::string_view(written_).substr(t.offset, t.length)))
+                    next[k + t.length] = true;
+                break;
+            case Kind::Slot: {
+                const Element* e = filler[t.offset];
+                if (!e) {
+                    next[k] = true;
+                } else if (e->kind == Kind::Run) {
+                    for (std::size_t j = k; j <= kDel.size(); ++j)
+                        next[j] = true;
+                } else if (k < kDel.size() && Fits(*e, static_cast<unsigned char>(kDel[k]))) {
+                    next[k + 1] = true;
+                }
+                break;
+            }
+            default: // a LF or a TAB, neither of which "Del" holds
+                break;
+            }
+        }
+        reached = next;
+    }
+    return reached[kDel.size()];
+}
+
 bool PatternPair::MatchAt(std::string_view s, std::size_t p, std::size_t& end, Slots& slots,
                           std::vector<EolCache>& caches) const {
     const std::size_t n = s.size();
@@ -225,35 +294,7 @@ bool PatternPair::MatchAt(std::string_view s, std::size_t p, std::size_t& end, S
             pos = cache.eol;
             continue;
         }
-        if (pos >= n) return false;
-        const auto c = static_cast<unsigned char>(s[pos]);
-        bool ok = false;
-        switch (e.kind) {
-        case Kind::Literal:
-            ok = c == e.byte;
-            break;
-        case Kind::Any:
-            ok = c > 32;
-            break;
-        case Kind::Capital:
-            ok = c >= 0xC0 && c <= 0xDF;
-            break;
-        case Kind::Small:
-            ok = c >= 0xE0;
-            break;
-        case Kind::Digit:
-            ok = c >= '0' && c <= '9';
-            break;
-        case Kind::LineBreak:
-            ok = IsLineBreak(c);
-            break;
-        case Kind::Tab:
-            ok = c == '\t';
-            break;
-        default:
-            break;
-        }
-        if (!ok) return false;
+        if (pos >= n || !Fits(e, static_cast<unsigned char>(s[pos]))) return false;
         if (e.slot > 0) slots[static_cast<std::size_t>(e.slot)] = s.substr(pos, 1);
         ++pos;
     }
@@ -289,15 +330,12 @@ void PatternPair::AppendExpansion(std::string& out, const Slots& slots) const {
     }
 }
 
-bool PatternPair::Apply(std::string& subject, DelEffect del) const {
-    if (!valid_) return false;
-    const std::string_view s = subject;
+bool PatternPair::Scan(std::string_view s, std::string& out, DelEffect del, bool& deleted) const {
     const std::size_t n = s.size();
     std::vector<EolCache> caches(runCount_);
-    std::string out;
     bool built = false;     // `out` holds the result up to `copied`
     std::size_t copied = 0; // s[copied, i) is still to be copied to `out`
-    bool deleted = false;
+    deleted = false;
     Slots slots{}; // every successful match fills all the slots its find text fills
     PrefixSearcher searcher(prefix_);
     std::size_t i = 0;
@@ -321,11 +359,11 @@ bool PatternPair::Apply(std::string& subject, DelEffect del) const {
             }
             if (word == "Del") {
                 deleted = true;
-                if (del == DelEffect::EmptySubject) {
-                    subject.clear();
-                    return true;
+                if (del == DelEffect::EmptySubject) return false;
+                if (!built) {
+                    out.clear();
+                    ReserveLarge(out, n);
                 }
-                if (!built) ReserveLarge(out, n);
                 out.append(s, copied, i - copied);
                 out.resize(LineStart(out, static_cast<unsigned char>(s[i])));
                 built = true;
@@ -333,17 +371,35 @@ bool PatternPair::Apply(std::string& subject, DelEffect del) const {
                 continue;
             }
         }
-        if (!built) ReserveLarge(out, n + n / 8 + len);
+        if (!built) {
+            out.clear();
+            ReserveLarge(out, n + n / 8 + len);
+        }
         out.append(s, copied, i - copied);
         AppendExpansion(out, slots);
         built = true;
         copied = i = end;
     }
-    if (built) {
-        out.append(s, copied, n - copied);
+    if (built) out.append(s, copied, n - copied);
+    return built;
+}
+
+bool PatternPair::Apply(std::string& subject, DelEffect del) const {
+    if (!valid_) return false;
+    std::string out;
+    bool deleted = false;
+    if (Scan(subject, out, del, deleted))
         subject.swap(out);
-    }
+    else if (deleted)
+        subject.clear();
     return deleted;
+}
+
+std::string_view PatternPair::Rewrite(std::string_view subject, std::string& out, bool& deleted) const {
+    deleted = false;
+    if (!valid_) return subject;
+    if (Scan(subject, out, DelEffect::EmptySubject, deleted)) return out;
+    return deleted ? std::string_view() : subject;
 }
 
 void ApplyPattern(std::string& subject, std::string_view find, std::string_view replacement) {

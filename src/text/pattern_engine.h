@@ -33,8 +33,21 @@ public:
     // moves one character on. Time linear in the subject. Returns true when "Del" fired.
     bool Apply(std::string& subject, DelEffect del = DelEffect::EmptySubject) const;
 
+    // Apply with "Del" emptying the subject, on a subject that stays as it is: returns the result, which is
+    // `subject` itself when nothing was replaced and otherwise lies in `out` (overwritten; its room is kept for the
+    // next call). `deleted` tells whether "Del" fired (the result is then empty).
+    std::string_view Rewrite(std::string_view subject, std::string& out, bool& deleted) const;
+
     // False when the find text is empty or holds an unknown caret element or a lone trailing caret.
     bool CanMatch() const { return valid_; }
+
+    // True when no match can hold a CR or LF (the find text has no ^p and no line break byte). Such a pair gives
+    // the same result on a text cut behind any line break, piece by piece, as on the whole text, unless "Del" fires.
+    bool MatchesWithinLines() const;
+
+    // False when no match can make the replacement expand to "Del", whatever the slots capture. Cautious: a slot
+    // written twice is judged as if each copy could differ.
+    bool MayExpandToDel() const;
 
 private:
     enum class Kind : unsigned char {
@@ -67,6 +80,10 @@ private:
     };
     using Slots = std::array<std::string_view, 10>;
 
+    static bool Fits(const Element& e, unsigned char c);
+    // Scans `s` once; the result goes to `out` (returns true) unless nothing was replaced. With EmptySubject a "Del"
+    // ends the scan at once, leaving `out` unspecified.
+    bool Scan(std::string_view s, std::string& out, DelEffect del, bool& deleted) const;
     // Tries the elements behind the literal start at `p`, whose literal start the caller has found there.
     bool MatchAt(std::string_view s, std::size_t p, std::size_t& end, Slots& slots,
                  std::vector<EolCache>& caches) const;

@@ -2,6 +2,7 @@
 // and rewrites them as hour without leading zero, separator, two minute digits; optionally tidies a line first.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,14 @@ namespace orlamo::text {
 // Without clean-up no rule looks past a line feed, so a long text may be cut after any LF and normalised piece by
 // piece with the same result (streaming); clean-up carries state across lines and needs the whole text.
 std::string NormalizeTimes(std::string_view text, int shiftHours, bool cleanUp, char separator);
+
+// The most bytes NormalizeTimes can make of `n` (a time of four bytes may grow by one).
+constexpr std::size_t NormalizedCapacity(std::size_t n) {
+    return n + n / 4 + 8;
+}
+
+// NormalizeTimes without clean-up, written to `out`, which has room for NormalizedCapacity(text.size()) bytes;
+// returns the end of what it wrote.
+char* NormalizeTimesTo(std::string_view text, int shiftHours, char separator, char* out);
 
 } // namespace orlamo::text

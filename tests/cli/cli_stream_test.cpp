@@ -70,14 +70,19 @@ TEST(CliLargeInput, NormalizeGivesTheWholeTextResultFromPipeAndFile) {
     EXPECT_EQ(r.out, "7.30 Новости\r\n21.05.00");
 }
 
+// Streamed in pieces or read whole, the input is one subject.
 TEST(CliLargeInput, PatternTakesTheWholeInputAsOneSubject) {
     const std::string input = MixedText(3u << 20);
     struct Case {
         std::string find, replacement;
     } cases[] = {
-        {"00^p^~", "[^1]"}, // a match reaching over a line end, anywhere in the input
-        {"ab^p^~", "Del"},  // the whole subject goes at the first match
-        {"tail ^#", "^1"},  // the only match is at the very end
+        {"00^p^~", "[^1]"},    // read whole: a match reaching over a line end, anywhere in the input
+        {"ab^p^~", "Del"},     // read whole: the whole subject goes at the first match
+        {"ab ^~", "^1"},       // read whole: a run "Del" would empty the output
+        {"tail ^#", "^1"},     // streamed: the only match is at the very end, behind the last line end
+        {"^#^#:^#", "^3^p^2"}, // streamed: matches everywhere, also in the long line, and line ends inserted
+        {"x^~", "<^1>"},       // streamed: runs up to CR, LF and the end of the input
+        {"^#:^", "x"},         // matches nowhere: the input as it is
     };
     for (const auto& c : cases) {
         std::string expected = input;
@@ -90,4 +95,14 @@ TEST(CliLargeInput, PatternTakesTheWholeInputAsOneSubject) {
                                            << r.out.size() << " bytes, expected " << expected.size();
         }
     }
+}
+
+// Asked wrongly, pattern reads its input to the end first, as it always has: an unreadable one is what it reports.
+TEST(CliLargeInput, PatternReadsItsInputBeforeRefusingItsArguments) {
+    orlamo::testing::TempDir dir;
+    const auto r =
+        RunProgram("/bin/sh", {"-c", "exec '" + Cli().string() + "' pattern only-one < '" + dir.path().string() + "'"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("cannot read standard input"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }

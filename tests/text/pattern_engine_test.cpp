@@ -3,6 +3,7 @@
 #include "platform/w1251_literal.h"
 #include "text/pattern_engine.h"
 
+#include "in_pieces.h"
 #include "pattern_reference.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,94 @@ TEST(PatternEngine, LargeSubjectMatchesLineByLineResult) {
     }
     ApplyPattern(crowded, "X/!", "#");
     EXPECT_EQ(crowded, crowdedExpected);
+}
+
+// Which pairs orlamo-cli may apply piece by piece: matches that stay within a line, and no "Del" for any capture.
+TEST(PatternEngine, TellsWhetherMatchesStayWithinLinesAndWhetherDelMayFire) {
+    struct Case {
+        const char* find;
+        const char* replacement;
+        bool withinLines;
+        bool mayDel;
+    } cases[] = {
+        {"Del", "x", true, false},      {"x", "Del", true, true},         {"x", "Dex", true, false},
+        {"x", "De^pl", true, false},    {"^*", "^1el", true, true},       // ^* captures any byte above 32, 'D' too
+        {"^S", "^1el", true, false},                                      // a capital letter is Cyrillic, never 'D'
+        {"^#", "^1el", true, false},    {"^~", "^1", true, true},         // a run can be "Del" itself
+        {"^~^~", "D^1^2l", true, true},                                   // or any part of it
+        {"a^~", "^0Del", true, true},                                     // slot 0 is empty
+        {"a", "^7Del", true, true},                                       // so is a slot no element fills
+        {"a^#", "D^1l", true, false},   {"^*^*^*", "^1^2^3", true, true}, // three single bytes
+        {"^*^*", "^1^2", true, false},                                    // two bytes are too few
+        {"a^pb", "x", false, false},    {"a\r", "x", false, false},       {"\n", "Del", false, true},
+        {"^t^~", "^1", true, true},     {"^x", "Del", true, false}, // matches nowhere
+        {"", "Del", true, false},
+    };
+    for (const Case& c : cases) {
+        const PatternPair pair(c.find, c.replacement);
+        EXPECT_EQ(pair.MatchesWithinLines(), c.withinLines) << c.find << " -> " << c.replacement;
+        EXPECT_EQ(pair.MayExpandToDel(), c.mayDel) << c.find << " -> " << c.replacement;
+    }
+}
+
+// orlamo-cli streams a pair that stays within lines and never gives "Del": piece by piece, at any piece size, it must
+// give the whole subject's bytes. The cases put matches on piece edges, before and after CR, LF and CR LF, at the
+// very end of a text without a final line end, and in lines longer than a piece. The pairs that take the whole
+// input are shown to need it.
+TEST(PatternEngine, StreamedPiecesGiveTheWholeSubjectResult) {
+    const std::string longLine = "12 " + std::string(200, 'y') + kFilm + kTitanic + std::string(150, 'z');
+    const std::vector<std::string> subjects = {
+        "",
+        "a",
+        "ab\nab\r\nab",
+        "ab\rab\rab\r",
+        "\r\n\r\n\n\r",
+        "No\nDel\r\nNo",
+        kFilm + kTitanic + "\r\n" + kFilm + "\r\n" + kFilm,
+        "7.30 " + kFilm + kTitanic + "\r\n" + longLine + "\r\n\r\n" + longLine,
+        "a\tb\ta\tb\n\ta\t",
+    };
+    struct Pair {
+        std::string find, replacement;
+        bool streams;
+    } pairs[] = {
+        {"ab", "[^0]", true},
+        {"b", "", true},
+        {"^~", "<^1>", true}, // a run ends at the piece's own line end, never at the piece end
+        {"a^~", "^1-^1", true},
+        {"^*^*", "^2^1", true},
+        {"^#^#", "^p^t", true}, // a replacement may insert line ends
+        {"^*", "No", true},
+        {"^*^*", "^1o", true}, // "No" for some captures
+        {kFilmFind, kFilmRepl, true},
+        {"^tb", "^t", true},
+        {"^y", "x", true},     // matches nowhere: the input as it is
+        {"b^pa", "+", false},  // reaches over a line end
+        {"b\r\n", "|", false}, // a CR LF pair may be cut in two
+        {"^~", "^1", false},   // a line "Del" empties the whole output
+    };
+    for (const Pair& p : pairs) {
+        const PatternPair pair(p.find, p.replacement);
+        ASSERT_EQ(pair.MatchesWithinLines() && !pair.MayExpandToDel(), p.streams) << p.find;
+        bool differs = false;
+        for (const std::string& subject : subjects) {
+            std::string whole = subject;
+            pair.Apply(whole);
+            for (const std::size_t piece : {1u, 2u, 3u, 5u, 64u, 4096u}) {
+                for (const std::size_t readLimit : {1u, 3u, 1024u}) {
+                    const std::string pieces = orlamo::testref::PatternInPieces(pair, subject, piece, readLimit);
+                    if (p.streams) {
+                        EXPECT_EQ(pieces, whole) << "find [" << p.find << "] subject [" << subject << "] piece "
+                                                 << piece << " reads of " << readLimit;
+                    }
+                    differs = differs || pieces != whole;
+                }
+            }
+        }
+        if (!p.streams) {
+            EXPECT_TRUE(differs) << p.find << ": piece by piece would give the same bytes";
+        }
+    }
 }
 
 // Random small cases against the plain transcription, both meanings of "Del".

@@ -3,9 +3,13 @@
 #include "platform/w1251_literal.h"
 #include "text/time_normalizer.h"
 
+#include "time_normalizer_reference.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <random>
 #include <string>
 
 using orlamo::text::NormalizeTimes;
@@ -134,6 +138,27 @@ TEST(NormalizeTimes, PlainWalkMayBeCutAfterAnyLineFeed) {
         if (text[cut] != '\n') continue;
         const std::string head = text.substr(0, cut + 1), tail = text.substr(cut + 1);
         EXPECT_EQ(NormalizeTimes(head, 3, false, '.') + NormalizeTimes(tail, 3, false, '.'), whole) << "cut " << cut;
+    }
+}
+
+// The walk without clean-up skips from separator to separator, many bytes at a time, and copies in wide blocks; on
+// random texts crowded with digits, ':' and '.' it must give the bytes of the plain byte-by-byte transcription, into
+// a string or into a buffer of the worst-case size.
+TEST(NormalizeTimes, PlainWalkAgreesWithReferenceOnRandomTexts) {
+    const std::string_view pieces[] = {"0", "1", "2", "3", "7", "9", ":", ":", ".", ".", " ", "\n", "\r", "a", "\xE0"};
+    std::mt19937 rng(20240612);
+    for (int iter = 0; iter < 50000; ++iter) {
+        std::string text;
+        const unsigned count = rng() % (iter % 4 == 0 ? 300 : 40); // long ones too, for the walk's wide steps
+        for (unsigned k = 0; k < count; ++k)
+            text += pieces[rng() % std::size(pieces)];
+        const int shift = static_cast<int>(rng() % 97) - 48;
+        const std::string expected = orlamo::testref::ReferenceNormalizePlain(text, shift, '.');
+        ASSERT_EQ(NormalizeTimes(text, shift, false, '.'), expected) << "text [" << text << "] shift " << shift;
+        const auto buffer = std::make_unique<char[]>(orlamo::text::NormalizedCapacity(text.size()));
+        char* end = orlamo::text::NormalizeTimesTo(text, shift, ':', buffer.get());
+        ASSERT_EQ(std::string(buffer.get(), end), orlamo::testref::ReferenceNormalizePlain(text, shift, ':'))
+            << "text [" << text << "] shift " << shift;
     }
 }
 
