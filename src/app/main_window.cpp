@@ -47,7 +47,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -243,9 +242,7 @@ void TForm1::BuildControls() {
     top->addWidget(ComboBox1);
     top->addStretch();
 
-    SyncProgress = ui::Named(new QProgressBar(central), "SyncProgress");
-    SyncProgress->setFormat(QStringLiteral("%v из %m"));
-    SyncProgress->hide();
+    SyncProgress = ui::ProgressBar(central, "SyncProgress");
     StopSync = ui::Named(new QPushButton(QStringLiteral("П&рервать"), central), "StopSync");
     StopSync->setToolTip(QStringLiteral("Закончить обновление после программы, которая загружается сейчас"));
     StopSync->hide();
@@ -384,14 +381,11 @@ void TForm1::UpdateDataClick() {
 }
 
 void TForm1::ShowProgress(int done, int total) {
-    if (!SyncProgress->isVisible() && total > 0) {
-        SyncProgress->reset(); // a new run: nothing of the former one's count
-        SyncProgress->show();
+    if (ui::StartProgress(SyncProgress, total)) {
         StopSync->setEnabled(true);
         StopSync->setVisible(stopOffered_);
     }
-    SyncProgress->setMaximum(std::max(total, 1));
-    SyncProgress->setValue(done);
+    ui::SetProgress(SyncProgress, done, total);
 }
 
 TForm1::ProgressShown::ProgressShown(TForm1& f, Stop stop) : form(f) {

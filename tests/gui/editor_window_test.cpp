@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
@@ -403,6 +404,71 @@ TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
     Find<QCheckBox>("CheckBox3")->click(); // nothing checked now: the rows stay, every cell emptied
     Find<QToolButton>("SpeedButton3")->click();
     EXPECT_EQ(Body(), std::vector<std::string>(6, "||||||"));
+}
+
+// Gluing shows its progress by days under "Показать", laid out and painted while it runs, and hides it after: the
+// whole week day by day, the days no checked channel has in one step, a chosen day as one.
+TEST_F(EditorWindowTest, GluingAWeekShowsItsProgressByDays) {
+    Add(ProgrammeRow{50, kMon, "Первый", "R", "TAB", 1});
+    Add(ProgrammeRow{51, kMon, "Россия", "S", "TAB", 2});
+    for (int day = 0; day < 7; ++day) {
+        const store::Date date{2015, 12, 21 + day};
+        Add(ItemRow{50, date, "07:00", "Новости", "", "Новости"});
+        Add(ItemRow{50, date, "08:00", "Доброе утро", "", "Доброе утро"});
+        if (day == 0 || day == 1 || day == 4) Add(ItemRow{51, date, "09:00", "Вести", "", "Вести"});
+    }
+    ShowGluing("21.12.2015");
+    editor->resize(928, 563);
+    QCoreApplication::processEvents(); // the window on screen with its day choices, as the user sees it
+    auto* bar = Find<QProgressBar>("GlueProgress");
+    auto* show = Find<QToolButton>("SpeedButton3");
+    EXPECT_FALSE(bar->isVisible());
+    auto* channels = Find<QListWidget>("CheckListBox1");
+    struct PaintCount : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    Find<QGroupBox>("GroupBox1")->installEventFilter(&paints);
+
+    struct Case {
+        const char* what;
+        std::vector<int> checked; // rows of the channel list
+        const char* day;          // a radio button's text
+        QStringList steps;
+    } cases[] = {
+        {"the whole week", {0, 1}, "Вся неделя",
+         {"0 из 7", "1 из 7", "2 из 7", "3 из 7", "4 из 7", "5 из 7", "6 из 7", "7 из 7"}},
+        {"a channel of three days", {1}, "Вся неделя", {"0 из 7", "1 из 7", "4 из 7", "7 из 7"}},
+        {"one day", {0, 1}, "23.12.2015", {"0 из 1", "1 из 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < channels->count(); ++i)
+            channels->item(i)->setCheckState(
+                std::count(c.checked.begin(), c.checked.end(), i) ? Qt::Checked : Qt::Unchecked);
+        for (QAbstractButton* b : Find<QButtonGroup>("RadioGroup1Items")->buttons())
+            if (b->text() == c.day) b->click();
+        QStringList steps;
+        bool underTheButton = true;
+        int paintedAtFirstStep = -1;
+        const auto watch = QObject::connect(bar, &QProgressBar::valueChanged, editor.get(), [&](int value) {
+            steps << bar->text();
+            underTheButton = underTheButton && bar->isVisible() && bar->geometry().top() >= show->geometry().bottom();
+            if (paintedAtFirstStep < 0) paintedAtFirstStep = paints.count;
+            if (value == 3 && bar->maximum() == 7 && c.checked.size() == 2) SaveShot(editor.get(), "editor_mid_glue");
+        });
+        show->click();
+        QObject::disconnect(watch);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_TRUE(underTheButton);
+        // No event loop ran: the text's box, away from the bar, was painted at each step only because the gluing
+        // painted the window.
+        EXPECT_GE(paints.count - paintedAtFirstStep, static_cast<int>(c.steps.size()) - 1);
+        EXPECT_FALSE(bar->isVisible()) << "the bar goes with the gluing";
+    }
 }
 
 // Each "Показать" starts afresh: the cell editor of the former table is closed with its edit, "Отменить" finds no
