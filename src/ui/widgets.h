@@ -1,9 +1,11 @@
 // Small pieces every window builds with: the program's title (message box captions, the application name), the
-// window font, naming a control as it is created, the order Tab walks the controls in, and the bar of a long run's
-// progress.
+// window font, naming a control as it is created, the order Tab walks the controls in, the key of a button without a
+// letter to press, and the bar of a long run's progress.
 #pragma once
 
+#include <QAbstractButton>
 #include <QFont>
+#include <QKeySequence>
 #include <QProgressBar>
 #include <QString>
 #include <QWidget>
@@ -41,6 +43,13 @@ inline void SetTabOrder(std::span<QWidget* const> chain) {
 }
 inline void SetTabOrder(std::initializer_list<QWidget*> chain) {
     SetTabOrder(std::span<QWidget* const>(chain.begin(), chain.size()));
+}
+
+// A button without a letter to press with Alt (a picture, "¶ ¬") answers `key` instead, and its hint names the key:
+// "Печать (Ctrl+P)".
+inline void SetShortcut(QAbstractButton* button, const QKeySequence& key, const QString& hint) {
+    button->setShortcut(key);
+    button->setToolTip(hint + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QStringLiteral(")"));
 }
 
 // The bar of a long run's progress ("3 из 7"), hidden until the run's first step.
