@@ -26,7 +26,7 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation | fonts-dejavu-core, qt6-t
 set(CPACK_STRIP_FILES ON)
 # What the staging tree gets before it is packed (cmake/PackageTree.cmake.in): the marker that tells the program it
 # was installed by the package (platform/program_folders.h), never written by a plain cmake --install, the
-# compressed manual pages and the package's change log.
+# compressed manual pages, the package's change log and programs without the sections no one reads.
 string(TIMESTAMP ORLAMO_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/PackageTree.cmake.in ${CMAKE_BINARY_DIR}/package_tree.cmake @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/package_tree.cmake)

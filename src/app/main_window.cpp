@@ -48,7 +48,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -83,7 +82,7 @@ public:
         form_.RadioGroup1Click();
         form_.GoToSavedRecNo();
     }
-    void Progress(int done, int total) override { form_.ShowProgress(done, total, true); }
+    void Progress(int done, int total) override { form_.ShowProgress(done, total); }
     bool StopRequested() override { return form_.SyncStopRequested(); }
 
 private:
@@ -107,7 +106,7 @@ public:
     void Exported(std::int64_t dateKey, const std::filesystem::path&) override {
         form_.RefreshProgrammeRows({dateKey});
     }
-    void Progress(int done, int total) override { form_.ShowProgress(done, total, false); }
+    void Progress(int done, int total) override { form_.ShowProgress(done, total); }
 
 private:
     TForm1& form_;
@@ -250,9 +249,7 @@ void TForm1::BuildControls() {
     top->addWidget(ComboBox1);
     top->addStretch();
 
-    SyncProgress = ui::Named(new QProgressBar(central), "SyncProgress");
-    SyncProgress->setFormat(QStringLiteral("%v из %m"));
-    SyncProgress->hide();
+    SyncProgress = ui::ProgressBar(central, "SyncProgress");
     StopSync = ui::Named(new QPushButton(QStringLiteral("П&рервать"), central), "StopSync");
     StopSync->setToolTip(QStringLiteral("Закончить обновление после программы, которая загружается сейчас"));
     StopSync->hide();
@@ -387,19 +384,20 @@ void TForm1::AddStatusLine(std::string_view line) {
 void TForm1::UpdateDataClick() {
     if (sync_->Running()) return; // a click or a tick during the synchronisation's own PumpMessages
     stopRequested_ = false;
-    const ProgressShown progress(*this);
+    const ProgressShown progress(*this, Stop::Offered);
     lastDownloaded_ = sync_->UpdateData().downloaded;
 }
 
-void TForm1::ShowProgress(int done, int total, bool stoppable) {
-    if (!SyncProgress->isVisible() && total > 0) {
-        SyncProgress->reset(); // a new run: nothing of the former one's count
-        SyncProgress->show();
+void TForm1::ShowProgress(int done, int total) {
+    if (ui::StartProgress(SyncProgress, total)) {
         StopSync->setEnabled(true);
-        StopSync->setVisible(stoppable);
+        StopSync->setVisible(stopOffered_);
     }
-    SyncProgress->setMaximum(std::max(total, 1));
-    SyncProgress->setValue(done);
+    ui::SetProgress(SyncProgress, done, total);
+}
+
+TForm1::ProgressShown::ProgressShown(TForm1& f, Stop stop) : form(f) {
+    form.stopOffered_ = stop == Stop::Offered;
 }
 
 TForm1::ProgressShown::~ProgressShown() {
@@ -408,12 +406,15 @@ TForm1::ProgressShown::~ProgressShown() {
 }
 
 void TForm1::N6Click() {
+    // Asked for from a synchronisation's PumpMessages: the re-read would be refused, and the bar is that run's.
+    if (sync_->Running()) return;
     const int recNo = RecNo();
     if (recNo == 0) return;
     // Copies of the row's values: the list may be rebuilt while the exchange waits (a server message runs an event
     // loop), so neither a reference into it nor the row number outlives the exchange.
     const std::int64_t dateKey = IBDataSet1->Row(recNo - 1).dateKey;
     const std::string types = IBDataSet1->Row(recNo - 1).types;
+    const ProgressShown progress(*this, Stop::NotOffered); // one programme: "1 из 1" once its answer is in
     const net::RereadResult result = sync_->Reread(std::to_string(dateKey), types);
     if (!result.rowStatus) return;
     // The content is stored; the status shows on the programme's row only (if the list still holds it), the stored
@@ -440,7 +441,7 @@ void TForm1::N5Click() {
             form.DBGrid1->setUpdatesEnabled(true);
         }
     } resume{*this};
-    const ProgressShown progress(*this);
+    const ProgressShown progress(*this, Stop::NotOffered);
     FormExportHost host(*this, *ui_);
     list::ExportOptions options;
     options.fileFormat = FileFormat;

@@ -112,12 +112,13 @@ public:
     void GoToSavedRecNo();
     // Re-reads the current row from the store (after the editor closes or a status changed).
     void RefreshCurrentRow();
-    // The progress bar of a long run (a synchronisation, with "Прервать"; the export of marked programmes),
-    // shown from its first step on and hidden when the run's ProgressShown ends.
-    void ShowProgress(int done, int total, bool stoppable);
+    // The progress bar of a long run (a synchronisation, with "Прервать"; a re-read and the export of marked
+    // programmes, without), shown from its first step on and hidden when the run's ProgressShown ends.
+    void ShowProgress(int done, int total);
+    enum class Stop { Offered, NotOffered };
     struct ProgressShown {
         TForm1& form;
-        explicit ProgressShown(TForm1& f) : form(f) {}
+        ProgressShown(TForm1& f, Stop stop);
         ~ProgressShown();
     };
     bool SyncStopRequested() const { return stopRequested_; }
@@ -200,6 +201,7 @@ private:
     // Runs a handler; an error that escapes it is shown by the standard error display.
     template <class F> void Guarded(F&& handler);
     bool stopRequested_ = false;
+    bool stopOffered_ = false; // the running run shows "Прервать" beside its bar
     int lastDownloaded_ = 0; // programmes the last synchronisation of this window stored
 
     platform::ProgramFolders folders_;

@@ -1,5 +1,5 @@
-// EditorGluingPanel: the channel list kept in four columns, the day choices laid out column by column, and what
-// the user chose turned into a gluing request.
+// EditorGluingPanel: the channel list kept in four columns, the day choices laid out column by column, what the
+// user chose turned into a gluing request, and the bar of the gluing's progress.
 #include "editor/editor_gluing_panel.h"
 
 #include "ui/text_codec.h"
@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
@@ -67,11 +68,18 @@ EditorGluingPanel::EditorGluingPanel(QWidget* parent) : QWidget(parent) {
     SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
     SpeedButton3->setText(QStringLiteral("&Показать"));
     SpeedButton3->setMinimumSize(90, 40);
+    GlueProgress = ui::ProgressBar(this, "GlueProgress");
+    GlueProgress->setFixedWidth(SpeedButton3->minimumWidth());
 
+    auto* show = new QVBoxLayout;
+    show->addStretch();
+    show->addWidget(SpeedButton3);
+    show->addWidget(GlueProgress);
+    show->addStretch();
     grid->addWidget(CheckListBox1, 0, 0);
     grid->addWidget(CheckBox3, 1, 0);
     grid->addWidget(RadioGroup1, 0, 1, 2, 1);
-    grid->addWidget(SpeedButton3, 0, 2, 2, 1);
+    grid->addLayout(show, 0, 2, 2, 1);
     grid->setColumnStretch(0, 1);
 
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
@@ -117,6 +125,15 @@ std::vector<QWidget*> EditorGluingPanel::TabChain() const {
         chain.push_back(b);
     chain.push_back(SpeedButton3);
     return chain;
+}
+
+void EditorGluingPanel::ShowProgress(int done, int total) {
+    ui::StartProgress(GlueProgress, total);
+    ui::SetProgress(GlueProgress, done, total);
+}
+
+void EditorGluingPanel::HideProgress() {
+    GlueProgress->hide();
 }
 
 void EditorGluingPanel::CheckBox3Click() {

@@ -1,6 +1,7 @@
 // EditorGluingPanel: the day gluing panel Panel1 of the editor window, shown only for day gluing. The channels of
 // the list's date with check boxes (CheckListBox1, with CheckBox3 to check or clear them all), the choice of one
-// day or the whole week (RadioGroup1) and the button "Показать" (SpeedButton3), whose work is the window's.
+// day or the whole week (RadioGroup1) and the button "Показать" (SpeedButton3), whose work is the window's, with the
+// bar of its progress under it.
 #pragma once
 
 #include "editor/core/day_gluing.h"
@@ -14,6 +15,7 @@ class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QListWidget;
+class QProgressBar;
 class QToolButton;
 
 namespace orlamo {
@@ -33,6 +35,9 @@ public:
     editor::GlueRequest Request() const;
 
     void CheckBox3Click();
+    // The gluing's progress by days ("3 из 7") under "Показать": shown from its first step, hidden by HideProgress.
+    void ShowProgress(int done, int total);
+    void HideProgress();
     // The panel's controls in the order Tab walks them: the channels, "all", the days, "Показать".
     std::vector<QWidget*> TabChain() const;
 
@@ -45,6 +50,7 @@ private:
     QGroupBox* RadioGroup1;
     QButtonGroup* RadioGroup1Items;
     QToolButton* SpeedButton3;
+    QProgressBar* GlueProgress;
     std::vector<std::int64_t> GlueKeys_;
     std::string gluingDate_; // the list's date the channel and day choices were filled for
 };

@@ -23,6 +23,7 @@
 #include "ui/editor_table_model.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -201,6 +202,15 @@ void EditorTools::BuildToolBar(QWidget* parent) {
     SokrStart = button("SokrStart", QStringLiteral("С&ократить программу"), {});
     SokrStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
     row->addStretch();
+    // The picture buttons' keys, clear of the menus' and buttons' Alt+letters and of every key the text view and the
+    // table keep for themselves (Ctrl+Z, and Alt+Backspace on some desktops, is the text view's own undo of typing).
+    // SpeedButton5 does nothing.
+    ui::SetShortcut(SpeedButton6, QKeySequence::Print, QStringLiteral("Печать"));
+    ui::SetShortcut(SpeedButton9, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z), SpeedButton9->toolTip());
+    ui::SetShortcut(SpeedButton10, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), SpeedButton10->toolTip());
+    ui::SetShortcut(SpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_H), SpeedButton1->toolTip());
+    ui::SetShortcut(SpeedButton8, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), SpeedButton8->toolTip());
+    ui::SetShortcut(SysButton, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_8), QStringLiteral("Непечатаемые знаки"));
 
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton7Click(); }); });
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton6Click(); }); });

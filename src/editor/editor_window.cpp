@@ -336,7 +336,16 @@ void TChenelTab::SpeedButton3Click() {
     request.adapt = context_.shiftTime && context_.shiftTime();
     request.dayName = context_.dayName;
     request.monthName = context_.monthName;
-    text::EditorTable glued = editor::GlueDays(context_.Tx(), request);
+    struct ProgressShown {
+        EditorGluingPanel& panel;
+        ~ProgressShown() { panel.HideProgress(); }
+    } progress{*Panel1};
+    // The window is painted at each day. No event loop runs meanwhile: the gluing holds a cursor of the shared
+    // transaction open, and a click or a timer tick (the five-minute synchronisation) could commit it.
+    text::EditorTable glued = editor::GlueDays(context_.Tx(), request, [this](int done, int total) {
+        Panel1->ShowProgress(done, total);
+        repaint();
+    });
     // Nothing glued (no channel checked, or none with items that day): the rows stay, emptied above.
     if (glued.RowCount() > text::EditorTable::Empty().RowCount()) StringGrid1->ShowTable(std::move(glued));
     // The gluing marked the programmes it glued: their list rows show it now, not at the next rebuild.

@@ -305,6 +305,9 @@ RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types)
     if (!key) return result;
     RunningFlag running(running_);
     const std::string keyText = std::to_string(*key);
+    // One programme: its bar is painted before the exchange waits, and full once the answer is handled.
+    host_.Progress(0, 1);
+    host_.PumpMessages();
 
     tx_.Start();
     // The payload is taken at once: whatever runs while a message is shown must not change what this re-read
@@ -314,6 +317,7 @@ RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types)
     if (programme.Failed()) return result;
     if (content.empty()) {
         tx_.CommitRetaining();
+        host_.Progress(1, 1);
         result.end = RereadEnd::NothingCame;
         result.rowStatus = std::string(store::kStatusRereadFailed);
         return result;
@@ -330,6 +334,7 @@ RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types)
     store::ScriptRunner runner(db_, tx_);
     // The old items stay when the new script fails.
     Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == "TAB", content, host_); });
+    host_.Progress(1, 1);
     result.end = RereadEnd::Reread;
     result.rowStatus = std::string(store::kStatusReread);
     return result;

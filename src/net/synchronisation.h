@@ -40,7 +40,8 @@ public:
     // Rebuilds the list (RadioGroup1Click), goes to the first row and forward SavedRecNo - 1 rows when it is > 1.
     virtual void RefreshList() = 0;
     // `done` of the `total` announced programmes are behind (stored, skipped or left announced); called before the
-    // first download and after each.
+    // first download and after each. A re-read is a run of one programme: 0 of 1 before its exchange (with
+    // PumpMessages after it, so the bar shows while the exchange waits), 1 of 1 once its answer is handled.
     virtual void Progress(int done, int total) {
         (void)done;
         (void)total;
@@ -100,7 +101,7 @@ public:
     SyncResult UpdateData();
 
     // N6Click for the list's current programme (its DATEKEY as text, its TYPES), taken by value: the list may be
-    // rebuilt while the exchange waits. Empty key: nothing happens.
+    // rebuilt while the exchange waits. Empty key: nothing happens. Its progress goes to the host's Progress.
     RereadResult Reread(std::string dateKeyText, std::string types);
 
     // A synchronisation, a re-read or a download is running.

@@ -86,7 +86,9 @@ Key LoadOrCreateKey() {
         if (fd >= 0) {
             bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, key) && fsync(fd) == 0;
             close(fd);
-            if (written) link(tmpl.c_str(), path.c_str()); // fails when another process was first
+            if (written && link(tmpl.c_str(), path.c_str()) != 0) {
+                // another process was first: its key is the one read below
+            }
             unlink(tmpl.c_str());
         }
         if (std::optional<Key> stored = ReadKey(path)) return *stored;

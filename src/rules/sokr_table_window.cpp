@@ -60,6 +60,7 @@ TSokrTable::TSokrTable(QWidget* parent) : QDialog(parent) {
 
     SpeedButton1 = ui::Named(new QToolButton(this), "SpeedButton1");
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    ui::SetShortcut(SpeedButton1, QKeySequence(Qt::Key_F5), QStringLiteral("Перечитать правила"));
     Label2 = ui::Named(new QLabel(QStringLiteral("Поиск : "), this), "Label2");
     SqlFind = ui::Named(new QLineEdit(this), "SqlFind");
     Label2->setBuddy(SqlFind);

@@ -1,10 +1,15 @@
 // Small pieces every window builds with: the program's title (message box captions, the application name), the
-// window font, naming a control as it is created, and the order Tab walks the controls in.
+// window font, naming a control as it is created, the order Tab walks the controls in, the key of a button without a
+// letter to press, and the bar of a long run's progress.
 #pragma once
 
+#include <QAbstractButton>
 #include <QFont>
+#include <QKeySequence>
+#include <QProgressBar>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <span>
 
 namespace orlamo::ui {
@@ -40,6 +45,34 @@ inline void SetTabOrder(std::span<QWidget* const> chain) {
 }
 inline void SetTabOrder(std::initializer_list<QWidget*> chain) {
     SetTabOrder(std::span<QWidget* const>(chain.begin(), chain.size()));
+}
+
+// A button without a letter to press with Alt (a picture, "¶ ¬") answers `key` instead, and its hint names the key:
+// "Печать (Ctrl+P)".
+inline void SetShortcut(QAbstractButton* button, const QKeySequence& key, const QString& hint) {
+    button->setShortcut(key);
+    button->setToolTip(hint + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QStringLiteral(")"));
+}
+
+// The bar of a long run's progress ("3 из 7"), hidden until the run's first step.
+inline QProgressBar* ProgressBar(QWidget* parent, const char* name) {
+    auto* bar = Named(new QProgressBar(parent), name);
+    bar->setFormat(QStringLiteral("%v из %m"));
+    bar->hide();
+    return bar;
+}
+
+// A step of a run of `total` steps: the run's first (the bar hidden, something to count) shows the bar with nothing
+// of the former run's count and answers true; SetProgress then shows that `done` steps are behind.
+inline bool StartProgress(QProgressBar* bar, int total) {
+    if (bar->isVisible() || total <= 0) return false;
+    bar->reset();
+    bar->show();
+    return true;
+}
+inline void SetProgress(QProgressBar* bar, int done, int total) {
+    bar->setMaximum(std::max(total, 1));
+    bar->setValue(done);
 }
 
 } // namespace orlamo::ui

@@ -146,6 +146,32 @@ TEST_F(DayGluing, GluedTablesRowByRow) {
     }
 }
 
+// The progress counts the days of the whole week (or the one chosen day) as the rows pass on to them: each step
+// "done/total@rows handed out so far", told once.
+TEST_F(DayGluing, ProgressCountsTheDaysAsTheRowsReachThem) {
+    struct Case {
+        const char* what;
+        GlueRequest request;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"a channel on every day", Request({301}), {"0/3@0", "1/3@6", "2/3@9", "3/3@13"}},
+        {"a channel on the first day only: the rest in one step", Request({201}), {"0/3@0", "3/3@7"}},
+        {"the days after the first", Request({301, 201}), {"0/3@0", "1/3@10", "2/3@15", "3/3@19"}},
+        {"one chosen day", Request({301, 201}, "22.12.2015"), {"0/1@0", "1/1@6"}},
+        {"nothing glued", Request({101}), {"0/3@0", "3/3@1"}},
+    };
+    for (Case& c : cases) {
+        int rows = 0;
+        std::vector<std::string> steps;
+        GlueDaysRowByRow(
+            *tx, c.request, [&](const text::TableRow&) { ++rows; },
+            [&](int done, int total) {
+                steps.push_back(std::to_string(done) + "/" + std::to_string(total) + "@" + std::to_string(rows));
+            });
+        EXPECT_EQ(steps, c.steps) << c.what;
+    }
+}
+
 TEST_F(DayGluing, ProgrammeWithoutCategoryIsGluedAndMarked) {
     store::Exec(*tx, "update PROGRAM set STATUS = ? where DATEKEY = 201", {kNewLoad});
     const text::EditorTable table = GlueDays(*tx, Request({201}, "21.12.2015"));

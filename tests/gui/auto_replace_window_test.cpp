@@ -107,6 +107,17 @@ TEST_F(AutoReplaceWindow, EveryButtonHasItsOwnMnemonic) {
                               {"BitBtn1", "&Закрыть"}});
 }
 
+// Tab walks the window as it reads: the tool row left to right, then the pairs; no key is taken twice.
+TEST_F(AutoReplaceWindow, TabWalksTheWindowAsItReadsAndNoKeyClashes) {
+    TAutoReplace& w = Open();
+    EXPECT_EQ(ShortcutFaults(&w), QStringList{});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.SaveButton->setFocus();
+    EXPECT_EQ(TabWalk(&w, [&] { TabIn(&w); }),
+              (QStringList{"SaveButton", "ComboBox1", "SpeedButton1", "BitBtn3", "BitBtn2", "BitBtn1", "StringGrid1"}));
+}
+
 TEST_F(AutoReplaceWindow, ControlsCaptionsAndLegend) {
     TAutoReplace& w = Open();
     EXPECT_EQ(w.windowTitle(), "Редактор автозамены .");

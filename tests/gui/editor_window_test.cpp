@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
@@ -29,6 +30,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
 
 using namespace orlamo;
 using namespace orlamo::testing;
@@ -130,6 +132,92 @@ TEST_F(EditorWindowTest, EveryMenuItemAndButtonHasItsOwnMnemonic) {
                                   });
 }
 
+// The picture buttons answer keys of their own, named in their hints, that clash with nothing else of the window:
+// not an Alt+letter, not a key the text view or the table keeps (Ctrl+Z, and with some desktops Alt+Backspace, undo
+// typing there). Each key clicks its
+// button wherever the focus is, in the text view as in the table.
+TEST_F(EditorWindowTest, EveryPictureButtonHasAKeyOfItsOwn) {
+    struct Key {
+        const char* button;
+        QKeySequence key;
+        const char* hint;
+    } keys[] = {
+        {"SpeedButton6", QKeySequence(Qt::CTRL | Qt::Key_P), "Печать (Ctrl+P)"},
+        {"SpeedButton9", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z), "Отменить (Ctrl+Alt+Z)"},
+        {"SpeedButton10", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), "Удалить все (Ctrl+Shift+Del)"},
+        {"SpeedButton1", QKeySequence(Qt::CTRL | Qt::Key_H), "Найти и заменить (Ctrl+H)"},
+        {"SpeedButton8", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W),
+         "Отобразить текст в зоне видимости (Ctrl+Shift+W)"},
+        {"SysButton", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_8), "Непечатаемые знаки (Ctrl+Shift+8)"},
+    };
+    // Printing and find-and-replace take the standard keys of their meaning; SpeedButton5 does nothing.
+    EXPECT_EQ(ShortcutFaults(editor.get(), {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::CTRL | Qt::Key_H)},
+                             {}, {"SpeedButton5"}),
+              QStringList{});
+
+    TempDir out;
+    TChenelTab::SetPrintFileForTests(QString::fromStdString((out.path() / "print.pdf").string()));
+    ShowProgramme(AddTableProgramme());
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    for (const char* view : {"StringGrid1", "RichMemo"}) {
+        if (std::string(view) == "RichMemo") Find<QAction>("N7")->trigger();
+        for (const Key& k : keys) {
+            SCOPED_TRACE(std::string(view) + " " + k.button);
+            auto* button = Find<QToolButton>(k.button);
+            EXPECT_EQ(button->shortcut(), k.key);
+            EXPECT_EQ(button->toolTip(), QString::fromUtf8(k.hint));
+            Find<QWidget>(view)->setFocus();
+            int clicks = 0;
+            const auto counted = QObject::connect(button, &QToolButton::clicked, [&] { ++clicks; });
+            QTest::keySequence(QApplication::focusWidget(), k.key);
+            // The key presses the button for a moment, as a click does; the click comes when it is let go.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clicks > 0; }));
+            QObject::disconnect(counted);
+            EXPECT_EQ(clicks, 1);
+        }
+    }
+    TChenelTab::SetPrintFileForTests(QString());
+}
+
+// Tab walks the window as it reads: the gluing choices (while the panel is shown), the toolbar left to right, then
+// the view that is shown. The menu bar is Alt's; the text box of a gluing is closed until the first "Показать".
+TEST_F(EditorWindowTest, TabWalksTheWindowAsItReads) {
+    const QStringList toolbar{"SpeedButton7", "SpeedButton6", "SpeedButton9", "SpeedButton10",
+                              "SpeedButton1", "SpeedButton5", "SpeedButton8", "SysButton",
+                              "ComboBox1",    "SpeedButton2"};
+    const QStringList panel{"CheckListBox1", "CheckBox3", "Вся неделя", "SpeedButton3"};
+    AddGluingData();
+    const editor::CurrentProgramme table = AddTableProgramme();
+    Add(ProgrammeRow{30, kMon, "НТВ", "A", "TXT", 1, 3, "Просмотрен.", std::nullopt, "", "07:30 Утро"});
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        QStringList walked;
+    } cases[] = {
+        {"a table programme", [&] { ShowProgramme(table); },
+         toolbar + QStringList{"BtnGroupDubl", "SokrStart", "StringGrid1"}},
+        {"a text programme", [&] { ShowProgramme({30, "TXT", B("07:30 Утро"), B("НТВ"), 3}); },
+         toolbar + QStringList{"RichMemo"}},
+        {"a gluing before its first table", [&] { ShowGluing("21.12.2015"); }, panel},
+        {"a glued table",
+         [&] {
+             ShowGluing("21.12.2015");
+             Find<QToolButton>("SpeedButton3")->click();
+         },
+         panel + toolbar + QStringList{"BtnGroupDubl", "SokrStart", "StringGrid1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        editor->findChild<QWidget*>(c.walked.front())->setFocus();
+        EXPECT_EQ(TabWalk(editor.get(), [&] { TabIn(editor.get()); }), c.walked);
+        editor->close();
+    }
+}
+
 TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Телепрограммы"));
     EXPECT_EQ(editor->size(), QSize(928, 563));
@@ -141,13 +229,13 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
         QString text, hint;
     } tools[] = {
         {"SpeedButton7", "Сохранить", "Сохранить склейку по дням"},
-        {"SpeedButton6", "", ""},
-        {"SpeedButton9", "", "Отменить"},
-        {"SpeedButton10", "", "Удалить все"},
-        {"SpeedButton1", "", "Найти и заменить"},
+        {"SpeedButton6", "", "Печать (Ctrl+P)"},
+        {"SpeedButton9", "", "Отменить (Ctrl+Alt+Z)"},
+        {"SpeedButton10", "", "Удалить все (Ctrl+Shift+Del)"},
+        {"SpeedButton1", "", "Найти и заменить (Ctrl+H)"},
         {"SpeedButton5", "", ""},
-        {"SpeedButton8", "", "Отобразить текст в зоне видимости"},
-        {"SysButton", "¶ ¬", ""},
+        {"SpeedButton8", "", "Отобразить текст в зоне видимости (Ctrl+Shift+W)"},
+        {"SysButton", "¶ ¬", "Непечатаемые знаки (Ctrl+Shift+8)"},
         {"SpeedButton2", "Выполнить автозамену", ""},
         {"BtnGroupDubl", "Сбор дублированных", "Сбор дублированных передач"},
         {"SokrStart", "Сократить программу", ""},
@@ -403,6 +491,71 @@ TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
     Find<QCheckBox>("CheckBox3")->click(); // nothing checked now: the rows stay, every cell emptied
     Find<QToolButton>("SpeedButton3")->click();
     EXPECT_EQ(Body(), std::vector<std::string>(6, "||||||"));
+}
+
+// Gluing shows its progress by days under "Показать", laid out and painted while it runs, and hides it after: the
+// whole week day by day, the days no checked channel has in one step, a chosen day as one.
+TEST_F(EditorWindowTest, GluingAWeekShowsItsProgressByDays) {
+    Add(ProgrammeRow{50, kMon, "Первый", "R", "TAB", 1});
+    Add(ProgrammeRow{51, kMon, "Россия", "S", "TAB", 2});
+    for (int day = 0; day < 7; ++day) {
+        const store::Date date{2015, 12, 21 + day};
+        Add(ItemRow{50, date, "07:00", "Новости", "", "Новости"});
+        Add(ItemRow{50, date, "08:00", "Доброе утро", "", "Доброе утро"});
+        if (day == 0 || day == 1 || day == 4) Add(ItemRow{51, date, "09:00", "Вести", "", "Вести"});
+    }
+    ShowGluing("21.12.2015");
+    editor->resize(928, 563);
+    QCoreApplication::processEvents(); // the window on screen with its day choices, as the user sees it
+    auto* bar = Find<QProgressBar>("GlueProgress");
+    auto* show = Find<QToolButton>("SpeedButton3");
+    EXPECT_FALSE(bar->isVisible());
+    auto* channels = Find<QListWidget>("CheckListBox1");
+    struct PaintCount : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    Find<QGroupBox>("GroupBox1")->installEventFilter(&paints);
+
+    struct Case {
+        const char* what;
+        std::vector<int> checked; // rows of the channel list
+        const char* day;          // a radio button's text
+        QStringList steps;
+    } cases[] = {
+        {"the whole week", {0, 1}, "Вся неделя",
+         {"0 из 7", "1 из 7", "2 из 7", "3 из 7", "4 из 7", "5 из 7", "6 из 7", "7 из 7"}},
+        {"a channel of three days", {1}, "Вся неделя", {"0 из 7", "1 из 7", "4 из 7", "7 из 7"}},
+        {"one day", {0, 1}, "23.12.2015", {"0 из 1", "1 из 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < channels->count(); ++i)
+            channels->item(i)->setCheckState(
+                std::count(c.checked.begin(), c.checked.end(), i) ? Qt::Checked : Qt::Unchecked);
+        for (QAbstractButton* b : Find<QButtonGroup>("RadioGroup1Items")->buttons())
+            if (b->text() == c.day) b->click();
+        QStringList steps;
+        bool underTheButton = true;
+        int paintedAtFirstStep = -1;
+        const auto watch = QObject::connect(bar, &QProgressBar::valueChanged, editor.get(), [&](int value) {
+            steps << bar->text();
+            underTheButton = underTheButton && bar->isVisible() && bar->geometry().top() >= show->geometry().bottom();
+            if (paintedAtFirstStep < 0) paintedAtFirstStep = paints.count;
+            if (value == 3 && bar->maximum() == 7 && c.checked.size() == 2) SaveShot(editor.get(), "editor_mid_glue");
+        });
+        show->click();
+        QObject::disconnect(watch);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_TRUE(underTheButton);
+        // No event loop ran: the text's box, away from the bar, was painted at each step only because the gluing
+        // painted the window.
+        EXPECT_GE(paints.count - paintedAtFirstStep, static_cast<int>(c.steps.size()) - 1);
+        EXPECT_FALSE(bar->isVisible()) << "the bar goes with the gluing";
+    }
 }
 
 // Each "Показать" starts afresh: the cell editor of the former table is closed with its edit, "Отменить" finds no

@@ -1,14 +1,18 @@
 // What the keyboard tests share: a caption as the user reads it (its mnemonic mark taken away as the toolkit does),
-// the caption of any captioned object, the mnemonic faults of a whole window, and the order Tab walks a window in.
+// the caption of any captioned object, the mnemonic faults of a whole window, the faults of its other keys, and the
+// order Tab walks a window in.
 #pragma once
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -108,6 +112,59 @@ inline QStringList MnemonicFaults(QWidget* window) {
     return faults;
 }
 
+// What is wrong with the keys of `window`, one line each:
+// - a button with no letter in its caption (a picture, "¶ ¬") without a key of its own, or whose hint does not end by
+//   naming it ("Печать (Ctrl+P)"), unless it is one of `idle` (buttons that do nothing);
+// - a key answered by two of the window's buttons (their Alt+letters included), menu bar entries, actions or
+//   shortcuts;
+// - a key that is one of the toolkit's standard keys (the text and table controls keep those for themselves: Ctrl+Z,
+//   Ctrl+C, Shift+Delete ...), unless it is among `standard`, those the window takes for their own meaning (Ctrl+P
+//   prints), or among `kept`, keys a control of the window handles itself (Insert adds a row).
+inline QStringList ShortcutFaults(QWidget* window, const QList<QKeySequence>& standard = {},
+                                  const QList<QKeySequence>& kept = {}, const QStringList& idle = {}) {
+    QStringList faults;
+    std::map<QKeySequence, QString> taken;
+    const auto take = [&](const QKeySequence& key, const QObject* who, const QString& caption) {
+        if (key.isEmpty()) return;
+        const QString name = keyboard_detail::Describe(who, caption);
+        const QString shown = key.toString(QKeySequence::NativeText);
+        if (const auto found = taken.find(key); found != taken.end())
+            faults << shown + QStringLiteral(" twice: ") + found->second + QStringLiteral(", ") + name;
+        else
+            taken.emplace(key, name);
+        if (kept.contains(key)) faults << shown + QStringLiteral(" is a control's own key: ") + name;
+    };
+    for (const QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<const QCheckBox*>(b) || qobject_cast<const QRadioButton*>(b)) continue;
+        // The toolkit's own parts (a toolbar's overflow arrow, a table's corner) are not the window's buttons.
+        if (b->objectName().isEmpty() || b->objectName().startsWith(QStringLiteral("qt_"))) continue;
+        if (!keyboard_detail::HoldsALetter(b->text()) && !idle.contains(b->objectName())) {
+            const QString named = QStringLiteral(" (") + b->shortcut().toString(QKeySequence::NativeText) + ")";
+            if (b->shortcut().isEmpty())
+                faults << QStringLiteral("no key: ") + keyboard_detail::Describe(b, b->text());
+            else if (!b->toolTip().endsWith(named))
+                faults << QStringLiteral("the hint does not name the key: ") +
+                              keyboard_detail::Describe(b, b->toolTip());
+        }
+        take(b->shortcut(), b, b->text()); // Alt+letter for a caption with a mnemonic
+    }
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (const QAction* entry : bar->actions())
+            if (!entry->isSeparator()) take(QKeySequence::mnemonic(entry->text()), entry, entry->text());
+    for (const QAction* a : window->findChildren<QAction*>())
+        for (const QKeySequence& key : a->shortcuts())
+            take(key, a, a->text());
+    for (const QShortcut* shortcut : window->findChildren<QShortcut*>())
+        for (const QKeySequence& key : shortcut->keys())
+            take(key, shortcut, QString());
+    for (int k = QKeySequence::HelpContents; k <= QKeySequence::Cancel; ++k)
+        for (const QKeySequence& key : QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(k)))
+            if (const auto found = taken.find(key); found != taken.end() && !standard.contains(key))
+                faults << key.toString(QKeySequence::NativeText) + QStringLiteral(" is a standard key: ") +
+                              found->second;
+    return faults;
+}
+
 // A control's caption with its mnemonic mark, by the control's object name.
 struct Mnemonic {
     const char* name; // of a button, a menu item or a menu
@@ -132,20 +189,30 @@ inline void AltClick(QWidget* target, QChar letter) {
 }
 
 // The controls Tab reaches in `window`, from the one that has the focus until the walk comes back to it (at most
-// `limit` steps): each by its object name, an unnamed button by its caption. `next` moves the focus on once, as
-// Tab does (the window's focusNextChild).
+// `limit` steps): each by its object name, an unnamed button by its caption, another unnamed part (an editable
+// combo box's line) by the name of the control it belongs to. `next` moves the focus on once, as Tab does (the
+// window's focusNextChild).
 template <class Next> QStringList TabWalk(QWidget* window, Next next, int limit = 40) {
     QStringList walked;
     const QWidget* start = window->focusWidget();
     const QWidget* at = start;
     for (int step = 0; at && step < limit; ++step) {
         const auto* button = qobject_cast<const QAbstractButton*>(at);
-        walked << (at->objectName().isEmpty() && button ? WithoutMnemonic(button->text()) : at->objectName());
+        const QWidget* named = at;
+        while (named->objectName().isEmpty() && !button && named->parentWidget() && named != window)
+            named = named->parentWidget();
+        walked << (at->objectName().isEmpty() && button ? WithoutMnemonic(button->text()) : named->objectName());
         next();
         at = window->focusWidget();
         if (at == start) break;
     }
     return walked;
+}
+
+// Tab pressed in `window` where no control keeps it for itself (a text or a table would): the focus moves on once.
+inline void TabIn(QWidget* window) {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &tab);
 }
 
 } // namespace orlamo::testing

@@ -1,7 +1,8 @@
 // The programme list inside TForm1: the date list and the kind filter rebuild it, a vanished date falls back to the
 // newest, SavedRecNo brings the cursor back; and end to end against orlamo-service on loopback: "Обновить" fills
 // the list, a second synchronisation keeps the 7th row current, the context menu re-reads a programme, the export
-// of three marked programmes shows one dialog. A screenshot of the window after the synchronisation is saved.
+// of three marked programmes shows one dialog, and the re-read and the export show their progress. A screenshot of
+// the window after the synchronisation is saved.
 #include "app/main_window.h"
 #include "gui_fixture.h"
 #include "list/core/export_marked.h"
@@ -190,9 +191,24 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
     EXPECT_EQ(form->RecNo(), 7);
     EXPECT_EQ(StatusLines(*form).back(), "Всего загружено: 0 новых программ.");
 
-    // The context menu re-reads the current programme: the row shows the new status, the store keeps its own.
+    // The context menu re-reads the current programme: the row shows the new status, the store keeps its own. The
+    // bar shows one step, without "Прервать", painted before the exchange waits and gone with the re-read.
     const std::int64_t key = form->IBDataSet1->Row(6).dateKey;
+    QStringList rereadSteps;
+    bool eventsRan = false;            // window events ran while the bar was up (a repaint would have)
+    bool eventsRanBeforeAnswer = false; // and that was before the answer came
+    const auto rereadWatch = QObject::connect(form->SyncProgress, &QProgressBar::valueChanged, form.get(), [&] {
+        rereadSteps << form->SyncProgress->text() + (form->StopSync->isVisible() ? " +stop" : "");
+        if (form->SyncProgress->value() == 0)
+            QTimer::singleShot(0, form.get(), [&] { eventsRan = form->SyncProgress->isVisible(); });
+        else
+            eventsRanBeforeAnswer = eventsRan;
+    });
     form->N6->trigger();
+    QObject::disconnect(rereadWatch);
+    EXPECT_EQ(rereadSteps, (QStringList{"0 из 1", "1 из 1"}));
+    EXPECT_TRUE(eventsRanBeforeAnswer);
+    EXPECT_FALSE(form->SyncProgress->isVisible());
     EXPECT_EQ(form->IBDataSet1->index(6, list::kColStatus).data().toString(), "Повторно загружено!");
     EXPECT_EQ(list::ReadRow(form->IBTransaction1(), key)->status, std::string(store::kStatusNewDownload));
 

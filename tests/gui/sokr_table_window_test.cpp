@@ -129,6 +129,37 @@ TEST_F(SokrTableWindow, EveryButtonHasItsOwnMnemonic) {
                               {"SpeedButton3", "Во&сстановить"}});
 }
 
+// Tab walks the window as it reads: the search row left to right, the action row, then the rules.
+TEST_F(SokrTableWindow, TabWalksTheWindowAsItReads) {
+    Seed(3);
+    TSokrTable& w = Open();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.SpeedButton1->setFocus();
+    EXPECT_EQ(TabWalk(&w, [&] { TabIn(&w); }),
+              (QStringList{"SpeedButton1", "SqlFind", "ComboBox1", "SortCombo", "SpeedButton2", "InsertButton", "Edit1",
+                           "Edit2", "BitBtn1", "DeleteButton", "CancelButton", "SpeedButton3", "DBGrid1"}));
+}
+
+// The picture button that reads the rules again answers F5, the standard key of its meaning, named in its hint; no
+// key of the window is taken twice or from the rule grid, which keeps Insert, Ctrl+Delete and Esc.
+TEST_F(SokrTableWindow, TheRereadButtonAnswersF5AndNoKeyClashes) {
+    Seed(3);
+    TSokrTable& w = Open();
+    EXPECT_EQ(w.SpeedButton1->toolTip(), QStringLiteral("Перечитать правила (F5)"));
+    EXPECT_EQ(ShortcutFaults(&w, {QKeySequence(Qt::Key_F5)},
+                             {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                              QKeySequence(Qt::Key_Escape)}),
+              QStringList{});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.DBGrid1->setFocus();
+    int clicks = 0;
+    QObject::connect(w.SpeedButton1, &QToolButton::clicked, &w, [&] { ++clicks; });
+    QTest::keyClick(w.DBGrid1, Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }));
+}
+
 TEST_F(SokrTableWindow, ControlsCaptionsAndLegends) {
     TSokrTable& w = Open();
     EXPECT_EQ(w.windowTitle(), "Данные для сокращенного варианта.");

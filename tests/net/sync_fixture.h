@@ -54,6 +54,9 @@ public:
     void SetSyncCaption() override { calls.push_back("caption"); }
     void RememberListRow() override { calls.push_back("remember"); }
     void RefreshList() override { calls.push_back("refresh"); }
+    void Progress(int done, int total) override {
+        calls.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
+    }
 
     int Count(const std::string& call) const {
         int n = 0;

@@ -227,6 +227,44 @@ TEST_F(Sync, RereadReplacesTheItemsOfATableProgramme) {
     EXPECT_EQ(peer.Requests().size(), 7u);
 }
 
+// A re-read is a run of one step: the host is told 0 of 1 and may repaint before the exchange waits, then 1 of 1
+// once the answer is handled, stored or empty; a failed exchange leaves the step undone.
+TEST_F(Sync, ARereadShowsItsOneStepBeforeItsExchangeWaits) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;
+        bool unreachable;
+        std::vector<std::string> calls; // progress and pumps, in order
+    } cases[] = {
+        {"stored", "new text", false, {"progress 0/1", "pump", "progress 1/1"}},
+        {"nothing came", std::nullopt, false, {"progress 0/1", "pump", "progress 1/1"}},
+        {"unreachable", "new text", true, {"progress 0/1", "pump"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedService peer;
+        peer.answers["login"] = Announce(102, "TXT");
+        peer.answers["sokr"] = kThreeRules;
+        peer.answers["getprogram 102"] = "old text";
+        Aim(peer.Host());
+        ASSERT_EQ(sync->UpdateData().downloaded, 1);
+        peer.answers["getprogram 102"] = c.answer;
+        if (c.unreachable) Aim("127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort()));
+        recorder = RecordingHost();
+        const std::size_t requestsBefore = peer.Requests().size();
+        std::size_t requestsAtPump = 0;
+        recorder.onPump = [&] { requestsAtPump = peer.Requests().size(); };
+        sync->Reread("102", "TXT");
+        std::vector<std::string> steps;
+        for (const std::string& call : recorder.calls)
+            if (call.rfind("progress", 0) == 0 || call == "pump") steps.push_back(call);
+        EXPECT_EQ(steps, c.calls);
+        EXPECT_EQ(requestsAtPump, requestsBefore) << "the pump comes before the exchange, not after";
+        store::Exec(*tx, "delete from PROGRAM");
+        tx->CommitRetaining();
+    }
+}
+
 TEST_F(Sync, AFailingItemScriptEndsTheRunAndKeepsWhatCameBefore) {
     ScriptedService peer;
     peer.answers["login"] = Announce(101, "TAB") + Announce(102, "TAB") + Announce(103, "TAB");

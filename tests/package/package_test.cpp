@@ -1,6 +1,7 @@
 // The Debian package as a desk installs it: cpack in the build folder, the package unpacked into a root of its own
 // (dpkg-deb -x), and its program started there as a new user would start it, with a fresh home; the menu entry and
-// the icons of the package and of a plain cmake --install. Windows are seen through ORLAMO_WINDOW_LOG, message
+// the icons of the package and of a plain cmake --install; a manual page for every program that names the options
+// the program itself lists, and lintian's verdict on the package. Windows are seen through ORLAMO_WINDOW_LOG, message
 // boxes through ORLAMO_MESSAGE_LOG.
 #include "test_support.h"
 
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -128,6 +131,16 @@ void CheckDesktopEntry(const fs::path& usr) {
     }
 }
 
+// The options ("--word") a text names; in a manual page's source a hyphen is written "\-".
+std::set<std::string> OptionsNamed(std::string text) {
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    std::set<std::string> options;
+    const std::regex option(R"(--[a-z][a-z-]*[a-z])");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert(it->str());
+    return options;
+}
+
 } // namespace
 
 TEST(Package, TheUnpackedProgramKeepsAUsersFilesInTheirFoldersOrWhereItsIniSays) {
@@ -179,6 +192,56 @@ TEST(Package, DeclaresItsDependenciesAndHoldsTheMenuEntryIconsAndMarker) {
     CheckDesktopEntry(package.usr());
     EXPECT_TRUE(fs::is_regular_file(package.usr() / "share/orlamo/installed-by-package"));
     EXPECT_TRUE(fs::is_regular_file(package.usr() / "share/man/man1/orlamo-cli.1.gz"));
+    const std::string copyright = ReadFile(package.usr() / "share/doc/orlamo/copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+        << copyright;
+}
+
+// Every program has its manual page, and a page written by hand names every option its program's usage lists.
+TEST(Package, EveryProgramHasAManualPageWithTheOptionsItsUsageLists) {
+    const UnpackedPackage package;
+    ASSERT_EQ(package.error(), "");
+    struct Case {
+        const char* program;
+        std::vector<std::string> usageArgs; // none: the program shows no usage (a window program)
+        bool usageOnStderr;
+    } cases[] = {
+        {"Orlamo.exe", {}, false},
+        {"orlamo-cli", {"--help"}, false},
+        {"orlamo-service", {"--help"}, false},
+        {"orlamo-sign", {"--no-such-option"}, true}, // its usage comes with a wrong call
+    };
+    std::set<std::string> documented;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        documented.insert(c.program);
+        const fs::path page = package.usr() / "share/man/man1" / (std::string(c.program) + ".1.gz");
+        ASSERT_TRUE(fs::is_regular_file(page));
+        const RunResult source = RunProgram("/usr/bin/zcat", {page.string()});
+        ASSERT_EQ(source.exitCode, 0) << source.err;
+        EXPECT_NE(source.out.find(".SH NAME\n" + std::string(c.program) + " \\- "), std::string::npos) << source.out;
+        if (c.usageArgs.empty()) continue;
+        const RunResult usage = RunProgram(package.usr() / "bin" / c.program, c.usageArgs);
+        const std::set<std::string> listed = OptionsNamed(c.usageOnStderr ? usage.err : usage.out);
+        EXPECT_FALSE(listed.empty()) << usage.out << usage.err;
+        const std::set<std::string> inPage = OptionsNamed(source.out);
+        for (const std::string& option : listed)
+            EXPECT_TRUE(inPage.count(option)) << option << " is missing from the page";
+    }
+    for (const auto& entry : fs::directory_iterator(package.usr() / "bin"))
+        EXPECT_TRUE(documented.count(entry.path().filename().string())) << entry.path() << " has no case here";
+}
+
+// Debian's package checker has nothing to say of the package, down to its pedantic and informational remarks.
+TEST(Package, LintianHasNothingToSay) {
+    const fs::path lintian = FindOnPath("lintian");
+    ASSERT_FALSE(lintian.empty()) << "lintian is missing (tools/deps.sh)";
+    const UnpackedPackage package;
+    ASSERT_EQ(package.error(), "");
+    const RunResult r = RunProgram(lintian, {"--pedantic", "--display-info", "--display-experimental", "--no-cfg",
+                                             package.deb().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(Package, APlainInstallHasTheMenuEntryAndIconsButNoPackageMarker) {

@@ -62,7 +62,10 @@ std::map<std::string, int> ReadChannelShifts(store::Transaction& tx, std::string
     return shifts;
 }
 
-std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view dateText) {
+namespace {
+
+// The broadcast days of the date's table programmes, each once, earliest first.
+std::vector<store::Date> ReadGlueDates(store::Transaction& tx, std::string_view dateText) {
     std::vector<store::Date> dates;
     const std::string sql = "select DISTINCT P.DATEPROG from PROGRAM,P where " + ProgrammeDateCondition(dateText) +
                             " and PROGRAM.DATEKEY=P.DATEKEY and PROGRAM.TYPES = 'TAB' order by PROGRAM.NUM";
@@ -71,6 +74,43 @@ std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view d
     // The query gives the days in programme order; the user picks a day from a calendar order.
     std::sort(dates.begin(), dates.end());
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    return dates;
+}
+
+// Tells a gluing's progress over its days, each count once.
+class DayCount {
+public:
+    DayCount(store::Transaction& tx, const GlueRequest& request, const GlueProgress& progress) : progress_(progress) {
+        if (!progress_) return;
+        if (!request.day) dates_ = ReadGlueDates(tx, request.dateText);
+        total_ = request.day ? 1 : static_cast<int>(dates_.size());
+        Tell(0);
+    }
+    // The rows have reached `date`: the days before it are glued.
+    void Reached(const store::Date& date) {
+        if (!progress_ || dates_.empty()) return; // one chosen day: done only at the end
+        Tell(static_cast<int>(std::lower_bound(dates_.begin(), dates_.end(), date) - dates_.begin()));
+    }
+    void Finished() {
+        if (progress_) Tell(total_);
+    }
+
+private:
+    void Tell(int done) {
+        if (done == told_) return;
+        told_ = done;
+        progress_(done, total_);
+    }
+    const GlueProgress& progress_;
+    std::vector<store::Date> dates_;
+    int total_ = 0;
+    int told_ = -1;
+};
+
+} // namespace
+
+std::vector<std::string> ReadGlueDays(store::Transaction& tx, std::string_view dateText) {
+    const std::vector<store::Date> dates = ReadGlueDates(tx, dateText);
     std::vector<std::string> days;
     days.reserve(dates.size());
     for (const store::Date& date : dates)
@@ -89,7 +129,8 @@ std::string KeyList(const std::vector<std::int64_t>& keys) {
 }
 
 void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
-                      const std::function<void(const text::TableRow&)>& onRow) {
+                      const std::function<void(const text::TableRow&)>& onRow, const GlueProgress& progress) {
+    DayCount days(tx, request, progress);
     // The items of the checked programmes. The join is written as an outer join with the key list in its
     // condition, then the unmatched rows are left out, which is the inner join: so the engine walks the date's
     // programmes first and tests the key list once per programme. Written as an inner join, the engine chose to
@@ -131,6 +172,7 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
         const store::Date date = item[kDate].AsDate();
         const std::string& chenelId = item[kChannel].BytesOrEmpty();
         if (date != dayDate) {
+            days.Reached(date);
             r += 2;
             day = platform::FormatDate(date);
             row = text::TableRow{};
@@ -168,12 +210,14 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
     });
     emit(r + 1, emptyRow);            // the table's trailing empty row
     if (marked) tx.CommitRetaining(); // the "shown in a gluing" marks are made durable with the gluing
+    days.Finished();
 }
 
-text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request) {
+text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request, const GlueProgress& progress) {
     text::EditorTable table;
     table.rows.push_back(text::EditorTable::Headers());
-    GlueDaysRowByRow(tx, request, [&](const text::TableRow& row) { table.rows.push_back(row); });
+    GlueDaysRowByRow(
+        tx, request, [&](const text::TableRow& row) { table.rows.push_back(row); }, progress);
     return table;
 }
 

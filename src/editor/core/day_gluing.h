@@ -52,15 +52,22 @@ struct GlueRequest {
     std::array<std::string, 13> monthName; // 1..12, genitive
 };
 
+// `done` of the `total` broadcast days of a gluing are glued: the chosen day, or the whole week's days as
+// ReadGlueDays offers them. Told 0 before the first row, again each time the rows pass on to a later day (the days
+// that no checked channel has are passed over in one step), and `total` once the marks are durable. The query's
+// cursor is open meanwhile: the receiver must not touch the transaction.
+using GlueProgress = std::function<void(int done, int total)>;
+
 // Builds the glued table: header row, then for each broadcast day a spacer and the day heading, for each channel
 // block a spacer and the channel heading, and the items numbered by their table row; one empty row at the end.
 // A channel block's leading items without a time are dropped. Programmes of category "Гиды" never take part
 // (programmes without a category do). Every programme that starts a channel block gets the status
 // "Просм. в склейке" unless it was exported to a file.
-text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request);
+// `progress`, when given, counts the broadcast days (see GlueProgress).
+text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request, const GlueProgress& progress = {});
 // The same table without holding it: rows 1..last (spacers and the trailing empty row included) are handed to
 // `onRow` one by one, in order, as the query's rows arrive; the marks are made durable after the last row.
 void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
-                      const std::function<void(const text::TableRow&)>& onRow);
+                      const std::function<void(const text::TableRow&)>& onRow, const GlueProgress& progress = {});
 
 } // namespace orlamo::editor
