@@ -54,8 +54,9 @@ bool IsDuplicateKey(const StoreError& e) {
 }
 
 bool IsConnectionLost(const StoreError& e) {
-    for (const std::int64_t code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_net_connect_err,
-                                    isc_lost_db_connection, isc_conn_lost, isc_att_shutdown, isc_net_server_shutdown})
+    for (const std::int64_t code :
+         {isc_network_error, isc_net_read_err, isc_net_write_err, isc_net_connect_err, isc_connect_reject,
+          isc_lost_db_connection, isc_conn_lost, isc_att_shutdown, isc_net_server_shutdown})
         if (e.HasCode(code)) return true;
     return false;
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 using namespace orlamo::cp1251::literals;
@@ -146,6 +147,17 @@ TEST(ServerLoss, SynchronisationCutByTheServerDyingIsCompletedByTheNextRun) {
                   .AsInt(),
               0);
     EXPECT_EQ(store::Query(tx, "select count(*) from PROGRAM where TYPES <> 'TAB' and TEXT is null")[0][0].AsInt(), 0);
-    EXPECT_EQ(CountOf(orlamo::testing::ReadFile(serviceLog), " getprogram "), catalogue + 1)
-        << "every programme asked for once, the one in hand when the server died twice";
+    // Every programme asked for once; the one in hand when the server died (if it died with one in hand rather
+    // than between two) twice.
+    std::map<std::string, int> asks;
+    const std::string log = orlamo::testing::ReadFile(serviceLog);
+    for (auto at = log.find(" getprogram "); at != std::string::npos; at = log.find(" getprogram ", at + 1))
+        ++asks[log.substr(at + 12, log.find(' ', at + 12) - (at + 12))];
+    EXPECT_EQ(static_cast<std::int64_t>(asks.size()), catalogue);
+    int twice = 0;
+    for (const auto& [key, times] : asks) {
+        EXPECT_LE(times, 2) << key;
+        twice += times == 2;
+    }
+    EXPECT_LE(twice, 1);
 }
