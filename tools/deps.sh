@@ -1,10 +1,13 @@
 #!/bin/bash
 # Installs the Debian 12 packages the build, the program and the tests need; skips what is already there.
-# usage: tools/deps.sh [run|test]
+# usage: tools/deps.sh [run|server|test]   (server: what run needs, and a database server for tools/run.sh --server)
 set -euo pipefail
 kind=${1:-test}
 pkgs=(cmake ninja-build g++ pkg-config openssl libssl-dev qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
       firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev help2man librsvg2-bin)
+if [ "$kind" = server ]; then
+    pkgs+=(firebird3.0-server)
+fi
 if [ "$kind" = test ]; then
     pkgs+=(libbenchmark-dev clang-14 libclang-rt-14-dev libxml2-utils poppler-utils tinyproxy xvfb xauth
           libreoffice-writer-nogui ccache desktop-file-utils lintian firebird3.0-server xmltv-util)

@@ -98,6 +98,7 @@ TEST_F(SharedStoreWindowTest, F5ShowsTheOtherDesksWorkAndTheDeskOutlivesItsServe
     EXPECT_EQ(form.IBDataSet1->Row(form.RecNo() - 1).dateKey, 1) << "the current programme stays current";
     EXPECT_EQ(MarkedKeys(form), (std::vector<std::int64_t>{3, 1})) << "and the marked ones marked";
     EXPECT_TRUE(ShownTexts().empty());
+    EXPECT_TRUE(SaveShot(&form, "main_shared_store_after_f5"));
 
     // The server goes away: the next action says so, plainly and at once.
     server.Kill();
