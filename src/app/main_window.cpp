@@ -121,6 +121,7 @@ template <class F> void TForm1::Guarded(F&& handler) {
 
 TForm1::TForm1(platform::ProgramFolders folders, QWidget* parent)
     : QMainWindow(parent), folders_(std::move(folders)), installation_(platform::ReadInstallationSettings(folders_)) {
+    platform::ProtectPlainDatabasePassword(folders_); // a password typed into the user's own Orlamo.ini
     setObjectName(QStringLiteral("Form1"));
     setFont(ui::WindowFont());
     BuildControls();

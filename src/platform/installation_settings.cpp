@@ -74,4 +74,14 @@ void WriteInstallationSettings(const std::string& settingsDir, const Installatio
         throw std::runtime_error("cannot write " + settingsDir + kInstallationFileName);
 }
 
+bool ProtectPlainDatabasePassword(const ProgramFolders& folders) {
+    if (folders.sharedSettings) return false;
+    QSettings s(FilePath(folders.settingsDir), QSettings::IniFormat);
+    const std::string stored = Read(s, "DatabasePassword", "");
+    if (stored.empty() || IsProtected(stored) || !s.isWritable()) return false;
+    s.setValue(QStringLiteral("DatabasePassword"), Q(Protect(stored)));
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
 } // namespace orlamo::platform

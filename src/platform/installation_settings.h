@@ -34,4 +34,10 @@ InstallationSettings ReadInstallationSettings(const std::string& exeDir);
 // Writes every value into settingsDir + "Orlamo.ini"; throws std::runtime_error when the file cannot be written.
 void WriteInstallationSettings(const std::string& settingsDir, const InstallationSettings& settings);
 
+// A DatabasePassword written by hand in the clear into the user's own Orlamo.ini is stored protected with the
+// user's key from then on (the other values as they were); true when it was. Shared
+// settings (ProgramFolders::sharedSettings) are the administrator's and stay as written: another user could not
+// read a value protected with this user's key. Nothing is done when the file cannot be written.
+bool ProtectPlainDatabasePassword(const ProgramFolders& folders);
+
 } // namespace orlamo::platform

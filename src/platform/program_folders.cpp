@@ -62,7 +62,10 @@ ProgramFolders ProgramFolders::Beside(const std::string& exeDir) {
 ProgramFolders DecideFolders(const FolderFacts& facts) {
     ProgramFolders folders = ProgramFolders::Beside(facts.exeDir);
     folders.installedByPackage = facts.installedByPackage;
-    if (facts.storeNamedBeside) return folders;
+    if (facts.storeNamedBeside) {
+        folders.sharedSettings = facts.installedByPackage || !facts.exeDirWritable;
+        return folders;
+    }
     if (facts.exeDirWritable && !facts.installedByPackage) return folders;
     // The package's program folder is the system's even for root, who may write it.
     folders.settingsDir = WithSlash(facts.configHome) + "Brevix/";

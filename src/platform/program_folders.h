@@ -19,6 +19,9 @@ struct ProgramFolders {
     std::string settingsDir;         // folder of Orlamo.ini (trailing '/')
     std::string dataDir;             // folder of the store ORB.gdb when Orlamo.ini names no other (trailing '/')
     bool installedByPackage = false; // new versions come through the system's packages
+    // Orlamo.ini is the administrator's, beside a program every user runs (installed by the package, or in a folder
+    // the user may not write): the program reads it as it stands and never writes it.
+    bool sharedSettings = false;
 
     // Everything beside the program in `exeDir`: a program run from a folder of its own.
     static ProgramFolders Beside(const std::string& exeDir);

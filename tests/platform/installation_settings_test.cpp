@@ -74,3 +74,43 @@ TEST(InstallationSettings, TheStoreLoginIsReadAsWrittenAndItsPasswordIsNeverStor
     EXPECT_EQ(read.databaseUser, "NEWSROOM");
     EXPECT_EQ(read.databasePassword, "night shift");
 }
+
+// A password typed in the clear into the user's own Orlamo.ini is protected on the program's next start and reads
+// the same; one already protected, an empty one and the administrator's shared settings are left as written.
+TEST(InstallationSettings, APasswordTypedIntoTheUsersOwnSettingsIsProtectedOnce) {
+    orlamo::testing::IsolatedUserConfig config;
+    struct Case {
+        const char* name;
+        std::string lines;
+        bool shared;
+        bool protectedNow;
+    } cases[] = {
+        {"typed in, own settings", "DatabaseLocation=h/3051:/srv/ORB.gdb\nDatabasePassword=night shift\n", false, true},
+        {"typed in, shared settings", "DatabaseLocation=h/3051:/srv/ORB.gdb\nDatabasePassword=night shift\n", true,
+         false},
+        {"empty", "DatabasePassword=\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ProgramFolders folders = ProgramFolders::Beside(dir.path().string() + "/");
+        folders.sharedSettings = c.shared;
+        const std::string before = "[General]\n" + c.lines;
+        WriteFile(dir / kInstallationFileName, before);
+        const InstallationSettings wanted = ReadInstallationSettings(folders);
+        EXPECT_EQ(ProtectPlainDatabasePassword(folders), c.protectedNow);
+        const std::string after = orlamo::testing::ReadFile(dir / kInstallationFileName);
+        if (c.protectedNow) {
+            EXPECT_EQ(after.find("night shift"), std::string::npos) << after;
+            EXPECT_NE(after.find("DatabasePassword=ORLP1:"), std::string::npos) << after;
+            EXPECT_NE(after.find("DatabaseLocation=h/3051:/srv/ORB.gdb"), std::string::npos) << after;
+            EXPECT_FALSE(ProtectPlainDatabasePassword(folders)) << "once protected, left alone";
+            EXPECT_EQ(orlamo::testing::ReadFile(dir / kInstallationFileName), after);
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        const InstallationSettings read = ReadInstallationSettings(folders);
+        EXPECT_EQ(read.databasePassword, wanted.databasePassword);
+        EXPECT_EQ(read.databaseLocation, wanted.databaseLocation);
+    }
+}

@@ -19,14 +19,16 @@ TEST(ProgramFolders, TheDecisionFollowsTheProgramFolder) {
         const char* name;
         bool writable, packaged, storeNamed;
         std::string settingsDir, dataDir;
+        bool shared; // the administrator's Orlamo.ini, read by every user
     } cases[] = {
-        {"a folder of the user's own", true, false, false, exe, exe},
-        {"a folder the user may not write", false, false, false, userSettings, userData},
-        {"installed by the package (also for root, who may write it)", true, true, false, userSettings, userData},
-        {"installed by the package, not writable", false, true, false, userSettings, userData},
-        {"the store named beside a program the user may not write", false, false, true, exe, exe},
-        {"the store named beside the package's program", false, true, true, exe, exe},
-        {"the store named beside a program of the user's own", true, false, true, exe, exe},
+        {"a folder of the user's own", true, false, false, exe, exe, false},
+        {"a folder the user may not write", false, false, false, userSettings, userData, false},
+        {"installed by the package (also for root, who may write it)", true, true, false, userSettings, userData,
+         false},
+        {"installed by the package, not writable", false, true, false, userSettings, userData, false},
+        {"the store named beside a program the user may not write", false, false, true, exe, exe, true},
+        {"the store named beside the package's program", false, true, true, exe, exe, true},
+        {"the store named beside a program of the user's own", true, false, true, exe, exe, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,6 +37,7 @@ TEST(ProgramFolders, TheDecisionFollowsTheProgramFolder) {
         EXPECT_EQ(f.settingsDir, c.settingsDir);
         EXPECT_EQ(f.dataDir, c.dataDir);
         EXPECT_EQ(f.installedByPackage, c.packaged);
+        EXPECT_EQ(f.sharedSettings, c.shared);
     }
     // XDG homes given without their trailing separator.
     const ProgramFolders f = DecideFolders({exe, false, false, false, "/x/config", "/x/data"});
