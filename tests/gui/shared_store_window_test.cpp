@@ -2,6 +2,7 @@
 // work with the desk's own place kept, and a desk whose server went away says so in Russian and works again once
 // the server is back, without being started anew.
 #include "app/main_window.h"
+#include "editor/editor_window.h"
 #include "gui_fixture.h"
 #include "list/program_list.h"
 #include "platform/installation_settings.h"
@@ -9,6 +10,8 @@
 #include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "store/programme_status.h"
+#include "text/editor_table.h"
+#include "ui/editor_table_model.h"
 #include "support/firebird_server.h"
 
 #include <QAction>
@@ -24,7 +27,43 @@ using platform::Settings;
 
 namespace {
 
-class SharedStoreWindowTest : public GuiTest {};
+class SharedStoreWindowTest : public GuiTest {
+protected:
+    // Starts the test's own server and names a store on it in the desk's Orlamo.ini.
+    bool NameStoreOnServer() {
+        if (!server.Started()) return false;
+        installation = platform::ReadInstallationSettings(ExeDir());
+        installation.databaseLocation = server.Location(server.NewDataFolder() / "ORB.gdb");
+        installation.databaseUser = "SYSDBA";
+        installation.databasePassword = server.Password();
+        platform::WriteInstallationSettings(ExeDir(), installation);
+        Settings::WriteInt("FindNewTv", 0);
+        return true;
+    }
+    // Another desk: an attachment of its own to the store.
+    store::Database OtherDesk() {
+        return store::OpenOrCreateStore(installation.databaseLocation, store::StoreLogin{"SYSDBA", server.Password()});
+    }
+
+    FirebirdServer server; // the test's own: a test may end it
+    platform::InstallationSettings installation;
+};
+
+// The full titles of an editor's table, its items only.
+std::vector<std::string> Titles(TChenelTab& editor) {
+    std::vector<std::string> titles;
+    const text::EditorTable& table = editor.Table().Table();
+    for (int row = 1; row < table.RowCount(); ++row)
+        if (!table.Cell(row, text::kColFullTitle).empty()) titles.push_back(table.Cell(row, text::kColFullTitle));
+    return titles;
+}
+
+void AddItems(store::Transaction& tx, std::int64_t key, const std::vector<std::string>& titles) {
+    for (const std::string& title : titles)
+        store::Exec(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, "
+                        "'05.01.2024', '07:00', ?, '', '', '')",
+                    {key, title});
+}
 
 std::vector<std::int64_t> ListedKeys(TForm1& form) {
     std::vector<std::int64_t> keys;
@@ -56,14 +95,7 @@ void AddProgramme(store::Transaction& tx, std::int64_t key) {
 } // namespace
 
 TEST_F(SharedStoreWindowTest, F5ShowsTheOtherDesksWorkAndTheDeskOutlivesItsServer) {
-    FirebirdServer server; // its own: the test ends it
-    ASSERT_TRUE(server.Started()) << server.Failure();
-    platform::InstallationSettings installation = platform::ReadInstallationSettings(ExeDir());
-    installation.databaseLocation = server.Location(server.NewDataFolder() / "ORB.gdb");
-    installation.databaseUser = "SYSDBA";
-    installation.databasePassword = server.Password();
-    platform::WriteInstallationSettings(ExeDir(), installation);
-    Settings::WriteInt("FindNewTv", 0);
+    ASSERT_TRUE(NameStoreOnServer()) << server.Failure();
 
     TForm1 form(ExeDir()); // the first desk: creates the store on the server
     form.Timer1->stop();
@@ -82,8 +114,7 @@ TEST_F(SharedStoreWindowTest, F5ShowsTheOtherDesksWorkAndTheDeskOutlivesItsServe
 
     {
         // Another desk: a new programme, one exported, one deleted.
-        store::Database other =
-            store::OpenOrCreateStore(installation.databaseLocation, store::StoreLogin{"SYSDBA", server.Password()});
+        store::Database other = OtherDesk();
         store::Transaction tx(other);
         tx.Start();
         AddProgramme(tx, 4);
@@ -118,4 +149,56 @@ TEST_F(SharedStoreWindowTest, F5ShowsTheOtherDesksWorkAndTheDeskOutlivesItsServe
     form.RadioGroup1Click();
     EXPECT_EQ(ListedKeys(form), (std::vector<std::int64_t>{5, 4, 3, 1}));
     form.close();
+}
+
+// A programme re-read at another desk while this desk has it open in its editor: nothing of the open editor holds
+// the programme (the other desk's change neither waits nor fails), the editor keeps the table it opened, and the
+// next opening shows the new content.
+TEST_F(SharedStoreWindowTest, AProgrammeReReadElsewhereWhileOpenHereStaysAsOpenedUntilOpenedAgain) {
+    ASSERT_TRUE(NameStoreOnServer()) << server.Failure();
+    platform::Settings::CreateKey();
+    TForm1 form(ExeDir());
+    form.Timer1->stop();
+    TChenelTab editor;
+    form.Attach(app::MainWindowPeers{&editor});
+    form.show();
+    store::Exec(form.IBTransaction1(), "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS) "
+                                       "values (7, '05.01.2024', 'C7', 'R', 'TAB', ?)",
+                {std::string(store::kStatusNewDownload)});
+    AddItems(form.IBTransaction1(), 7, {"old one", "old two"});
+    form.IBTransaction1().CommitRetaining();
+    form.RadioGroup1Click();
+    ASSERT_EQ(form.IBDataSet1->RowCount(), 1);
+
+    std::vector<std::string> opened, afterReread, reopened;
+    std::string otherDesk = "did not run";
+    QTimer::singleShot(0, &editor, [&] {
+        opened = Titles(editor);
+        try {
+            store::Database other = OtherDesk();
+            store::Transaction tx(other, store::TransactionOptions{false, {}}); // fails rather than waits
+            tx.Start();
+            store::Exec(tx, "delete from P where DATEKEY = 7");
+            AddItems(tx, 7, {"new one", "new two", "new three"});
+            store::Exec(tx, "update PROGRAM set COUNTS = 3 where DATEKEY = 7"); // the programme's row too
+            tx.Commit();
+            otherDesk.clear();
+        } catch (const store::StoreError& e) {
+            otherDesk = e.what();
+        }
+        afterReread = Titles(editor);
+        editor.close();
+    });
+    form.Button4Click();
+    EXPECT_EQ(otherDesk, "");
+    EXPECT_EQ(opened, (std::vector<std::string>{"old one", "old two"}));
+    EXPECT_EQ(afterReread, opened);
+
+    QTimer::singleShot(0, &editor, [&] {
+        reopened = Titles(editor);
+        editor.close();
+    });
+    form.Button4Click();
+    EXPECT_EQ(reopened, (std::vector<std::string>{"new one", "new two", "new three"}));
+    EXPECT_TRUE(ShownTexts().empty());
 }
