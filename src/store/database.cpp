@@ -37,6 +37,8 @@ struct OutColumn {
     unsigned offset = 0;
     unsigned nullOffset = 0;
     unsigned length = 0;
+    // The long form of an inline blob (see InlineBlob): read only when the short form before it is null.
+    bool longForm = false;
 };
 
 struct StatementState {
@@ -80,6 +82,8 @@ std::string ProvidersConfig(const std::string& location) {
 
 constexpr unsigned kDialect = 3;
 constexpr unsigned kMaxVarying = 32765;
+// The alias of an inline blob's long form (see InlineBlob and DecodeRow).
+constexpr std::string_view kLongFormAlias = "ORLAMO_LONG_FORM";
 
 void Unregister(TransactionState* s) {
     if (!s || !s->conn) return;
@@ -334,7 +338,7 @@ Row DecodeRow(StatementState& s, const std::vector<unsigned char>& buf) {
     std::vector<Value> values;
     values.reserve(s.outColumns.size());
     for (const OutColumn& c : s.outColumns) {
-        if (Load<ISC_SHORT>(buf.data() + c.nullOffset) != 0) {
+        if (Load<ISC_SHORT>(buf.data() + c.nullOffset) != 0 || (c.longForm && !values.back().IsNull())) {
             values.emplace_back();
             continue;
         }
@@ -686,6 +690,8 @@ Statement::Statement(Transaction& tx, std::string_view sql) : s_(std::make_uniqu
         auto names = std::make_shared<std::vector<std::string>>();
         for (unsigned i = 0, n = out->getCount(st.get()); i < n; ++i)
             names->push_back(out->getAlias(st.get(), i));
+        for (std::size_t i = 1; i < s_->outColumns.size(); ++i)
+            s_->outColumns[i].longForm = s_->outColumns[i].type == SQL_BLOB && (*names)[i] == kLongFormAlias;
         s_->names = std::move(names);
     });
 }
@@ -755,9 +761,12 @@ std::vector<Row> Query(Transaction& tx, std::string_view sql, const Params& para
 
 std::string InlineBlob(std::string_view column) {
     // OCTETS keeps every byte as stored; a cast to NONE turned control characters and bytes above 0x7F into dots.
+    // The second column is the blob itself under an alias that tells the row decoder to read it only when the
+    // first is null: the engine hands over its id without opening it, so a short text costs one length and one
+    // cast, not a second length.
     const std::string c(column), limit = std::to_string(kInlineBlobBytes);
     return "IIF(OCTET_LENGTH(" + c + ") <= " + limit + ", CAST(" + c + " AS VARCHAR(" + limit +
-           ") CHARACTER SET OCTETS), NULL), IIF(OCTET_LENGTH(" + c + ") > " + limit + ", " + c + ", NULL)";
+           ") CHARACTER SET OCTETS), NULL), " + c + " AS " + std::string(kLongFormAlias);
 }
 
 const std::string& InlineBlobBytes(const Row& row, std::size_t first) {
