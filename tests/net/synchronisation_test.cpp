@@ -255,6 +255,7 @@ TEST_F(Sync, ARereadShowsItsOneStepBeforeItsExchangeWaits) {
         std::size_t requestsAtPump = 0;
         recorder.onPump = [&] { requestsAtPump = peer.Requests().size(); };
         sync->Reread("102", "TXT");
+        recorder.onPump = nullptr; // it reaches into this case's locals; the next case's synchronisation pumps too
         std::vector<std::string> steps;
         for (const std::string& call : recorder.calls)
             if (call.rfind("progress", 0) == 0 || call == "pump") steps.push_back(call);

@@ -234,6 +234,9 @@ TEST(Package, EveryProgramHasAManualPageWithTheOptionsItsUsageLists) {
 
 // Debian's package checker has nothing to say of the package, down to its pedantic and informational remarks.
 TEST(Package, LintianHasNothingToSay) {
+#ifndef ORLAMO_HARDENED_BUILD
+    GTEST_SKIP() << "this build is not hardened as a release is (sanitizers or debug): lintian would speak of that";
+#endif
     const fs::path lintian = FindOnPath("lintian");
     ASSERT_FALSE(lintian.empty()) << "lintian is missing (tools/deps.sh)";
     const UnpackedPackage package;
