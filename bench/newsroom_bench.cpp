@@ -1,7 +1,13 @@
-// orlamo-cli's store paths at a newsroom's size: `glue --all` of one broadcast day and `export` of every programme
-// of the date, each run as a whole process on a copy of a large store (the copy is not timed). The store is what
-// one synchronisation from the stand-in service brings (by default 1,000 channels x 4 days x 300 items), made once
-// and kept in the build folder under a name of its parameters, so later runs start at once.
+// orlamo-cli's store paths at a newsroom's size, each run as a whole process on a copy of a large store (the copy
+// is not timed): `glue --all` of one broadcast day, `export` of every programme of the date, and `sync` of 50 new
+// programmes from the stand-in service; and the re-read of 20 table programmes (the list's "Перечитать эту
+// программу", which has no command of its own) in a child process of this one. The store is what one
+// synchronisation from the stand-in service brings (by default 1,000 channels x 4 days x 300 items), made once and
+// kept in the build folder under a name of its parameters, so later runs start at once.
+//
+// The 50 new programmes are a stand-in catalogue of 46 table programmes of the store's size (days x items each)
+// and its four others, on air a while after the store's programmes: saved later, no key of theirs is in the store,
+// so the stand-in announces all 50 to it. The re-read asks a stand-in with the store's own catalogue.
 //
 // Each benchmark prints its figure per item or per programme, CPU (user + system) and wall, and the process's peak
 // memory. With ORLAMO_BENCH_CLI_BEFORE naming another build's orlamo-cli, that program runs the same work in turns
@@ -9,180 +15,80 @@
 //
 //   ORLAMO_NEWSROOM="channels days items" (default "1000 4 300")  ORLAMO_BENCH_CLI_BEFORE=/path/orlamo-cli
 //   newsroom_bench [--benchmark_filter=...]
-#include "quiet_sync_host.h"
-#include "net/connect_http.h"
-#include "net/credentials.h"
-#include "net/synchronisation.h"
-#include "service/server.h"
-#include "service/service.h"
+#include "newsroom_store.h"
 #include "store/engine_environment.h"
-#include "store/schema.h"
+#include "support/service_process.h"
+#include "support/test_support.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sstream>
+#include <map>
+#include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace orlamo;
+using namespace orlamo::bench;
 
-constexpr platform::CivilDate kStart{2026, 12, 14};
 constexpr const char* kDate = "14.12.2026"; // the programmes' date and the glued broadcast day
 
-struct Size {
-    int channels = 1000, days = 4, items = 300;
-};
+constexpr int kNewProgrammes = 50;
+constexpr int kNewTables = kNewProgrammes - 4; // the stand-in adds a text, an announcement, a correction and a file
+constexpr int kRereads = 20;
 
-Size NewsroomSize() {
-    Size s;
-    if (const char* v = std::getenv("ORLAMO_NEWSROOM")) {
-        std::istringstream in(v);
-        in >> s.channels >> s.days >> s.items;
-        if (!in || s.channels < 1 || s.days < 1 || s.items < 1) {
-            std::fprintf(stderr, "ORLAMO_NEWSROOM must be \"channels days items\"\n");
-            std::exit(2);
-        }
-    }
-    return s;
+const StoreShape& NewsroomShape() {
+    static const StoreShape shape = ShapeFromEnvironment("ORLAMO_NEWSROOM", StoreShape{});
+    return shape;
 }
 
-using orlamo::bench::QuietHost;
-
-// The store one synchronisation of a fresh store brings from the stand-in with that sample, made into a file of
-// another name and renamed when complete, so a run stopped half-way leaves nothing that looks made.
-void MakeStore(const Size& size, const fs::path& file) {
-    service::ServiceConfig config;
-    service::SampleOptions sample;
-    sample.channels = size.channels;
-    sample.days = size.days;
-    sample.items = size.items;
-    sample.startDate = kStart;
-    config.catalogue = service::GenerateCatalogue(sample);
-    const service::Service svc(config);
-    service::Server server(svc, {});
-    const long requests = 2 + static_cast<long>(config.catalogue.programmes.size()); // login, sokr, each one
-    std::thread serving([&] { server.Serve(requests); });
-
-    const fs::path making = file.string() + ".making";
-    fs::remove(making);
-    {
-        store::Database db = store::OpenOrCreateStore(making.string(), store::kDefaultStorePassword);
-        store::Transaction tx(db);
-        tx.Start();
-        QuietHost host;
-        net::TConnectHTTP http(host);
-        http.Prog = "20";
-        http.Login = net::CredentialString(1234, "tvdemo"); // the demo account tv1234
-        net::SyncOptions options;
-        options.primaryHost = options.backupHost = http.Host = "127.0.0.1:" + std::to_string(server.Port());
-        net::Synchronisation sync(db, tx, http, host, options);
-        const net::SyncResult r = sync.UpdateData();
-        tx.Commit();
-        db.Detach();
-        if (r.end != net::SyncEnd::Completed) {
-            std::fprintf(stderr, "the synchronisation of the newsroom store did not complete (end %d, result %d)\n",
-                         static_cast<int>(r.end), r.endingResult);
-            std::exit(1);
-        }
-    }
-    serving.join();
-    fs::rename(making, file);
-}
-
-const fs::path& CachedStore() {
-    static const fs::path file = [] {
-        const Size s = NewsroomSize();
-        const fs::path dir =
-            fs::path(ORLAMO_BIN_DIR).parent_path() / "newsroom-stores" /
-            (std::to_string(s.channels) + "x" + std::to_string(s.days) + "x" + std::to_string(s.items) + "-" + kDate);
-        fs::create_directories(dir);
-        const fs::path f = dir / store::kStoreFileName;
-        if (!fs::exists(f)) {
-            std::fprintf(stderr, "making the newsroom store %s (once)...\n", f.c_str());
-            // In a child: a process's peak memory passes on to the programs it starts (the kernel keeps the
-            // larger figure across exec), so this one stays small for the figures to be the programs' own.
-            std::fflush(nullptr);
-            const pid_t pid = fork();
-            if (pid == 0) {
-                MakeStore(s, f);
-                std::fflush(nullptr);
-                _exit(0);
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fs::exists(f)) std::exit(1);
-        }
-        return f;
-    }();
+const fs::path& NewsroomStore() {
+    static const fs::path file = CachedStore(NewsroomShape());
     return file;
 }
 
-// A private folder with a copy of the cached store, removed at the end.
-struct StoreCopy {
-    fs::path dir;
-    fs::path db;
-    StoreCopy() {
-        std::string pattern = (fs::temp_directory_path() / "orlamo-newsroom-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        db = dir / store::kStoreFileName;
-        fs::copy_file(CachedStore(), db);
-        fs::create_directory(dir / "out");
+// The stand-in with this sample, started once and ended with the program.
+testing::ServiceProcess& StandIn(const StoreShape& sample) {
+    static std::map<std::string, std::unique_ptr<testing::ServiceProcess>> running;
+    const std::vector<std::string> args = {"--quiet",
+                                           "--channels",
+                                           std::to_string(sample.channels),
+                                           "--days",
+                                           std::to_string(sample.days),
+                                           "--items",
+                                           std::to_string(sample.items),
+                                           "--start-date",
+                                           platform::FormatDate(sample.start)};
+    std::string name;
+    for (const std::string& a : args)
+        name += a + " ";
+    auto& service = running[name];
+    if (!service) {
+        service = std::make_unique<testing::ServiceProcess>(args);
+        if (service->Port() == 0) {
+            std::fprintf(stderr, "the stand-in service did not start (orlamo-service %s)\n", name.c_str());
+            std::exit(1);
+        }
     }
-    ~StoreCopy() { fs::remove_all(dir); }
-};
+    return *service;
+}
 
-struct Run {
-    double wall = 0, cpu = 0; // seconds
-    long peakKb = 0;
-};
-
-// Runs `argv` with stdout into `outFile`; wall time from spawn to wait, CPU and peak memory from the kernel's
-// account of the child.
-Run RunProcess(const std::vector<std::string>& argv, const fs::path& outFile) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", args[0]);
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run r;
-    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    r.peakKb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0]);
-        std::exit(1);
-    }
-    return r;
+// The 50 programmes the store has not got: the store's programmes were saved over the days before their first day
+// on air, about ten minutes apart; these go on air so much later that they were saved after all of those.
+StoreShape NewProgrammesSample() {
+    const StoreShape& store = NewsroomShape();
+    StoreShape sample = store;
+    sample.channels = kNewTables;
+    const std::int64_t savedDays = (static_cast<std::int64_t>(store.channels) + 4) * 600 / 86400 + 1;
+    sample.start = platform::CivilFromDays(platform::DaysFromCivil(store.start) + savedDays + 4);
+    return sample;
 }
 
 std::string Cli(bool before) {
@@ -207,11 +113,13 @@ std::size_t CountLines(const fs::path& file, bool numberedOnly) {
     return n;
 }
 
-void Report(benchmark::State& state, const Run& r, std::size_t units, double scale) {
+// Figures per unit (in 1/scale seconds), and per broadcast item in microseconds when the units hold `items`.
+void Report(benchmark::State& state, const Run& r, std::size_t units, double scale, std::size_t items = 0) {
     state.SetIterationTime(r.wall);
     state.counters["units"] = static_cast<double>(units);
     state.counters["cpu_per_unit"] = r.cpu / static_cast<double>(units) * scale;
     state.counters["wall_per_unit"] = r.wall / static_cast<double>(units) * scale;
+    if (items > 0) state.counters["wall_us_per_item"] = r.wall / static_cast<double>(items) * 1e6;
     state.counters["peak_MB"] = static_cast<double>(r.peakKb) / 1024.0;
 }
 
@@ -219,7 +127,7 @@ void Report(benchmark::State& state, const Run& r, std::size_t units, double sca
 void BM_GlueDayPerItem(benchmark::State& state, bool before) {
     for (auto _ : state) {
         state.PauseTiming();
-        StoreCopy copy;
+        StoreCopy copy(NewsroomStore());
         state.ResumeTiming();
         const fs::path out = copy.dir / "glued.tsv";
         const Run r =
@@ -232,7 +140,7 @@ void BM_GlueDayPerItem(benchmark::State& state, bool before) {
 void BM_ExportPerProgramme(benchmark::State& state, bool before) {
     for (auto _ : state) {
         state.PauseTiming();
-        StoreCopy copy;
+        StoreCopy copy(NewsroomStore());
         state.ResumeTiming();
         const fs::path out = copy.dir / "paths.txt";
         const Run r = RunProcess(
@@ -242,11 +150,67 @@ void BM_ExportPerProgramme(benchmark::State& state, bool before) {
     }
 }
 
-void PrintLoad(const char* when) {
-    std::ifstream in("/proc/loadavg");
-    std::string load;
-    std::getline(in, load);
-    std::printf("load average %s: %s\n", when, load.c_str());
+// sync of the 50 new programmes into the store: per programme, in milliseconds, and per item.
+void BM_SyncNewPerProgramme(benchmark::State& state, bool before) {
+    const StoreShape sample = NewProgrammesSample();
+    const std::string host = StandIn(sample).Host();
+    for (auto _ : state) {
+        state.PauseTiming();
+        StoreCopy copy(NewsroomStore());
+        state.ResumeTiming();
+        const fs::path out = copy.dir / "status.txt";
+        const Run r = RunProcess({Cli(before), "sync", "--db", copy.db.string(), "--host", host, "--login-name",
+                                  "tv1234", "--password", "tvdemo"},
+                                 out);
+        const std::size_t downloaded = CountLines(out, true); // a status line per programme stored
+        if (downloaded != kNewProgrammes) state.SkipWithError("the synchronisation did not store 50 programmes");
+        Report(state, r, downloaded, 1e3, static_cast<std::size_t>(kNewTables) * sample.days * sample.items);
+    }
+}
+
+// Re-reads `count` table programmes of the store one after the other, as the list's context menu does, in a child
+// process (the figures are the child's own); exits the child with 1 when one did not come.
+Run RereadInChild(const fs::path& storeFile, const std::string& host, int count) {
+    std::fflush(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int status = 0;
+        try {
+            store::Database db =
+                store::Database::Attach(storeFile.string(), store::kStoreUser, store::kDefaultStorePassword);
+            store::Transaction tx(db);
+            tx.Start();
+            const auto tables = store::Query(tx, "select DATEKEY from PROGRAM where TYPES = 'TAB' order by DATEKEY");
+            StandInSync standIn(db, tx, host);
+            for (int i = 0; i < count && status == 0; ++i) {
+                const std::size_t row = static_cast<std::size_t>(i) * tables.size() / static_cast<std::size_t>(count);
+                if (standIn.sync.Reread(std::to_string(tables.at(row)[0].AsInt()), "TAB").end != net::RereadEnd::Reread)
+                    status = 1;
+            }
+            tx.Commit();
+            db.Detach();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "re-read: %s\n", e.what());
+            status = 1;
+        }
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return WaitForChild(pid, start, "the re-read");
+}
+
+// Re-read of 20 table programmes: per programme, in milliseconds, and per item.
+void BM_RereadPerProgramme(benchmark::State& state) {
+    const StoreShape& shape = NewsroomShape();
+    const std::string host = StandIn(shape).Host();
+    for (auto _ : state) {
+        state.PauseTiming();
+        StoreCopy copy(NewsroomStore());
+        state.ResumeTiming();
+        const Run r = RereadInChild(copy.db, host, kRereads);
+        Report(state, r, kRereads, 1e3, static_cast<std::size_t>(kRereads) * shape.days * shape.items);
+    }
 }
 
 } // namespace
@@ -254,12 +218,14 @@ void PrintLoad(const char* when) {
 int main(int argc, char** argv) {
     store::PrepareEngineLockFolder(); // orlamo-cli inherits the lock folder
     benchmark::Initialize(&argc, argv);
-    CachedStore();
+    testing::IsolatedUserConfig config; // orlamo-cli sync reads no user's settings
+    NewsroomStore();
     const bool withBefore = std::getenv("ORLAMO_BENCH_CLI_BEFORE") != nullptr;
     // Three rounds of each workload; in each round the other build runs first, then this one.
     using Workload = void (*)(benchmark::State&, bool);
     const std::pair<const char*, Workload> workloads[] = {{"BM_GlueDayPerItem", BM_GlueDayPerItem},
-                                                          {"BM_ExportPerProgramme", BM_ExportPerProgramme}};
+                                                          {"BM_ExportPerProgramme", BM_ExportPerProgramme},
+                                                          {"BM_SyncNewPerProgramme", BM_SyncNewPerProgramme}};
     for (const auto& [name, fn] : workloads) {
         for (int round = 0; round < 3; ++round) {
             for (const bool before : {true, false}) {
@@ -271,8 +237,13 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("units: glued items (figures in us per item) or exported programmes (ms per programme); "
-                "peak_MB is the process's peak resident memory\n");
+    for (int round = 0; round < 3; ++round)
+        benchmark::RegisterBenchmark("BM_RereadPerProgramme/this", BM_RereadPerProgramme)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
+    std::printf("units: glued items (figures in us per item), exported, synchronised or re-read programmes (ms per "
+                "programme; wall_us_per_item per broadcast item); peak_MB is the process's peak resident memory\n");
     PrintLoad("before");
     benchmark::RunSpecifiedBenchmarks();
     PrintLoad("after");

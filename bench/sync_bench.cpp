@@ -2,10 +2,8 @@
 // isql-fb running the same server scripts directly: one script file with CONNECT, the login script (the programme
 // rows the items refer to), the 200 item scripts and COMMIT. Each iteration uses two fresh stores (not timed)
 // and runs both sides in turns first. Prints the medians and their ratio (goal: synchronisation <= 1.25 x isql).
-#include "quiet_sync_host.h"
-#include "net/connect_http.h"
-#include "net/credentials.h"
 #include "net/synchronisation.h"
+#include "quiet_sync_host.h"
 #include "service/server.h"
 #include "service/service.h"
 #include "store/engine_environment.h"
@@ -75,8 +73,6 @@ struct FreshStore {
     }
 };
 
-using orlamo::bench::QuietHost;
-
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -93,16 +89,8 @@ double RunSync(const FreshStore& fresh, bool& ok) {
     const auto start = std::chrono::steady_clock::now();
     store::Database db = store::Database::Attach(fresh.location, store::kStoreUser, store::kDefaultStorePassword);
     store::Transaction tx(db);
-    tx.Start();
-    QuietHost host;
-    net::TConnectHTTP http(host);
-    http.Prog = "20";
-    http.Login = net::CredentialString(1234, "tvdemo"); // the demo account
-    net::SyncOptions options;
-    options.primaryHost = options.backupHost = http.Host = "127.0.0.1:" + std::to_string(server.Port());
-    net::Synchronisation sync(db, tx, http, host, options);
-    const net::SyncResult r = sync.UpdateData();
-    tx.Commit();
+    const net::SyncResult r =
+        orlamo::bench::SynchroniseWithStandIn(db, tx, "127.0.0.1:" + std::to_string(server.Port()));
     db.Detach();
     const double seconds = Seconds(start);
     serving.join();

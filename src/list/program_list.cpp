@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QTableView>
+#include <algorithm>
 #include <exception>
 
 namespace orlamo::list {
@@ -287,8 +288,11 @@ std::vector<int> MarkedRows(const QTableView* grid) {
     std::vector<int> rows;
     const QItemSelectionModel* selection = grid->selectionModel();
     if (!selection) return rows;
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-        if (selection->isRowSelected(row, {})) rows.push_back(row);
+    // The selection's own rows, not every row of the list asked in turn: a newsroom's list holds thousands.
+    for (const QModelIndex& index : selection->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

@@ -176,6 +176,20 @@ TEST_F(ListModelTest, NoRowIsInsertedAndMarksAreTheSelectedRows) {
     grid.selectionModel()->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     grid.selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(MarkedRows(&grid), (std::vector<int>{0, 2}));
+    // A row is marked once however many selections hold it, and only when all of it is selected.
+    QItemSelectionModel& selection = *grid.selectionModel();
+    selection.select(QItemSelection(model->index(1, 0), model->index(2, kListColumnCount - 1)),
+                     QItemSelectionModel::Select);
+    EXPECT_EQ(MarkedRows(&grid), (std::vector<int>{0, 1, 2}));
+    selection.select(model->index(1, kColStatus), QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(MarkedRows(&grid).empty());
+    selection.select(QItemSelection(model->index(2, 0), model->index(2, kColStatus)), QItemSelectionModel::Select);
+    selection.select(QItemSelection(model->index(2, kColChenel), model->index(2, kListColumnCount - 1)),
+                     QItemSelectionModel::Select);
+    EXPECT_EQ(MarkedRows(&grid), (std::vector<int>{2})); // whole in two pieces; row 1 still a cell only
+    selection.select(model->index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection.select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(MarkedRows(&grid), (std::vector<int>{0, 2}));
 
     // The position goes back by record number without touching the marks; past the end it stops at the last.
     GoToRecNo(&grid, 2);

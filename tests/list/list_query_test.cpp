@@ -69,9 +69,9 @@ private:
 
 TEST(ListQueryText, IsBuiltFromTheDateAndTheKindFilter) {
     EXPECT_EQ(ListQuery(DateCondition("05.01.2024"), VariantCondition(1)),
-              "select DISTINCT P.DATEKEY as P_DATEKEY, PROGRAM.* from PROGRAM left outer join P on PROGRAM.DATEKEY = "
-              "P.DATEKEY where PROGRAM.DATEPROG = '05.01.2024'  and (PROGRAM.VARIANT='R' or PROGRAM.VARIANT='S')  "
-              "order by PROGRAM.DATEKEY DESC");
+              "select (select first 1 P.DATEKEY from P where P.DATEKEY = PROGRAM.DATEKEY) as P_DATEKEY, PROGRAM.* "
+              "from PROGRAM where PROGRAM.DATEPROG = '05.01.2024'  and (PROGRAM.VARIANT='R' or "
+              "PROGRAM.VARIANT='S')  order by PROGRAM.DATEKEY DESC");
     EXPECT_EQ(DateCondition(""), "PROGRAM.DATEPROG = '01.01.0001' ");
     EXPECT_EQ(DateCondition("1.1.200"), "PROGRAM.DATEPROG = '01.01.0001' "); // 7 characters are not a date
     EXPECT_EQ(VariantCondition(0), "");
@@ -97,6 +97,49 @@ TEST_F(ListQueryTest, FiltersSelectTheirProgrammesNewestFirst) {
     for (const Case& c : cases)
         EXPECT_EQ(Keys(ListQuery(DateCondition(c.date), VariantCondition(c.item))), c.keys)
             << c.date << " item " << c.item;
+}
+
+// The list once read a distinct left join of PROGRAM with P; it reads a look-up of P per programme now. Both must
+// give the same rows in the same order with the same values, for every filter and for the refresh of one row:
+// programmes with many items, one item and none, alike but for their keys, with and without texts and nulls.
+TEST_F(ListQueryTest, ReadsWhatTheDistinctJoinRead) {
+    Fill();
+    store::ScriptRunner(db, *tx).Run(R"(
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, TEXT, STATUS, KATEGORY, NUM, COUNTS)
+  VALUES (107, '05.01.2024', 'Six', 'R', 'TAB', 'body', 'y', 'k', 4, 7);
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, TEXT, STATUS, KATEGORY, NUM, COUNTS)
+  VALUES (108, '05.01.2024', 'Six', 'R', 'TAB', 'body', 'y', 'k', 4, 7);
+INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, FILENAME, TEXT)
+  VALUES (109, '05.01.2024', 'File', 'A', 'FIL', 'a.bmp', 'BM');
+INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) VALUES (108, '05.01.2024', '8.00', 'c', 't', 'n', '');
+INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) VALUES (201, '04.01.2024', '9.00', 'd', 't', 'n', '');
+)");
+    for (int i = 0; i < 50; ++i)
+        store::Exec(*tx,
+                    "INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) VALUES (107, "
+                    "'05.01.2024', '10.00', ?, 't', 'n', 'a')",
+                    {store::Value("item " + std::to_string(i))});
+    const auto distinctJoin = [](std::string_view where) {
+        return "select DISTINCT P.DATEKEY as P_DATEKEY, PROGRAM.* from PROGRAM left outer join P on "
+               "PROGRAM.DATEKEY = P.DATEKEY where " +
+               std::string(where) + " order by PROGRAM.DATEKEY DESC";
+    };
+    for (const char* date : {"05.01.2024", "04.01.2024", ""})
+        for (int item = 0; item <= 4; ++item) {
+            const std::string where = DateCondition(date) + VariantCondition(item);
+            const std::vector<ProgramRow> rows = ReadRows(*tx, ListQuery(DateCondition(date), VariantCondition(item)));
+            EXPECT_EQ(rows, ReadRows(*tx, distinctJoin(where))) << date << " item " << item;
+        }
+    const std::vector<ProgramRow> all = ReadRows(*tx, ListQuery(DateCondition("05.01.2024"), ""));
+    ASSERT_EQ(all.size(), 9u);
+    EXPECT_EQ(all[1].pDateKey, 108); // one item
+    EXPECT_EQ(all[2].pDateKey, 107); // fifty
+    EXPECT_FALSE(all[0].pDateKey);   // none
+    for (const std::int64_t key : {101, 106, 107, 108, 109, 201}) {
+        const std::vector<ProgramRow> former = ReadRows(*tx, distinctJoin("PROGRAM.DATEKEY = ?"), {store::Value(key)});
+        ASSERT_EQ(former.size(), 1u) << key;
+        EXPECT_EQ(ReadRow(*tx, key), former.front()) << key;
+    }
 }
 
 TEST_F(ListQueryTest, DateListNewestFirstAndTheSelectionAfterARebuild) {

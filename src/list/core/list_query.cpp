@@ -14,6 +14,14 @@ namespace orlamo::list {
 
 namespace {
 
+// The list's columns, one row per programme: P_DATEKEY, the programme's key when it has broadcast items and null
+// when it has none, then every column of PROGRAM; the conditions follow. A distinct left join with P gives the same
+// rows, but the engine would join every broadcast item of the date and sort them away again (millions of rows in a
+// newsroom's store); the subquery is one look-up in P's index per programme. One literal, so that the words stay
+// whole in the executable.
+constexpr std::string_view kListQueryStart = "select (select first 1 P.DATEKEY from P where P.DATEKEY = "
+                                             "PROGRAM.DATEKEY) as P_DATEKEY, PROGRAM.* from PROGRAM where ";
+
 std::optional<std::string> OptionalText(const store::Value& v) {
     if (v.IsNull()) return std::nullopt;
     return v.AsBytes();
@@ -65,9 +73,8 @@ std::string DateCondition(std::string_view comboText) {
 }
 
 std::string ListQuery(std::string_view dateCondition, std::string_view variantCondition) {
-    return "select DISTINCT P.DATEKEY as P_DATEKEY, PROGRAM.* from PROGRAM left outer join P on PROGRAM.DATEKEY = "
-           "P.DATEKEY where " +
-           std::string(dateCondition) + std::string(variantCondition) + " order by PROGRAM.DATEKEY DESC";
+    return std::string(kListQueryStart) + std::string(dateCondition) + std::string(variantCondition) +
+           " order by PROGRAM.DATEKEY DESC";
 }
 
 std::vector<std::string> ReadDateList(store::Transaction& tx) {
@@ -112,7 +119,7 @@ std::vector<ProgramRow> ReadRows(store::Transaction& tx, std::string_view sql, c
 }
 
 std::optional<ProgramRow> ReadRow(store::Transaction& tx, std::int64_t dateKey) {
-    std::vector<ProgramRow> rows = ReadRows(tx, kRefreshRowQuery, {store::Value(dateKey)});
+    std::vector<ProgramRow> rows = ReadRows(tx, ListQuery("PROGRAM.DATEKEY = ? ", {}), {store::Value(dateKey)});
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }

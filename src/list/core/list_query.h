@@ -15,9 +15,6 @@ namespace orlamo::list {
 
 // Texts of the list's statements, as the list runs them.
 inline constexpr const char* kDateListQuery = "select DISTINCT DATEPROG from PROGRAM order by DATEPROG DESC";
-inline constexpr const char* kRefreshRowQuery =
-    "select DISTINCT P.DATEKEY as P_DATEKEY, PROGRAM.* from PROGRAM left outer join P on PROGRAM.DATEKEY = "
-    "P.DATEKEY where PROGRAM.DATEKEY = ? order by PROGRAM.DATEKEY DESC";
 inline constexpr const char* kWriteBackStatement = "update PROGRAM set SHIFTTIME = ? where DATEKEY = ?";
 
 // The kind filter of the radio group (items 0 "all" ... 3 "announcements"); items outside 0-3 add nothing.
@@ -65,6 +62,7 @@ struct ProgramRow {
     std::optional<std::string> status; // null: announced, content not downloaded yet
     std::optional<int> counts;
     std::string types;
+    friend bool operator==(const ProgramRow&, const ProgramRow&) = default;
 };
 
 // Runs a list query (or any select of the same columns) and returns its rows in order.
