@@ -82,24 +82,6 @@ pid_t StartDesk(const std::vector<std::string>& words, const fs::path& out, cons
     return pid;
 }
 
-// What the stand-in's log tells: getprogram requests per programme key, and the catalogue's size.
-struct ServiceCount {
-    std::map<std::string, int> getprogram;
-    long catalogue = -1;
-};
-
-ServiceCount ReadServiceLog(const fs::path& log) {
-    ServiceCount c;
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (const auto at = line.find(" getprogram "); at != std::string::npos)
-            ++c.getprogram[line.substr(at + 12, line.find(' ', at + 12) - (at + 12))];
-        if (const auto at = line.find(" new of "); at != std::string::npos && c.catalogue < 0)
-            c.catalogue = std::stol(line.substr(at + 8));
-    }
-    return c;
-}
-
 double& AloneSeconds() {
     static double seconds = 0;
     return seconds;
@@ -149,12 +131,9 @@ void BM_DesksSyncTogether(benchmark::State& state) {
 
         state.PauseTiming();
         if (failed) state.SkipWithError("a desk's synchronisation failed: see its .err file");
-        const ServiceCount count = ReadServiceLog(serviceLog);
-        long requests = 0, repeated = 0;
-        for (const auto& [key, times] : count.getprogram) {
-            requests += times;
-            repeated += times - 1;
-        }
+        const testing::ServiceLog count = testing::ReadServiceLog(testing::ReadFile(serviceLog));
+        const long requests = count.GetprogramRequests();
+        const long repeated = requests - static_cast<long>(count.getprogram.size());
         if (desks == 1) AloneSeconds() = whole;
         std::sort(deskSeconds.begin(), deskSeconds.end());
         state.counters["programmes"] = static_cast<double>(count.catalogue);

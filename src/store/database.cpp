@@ -428,7 +428,13 @@ template <class F> decltype(auto) GuardedOn(Connection& c, F&& f) {
 // A transaction in use must be active on an attached database. After the server went away, its next use
 // attaches again (a StoreError that IsConnectionLost tells while the server does not answer) and starts anew the
 // transactions that were active then.
-void CheckActive(TransactionState& s);
+void CheckActive(TransactionState& s) {
+    if (!s.conn) throw StoreError("the database is not connected");
+    if (s.conn->lost) AttachAgain(*s.conn);
+    if (!s.conn->att) throw StoreError("the database is not connected");
+    if (!s.tra && s.resume) StartOn(s);
+    if (!s.tra) throw StoreError("the transaction is not active");
+}
 
 // A statement runs only on the attachment it was prepared on: one prepared before the server went away is
 // prepared again by its owner.
@@ -437,14 +443,6 @@ void CheckCurrent(StatementState& s) {
     if (s.generation != s.tx->conn->generation)
         throw StoreError("the statement was prepared on a connection to the server that is gone",
                          {isc_lost_db_connection});
-}
-
-void CheckActive(TransactionState& s) {
-    if (!s.conn) throw StoreError("the database is not connected");
-    if (s.conn->lost) AttachAgain(*s.conn);
-    if (!s.conn->att) throw StoreError("the database is not connected");
-    if (!s.tra && s.resume) StartOn(s);
-    if (!s.tra) throw StoreError("the transaction is not active");
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 #include <thread>
 
@@ -32,26 +31,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         out.push_back(line);
     return out;
-}
-
-// The stand-in's log: how often each programme was asked for, how often the rules, and how many programmes its
-// catalogue has (from the first login's "-- state: N new of M").
-struct ServiceLog {
-    std::map<std::int64_t, int> getprogram;
-    int sokr = 0;
-    std::int64_t catalogue = -1;
-};
-
-ServiceLog ReadServiceLog(const std::string& text) {
-    ServiceLog log;
-    for (const std::string& line : Lines(text)) {
-        if (const auto at = line.find(" getprogram "); at != std::string::npos)
-            ++log.getprogram[std::stoll(line.substr(at + 12))];
-        if (line.find(" sokr,") != std::string::npos) ++log.sokr;
-        if (const auto at = line.find(" new of "); at != std::string::npos && log.catalogue < 0)
-            log.catalogue = std::stoll(line.substr(at + 8));
-    }
-    return log;
 }
 
 } // namespace
@@ -100,7 +79,7 @@ TEST(ConcurrentSync, EachProgrammeIsDownloadedOnceByOneOfTheDesksSyncingTogether
             rulesTold += run.err.find(kRulesCaptionText) != std::string::npos;
         }
 
-        const ServiceLog log = ReadServiceLog(orlamo::testing::ReadFile(serviceLog));
+        const orlamo::testing::ServiceLog log = orlamo::testing::ReadServiceLog(orlamo::testing::ReadFile(serviceLog));
         ASSERT_GT(log.catalogue, 0);
         EXPECT_EQ(static_cast<std::int64_t>(log.getprogram.size()), log.catalogue);
         for (const auto& [key, times] : log.getprogram)

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <thread>
 
 using namespace orlamo::cp1251::literals;
@@ -34,13 +33,6 @@ store::StoreError FailureOf(const std::function<void()>& work) {
     }
     ADD_FAILURE() << "no store failure";
     return store::StoreError("none");
-}
-
-std::int64_t CountOf(const std::string& text, std::string_view what) {
-    std::int64_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 void ExpectServerLost(const store::StoreError& e) {
@@ -110,10 +102,11 @@ TEST(ServerLoss, SynchronisationCutByTheServerDyingIsCompletedByTheNextRun) {
     // Killed once the desk asks for its third programme: two are stored, one is in hand.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto asked = [&] {
-        return std::filesystem::exists(serviceLog) ? CountOf(orlamo::testing::ReadFile(serviceLog), " getprogram ") : 0;
+        return std::filesystem::exists(serviceLog)
+                   ? orlamo::testing::ReadServiceLog(orlamo::testing::ReadFile(serviceLog)).GetprogramRequests()
+                   : 0;
     };
-    while (asked() < 3 &&
-           std::chrono::steady_clock::now() < deadline)
+    while (asked() < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.Kill();
     desk.join();
@@ -149,10 +142,7 @@ TEST(ServerLoss, SynchronisationCutByTheServerDyingIsCompletedByTheNextRun) {
     EXPECT_EQ(store::Query(tx, "select count(*) from PROGRAM where TYPES <> 'TAB' and TEXT is null")[0][0].AsInt(), 0);
     // Every programme asked for once; the one in hand when the server died (if it died with one in hand rather
     // than between two) twice.
-    std::map<std::string, int> asks;
-    const std::string log = orlamo::testing::ReadFile(serviceLog);
-    for (auto at = log.find(" getprogram "); at != std::string::npos; at = log.find(" getprogram ", at + 1))
-        ++asks[log.substr(at + 12, log.find(' ', at + 12) - (at + 12))];
+    const auto asks = orlamo::testing::ReadServiceLog(orlamo::testing::ReadFile(serviceLog)).getprogram;
     EXPECT_EQ(static_cast<std::int64_t>(asks.size()), catalogue);
     int twice = 0;
     for (const auto& [key, times] : asks) {

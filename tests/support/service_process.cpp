@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <chrono>
+#include <sstream>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -61,6 +62,26 @@ int ServiceProcess::WaitForExit(int ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return exitCode_;
+}
+
+int ServiceLog::GetprogramRequests() const {
+    int n = 0;
+    for (const auto& [key, times] : getprogram)
+        n += times;
+    return n;
+}
+
+ServiceLog ReadServiceLog(const std::string& text) {
+    ServiceLog log;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (const auto at = line.find(" getprogram "); at != std::string::npos)
+            ++log.getprogram[std::stoll(line.substr(at + 12))];
+        if (line.find(" sokr,") != std::string::npos) ++log.sokr;
+        if (const auto at = line.find(" new of "); at != std::string::npos && log.catalogue < 0)
+            log.catalogue = std::stoll(line.substr(at + 8));
+    }
+    return log;
 }
 
 } // namespace orlamo::testing

@@ -2,6 +2,8 @@
 // stopped (SIGTERM) when the object goes unless it has ended by itself.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -30,5 +32,16 @@ private:
     int port_ = 0;
     int exitCode_ = kRunning;
 };
+
+// What the stand-in's log (its standard error, one line per request) tells: how often each programme was asked
+// for, how often the rules, and how many programmes its catalogue has (from the first login's "N new of M").
+struct ServiceLog {
+    std::map<std::int64_t, int> getprogram;
+    int sokr = 0;
+    std::int64_t catalogue = -1;
+
+    int GetprogramRequests() const; // all of them, repeats included
+};
+ServiceLog ReadServiceLog(const std::string& text);
 
 } // namespace orlamo::testing
