@@ -2,11 +2,15 @@
 // isql-fb running the same server scripts directly: one script file with CONNECT, the login script (the programme
 // rows the items refer to), the 200 item scripts and COMMIT. Each iteration uses two fresh stores (not timed)
 // and runs both sides in turns first. Prints the medians and their ratio (goal: synchronisation <= 1.25 x isql).
+// Beside them runs the store's own floor for the same work: the login script, then each programme's items stored
+// by one prepared INSERT from values already in hand and committed per programme; no exchange, no script text.
 #include "net/synchronisation.h"
 #include "quiet_sync_host.h"
 #include "service/server.h"
 #include "service/service.h"
+#include "platform/civil_date.h"
 #include "store/engine_environment.h"
+#include "store/script_runner.h"
 #include "store/schema.h"
 
 #include <benchmark/benchmark.h>
@@ -77,7 +81,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-std::vector<double> syncTimes, isqlTimes, isqlEachTimes;
+std::vector<double> syncTimes, isqlTimes, isqlEachTimes, floorTimes;
 
 // The service answers on its own thread exactly the requests one synchronisation of a fresh store makes.
 double RunSync(const FreshStore& fresh, bool& ok) {
@@ -117,18 +121,42 @@ double RunIsql(const FreshStore& fresh, bool commitEach, bool& ok) {
     return Seconds(start);
 }
 
+// The floor: what storing the same rows with per-programme commits costs the engine on its own.
+double RunFloor(const FreshStore& fresh) {
+    const auto start = std::chrono::steady_clock::now();
+    store::Database db = store::Database::Attach(fresh.location, store::kStoreUser, store::kDefaultStorePassword);
+    store::Transaction tx(db);
+    tx.Start();
+    store::ScriptRunner(db, tx).Run(service::LoginScript(Config().catalogue, {}, 0));
+    tx.Commit();
+    tx.Start();
+    store::Statement insert(
+        tx, "INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const auto& p : Config().catalogue.programmes) {
+        if (p.types != "TAB") continue;
+        tx.Start();
+        for (const auto& item : p.items)
+            insert.Execute({p.dateKey, platform::FormatDate(item.day), item.efirTime, item.text, "", "", item.anons});
+        tx.Commit();
+    }
+    db.Detach();
+    return Seconds(start);
+}
+
 void BM_SyncVsIsql(benchmark::State& state) {
     Config();
     bool syncFirst = true;
     for (auto _ : state) {
-        FreshStore forSync, forIsql, forIsqlEach;
+        FreshStore forSync, forIsql, forIsqlEach, forFloor;
         bool syncOk = false, isqlOk = false, isqlEachOk = false;
-        double s = 0, i = 0, e = 0;
+        double s = 0, i = 0, e = 0, f = 0;
         if (syncFirst) {
             s = RunSync(forSync, syncOk);
             i = RunIsql(forIsql, false, isqlOk);
             e = RunIsql(forIsqlEach, true, isqlEachOk);
+            f = RunFloor(forFloor);
         } else {
+            f = RunFloor(forFloor);
             e = RunIsql(forIsqlEach, true, isqlEachOk);
             i = RunIsql(forIsql, false, isqlOk);
             s = RunSync(forSync, syncOk);
@@ -138,9 +166,11 @@ void BM_SyncVsIsql(benchmark::State& state) {
         syncTimes.push_back(s);
         isqlTimes.push_back(i);
         isqlEachTimes.push_back(e);
+        floorTimes.push_back(f);
         if (!syncOk || forSync.Items() != kProgrammes * kItems) state.SkipWithError("the synchronisation failed");
         if (!isqlOk || forIsql.Items() != kProgrammes * kItems) state.SkipWithError("isql-fb failed");
         if (!isqlEachOk || forIsqlEach.Items() != kProgrammes * kItems) state.SkipWithError("isql-fb failed");
+        if (forFloor.Items() != kProgrammes * kItems) state.SkipWithError("the floor stored other rows");
     }
     state.counters["isql_s"] = isqlTimes.empty() ? 0 : isqlTimes.back();
 }
@@ -165,6 +195,10 @@ int main(int argc, char** argv) {
                     syncTimes.size(), Median(syncTimes), Median(isqlTimes), Median(syncTimes) / Median(isqlTimes));
         std::printf("isql-fb committing each programme as the synchronisation does: %.3f s, ratio %.2f\n",
                     Median(isqlEachTimes), Median(syncTimes) / Median(isqlEachTimes));
+        std::printf("the store's floor (prepared INSERT of values in hand, committed per programme): %.3f s; "
+                    "synchronisation / floor %.2f, floor / isql-fb committing each %.2f\n",
+                    Median(floorTimes), Median(syncTimes) / Median(floorTimes),
+                    Median(floorTimes) / Median(isqlEachTimes));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "cli/account_options.h"
 #include "cli/args.h"
 #include "cli/console.h"
+#include "cli/io.h"
 #include "cli/sync_command.h"
 #include "editor/core/day_gluing.h"
 #include "list/core/export_marked.h"
@@ -20,10 +21,13 @@
 #include "text/tsv.h"
 #include "text/xmltv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <unistd.h>
+#include <vector>
 
 namespace orlamo::cli {
 
@@ -154,19 +158,29 @@ std::string CmdGlue(Context& ctx) {
         if (args.Flag("all") || std::find(wanted.begin(), wanted.end(), channel.dateKey) != wanted.end())
             request.keys.push_back(channel.dateKey);
     }
-    // The table's lines are written as its rows arrive, never the table itself: a gluing of a newsroom's day holds
+    // The table's lines are kept as its rows arrive, never the table itself: a gluing of a newsroom's day holds
     // only its output (converted line by line with --utf8), which still goes out only when the command succeeded.
-    std::string out;
+    // The output grows in blocks of its own, so that it is never copied to a larger buffer (which would hold it
+    // twice for a moment).
+    constexpr std::size_t kBlock = 1 << 20;
+    std::vector<std::string> blocks(1);
+    blocks.back().reserve(kBlock);
     std::string line;
     editor::GlueDaysRowByRow(tx, request, [&](const text::TableRow& row) {
-        if (!ctx.utf8) return text::AppendTableTsvRow(out, row);
         line.clear();
         text::AppendTableTsvRow(line, row);
-        out += cp1251::ToUtf8(line);
+        if (ctx.utf8) line = cp1251::ToUtf8(line);
+        if (blocks.back().size() + line.size() > kBlock && !blocks.back().empty()) {
+            blocks.emplace_back();
+            blocks.back().reserve(std::max(kBlock, line.size()));
+        }
+        blocks.back() += line;
     });
     tx.Commit();
-    ctx.rawOutput = ctx.utf8; // converted already
-    return out;
+    for (const std::string& block : blocks)
+        WriteAll(STDOUT_FILENO, block);
+    ctx.written = true;
+    return {};
 }
 
 namespace {

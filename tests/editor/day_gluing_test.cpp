@@ -172,6 +172,29 @@ TEST_F(DayGluing, ProgressCountsTheDaysAsTheRowsReachThem) {
     }
 }
 
+// One chosen day and the whole week put the items in the same order: programme order with a programme without a
+// number first, programmes of equal number merged by arrival, and a title too long to come inline kept whole.
+TEST_F(DayGluing, OneDayAndTheWeekOrderTiesAndProgrammesWithoutNumberAlike) {
+    const store::Date date{2015, 12, 21};
+    Add(Programme{701, date, "N", "R", {}, "TAB", {}, {}, {}, kNewLoad, {}});
+    Add(Programme{702, date, "D", "R", {}, "TAB", {}, 5, {}, kNewLoad, {}});
+    Add(Programme{703, date, "E", "R", {}, "TAB", {}, 5, {}, kNewLoad, {}});
+    const std::string longTitle(3000, 'e');
+    Add(Item{702, date, "06:00", "d1", "", ""});
+    Add(Item{703, date, "06:10", "e1", "", ""});
+    Add(Item{702, date, "06:20", "d2", "", ""});
+    Add(Item{701, date, "05:00", "n1", "", ""});
+    Add(Item{703, date, "06:30", longTitle, "", ""});
+    const std::string empty = "||||||";
+    const std::vector<std::string> expected =
+        Texts({empty, "|21.12.2015||" MON_21 "|||", empty, "|21.12.2015||N|||", "5|21.12.2015|05:00|n1|||N", empty,
+               "|21.12.2015||D|||", "8|21.12.2015|06:00|d1|||D", empty, "|21.12.2015||E|||",
+               "11|21.12.2015|06:10|e1|||E", empty, "|21.12.2015||D|||", "14|21.12.2015|06:20|d2|||D", empty,
+               "|21.12.2015||E|||", "17|21.12.2015|06:30|" + longTitle + "|||E", empty});
+    EXPECT_EQ(Body(GlueDays(*tx, Request({703, 701, 702}, "21.12.2015"))), expected);
+    EXPECT_EQ(Body(GlueDays(*tx, Request({703, 701, 702}))), expected);
+}
+
 TEST_F(DayGluing, ProgrammeWithoutCategoryIsGluedAndMarked) {
     store::Exec(*tx, "update PROGRAM set STATUS = ? where DATEKEY = 201", {kNewLoad});
     const text::EditorTable table = GlueDays(*tx, Request({201}, "21.12.2015"));

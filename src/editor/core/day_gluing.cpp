@@ -9,7 +9,12 @@
 #include "text/time_normalizer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace orlamo::editor {
 
@@ -128,6 +133,137 @@ std::string KeyList(const std::vector<std::int64_t>& keys) {
     return list;
 }
 
+namespace {
+
+// One item of the gluing query, as the walk over the glued table needs it.
+struct GlueItem {
+    store::Date date;
+    std::int64_t dateKey = 0;
+    std::string_view chenelId, time, text, types, name;
+    int shift = 0; // SHIFTTIME, 0 when null
+};
+
+// The walk over the items in table order: day headings, channel headings and numbered items handed out as they
+// are complete (the rows skipped between them, spacers, go out empty), each channel block's programme marked as
+// seen in the gluing.
+class GlueWalk {
+public:
+    GlueWalk(store::Transaction& tx, const GlueRequest& request, const std::function<void(const text::TableRow&)>& onRow,
+             DayCount& days)
+        : request_(request), onRow_(onRow), days_(days), gluedStatus_(tx, store::ProgrammeStatus::Glued) {}
+
+    void Add(const GlueItem& item) {
+        if (item.date != dayDate_) {
+            days_.Reached(item.date);
+            r_ += 2;
+            day_ = platform::FormatDate(item.date);
+            row_ = text::TableRow{};
+            row_[text::kColDate] = day_;
+            row_[text::kColFullTitle] = DayHeading(item.date, request_.dayName, request_.monthName);
+            Emit(r_, row_);
+            dayDate_ = item.date;
+        }
+        if (item.chenelId != channel_) {
+            gluedStatus_.Write(item.dateKey);
+            marked_ = true;
+            if (item.time.empty()) return;
+            r_ += 2;
+            row_ = text::TableRow{};
+            row_[text::kColDate] = day_;
+            row_[text::kColFullTitle] = item.chenelId;
+            Emit(r_, row_);
+            channel_ = item.chenelId;
+        }
+        const bool adapt = request_.adapt && item.shift != 0;
+        auto adapted = [&](std::string_view value) {
+            return adapt ? text::NormalizeTimes(value, item.shift, false, '.') : std::string(value);
+        };
+        ++r_;
+        row_[text::kColNum] = std::to_string(r_);
+        row_[text::kColDate] = day_;
+        row_[text::kColTime] = adapted(item.time);
+        row_[text::kColFullTitle] = adapted(item.text);
+        row_[text::kColType] = item.types;
+        row_[text::kColTitle] = adapted(item.name);
+        row_[text::kColChannel] = item.chenelId;
+        Emit(r_, row_);
+    }
+
+    // The table's trailing empty row; tells whether a programme was marked.
+    bool Finish() {
+        Emit(r_ + 1, text::TableRow{});
+        return marked_;
+    }
+
+private:
+    void Emit(int index, const text::TableRow& row) {
+        static const text::TableRow emptyRow{};
+        while (emitted_ + 1 < index) {
+            onRow_(emptyRow);
+            ++emitted_;
+        }
+        onRow_(row);
+        emitted_ = index;
+    }
+
+    const GlueRequest& request_;
+    const std::function<void(const text::TableRow&)>& onRow_;
+    DayCount& days_;
+    store::StatusWriter gluedStatus_;
+    text::TableRow row_;
+    int r_ = 0;
+    int emitted_ = 0;
+    std::optional<store::Date> dayDate_;
+    std::string day_;
+    std::string channel_;
+    bool marked_ = false;
+};
+
+// The texts of the items of one day, kept in blocks that never move, so that a view into them stays valid and
+// nothing is copied as they grow.
+class TextBlocks {
+public:
+    // Appends the pieces one after the other; returns where the first begins.
+    const char* Append(std::initializer_list<std::string_view> pieces) {
+        std::size_t n = 0;
+        for (std::string_view p : pieces)
+            n += p.size();
+        if (blocks_.empty() || used_ + n > room_) {
+            room_ = std::max(kBlock, n);
+            blocks_.push_back(std::make_unique<char[]>(room_));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        for (std::string_view p : pieces) {
+            std::copy(p.begin(), p.end(), at);
+            at += p.size();
+        }
+        const char* first = blocks_.back().get() + used_;
+        used_ += n;
+        return first;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t room_ = 0;
+    std::size_t used_ = 0;
+};
+
+// An item of one day held until the day's items are in table order: programme order (NUM, a programme without
+// one first, as the engine orders nulls), then arrival (ID). Its texts lie one after the other from `texts`.
+struct HeldItem {
+    std::int64_t id = 0;
+    std::int64_t dateKey = 0;
+    const char* texts = nullptr;
+    std::uint32_t size[5] = {}; // channel, time, full title, type, title
+    std::int32_t num = 0;
+    std::int32_t shift = 0;
+    bool hasNum = false;
+};
+
+} // namespace
+
 void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
                       const std::function<void(const text::TableRow&)>& onRow, const GlueProgress& progress) {
     DayCount days(tx, request, progress);
@@ -137,78 +273,68 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
     // walk every item of the store and test the whole list for each (seconds for a thousand channels).
     std::string sql = "select P.DATEKEY, " + store::InlineBlob("P.EFIRTIME") + ", " + store::InlineBlob("P.TEXT") +
                       ", P.TYPES, " + store::InlineBlob("P.NAME") +
-                      ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME from PROGRAM left join P on "
-                      "PROGRAM.DATEKEY = P.DATEKEY and PROGRAM.DATEKEY in ('" +
+                      ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME, PROGRAM.NUM, P.ID from PROGRAM left join P "
+                      "on PROGRAM.DATEKEY = P.DATEKEY and PROGRAM.DATEKEY in ('" +
                       KeyList(request.keys) + "') where " + ProgrammeDateCondition(request.dateText) +
                       " and P.DATEKEY is not null and " + std::string(kNotGuides);
-    if (request.day) {
-        // A day that is not a date text selects nothing, like a programme date that is not one.
-        sql += " and P.DATEPROG ='" + (IsDateText(*request.day) ? *request.day : std::string("01.01.0001")) + "' ";
-    }
-    sql += " order by P.DATEPROG, PROGRAM.NUM, P.ID ";
     // The columns of a row of that query.
-    constexpr std::size_t kKey = 0, kTime = 1, kText = 3, kTypes = 5, kName = 6, kDate = 8, kChannel = 9, kShift = 10;
-
-    // Rows go out as they are complete; the rows skipped between them (spacers) go out empty.
-    int emitted = 0;
-    const text::TableRow emptyRow{};
-    auto emit = [&](int index, const text::TableRow& row) {
-        while (emitted + 1 < index) {
-            onRow(emptyRow);
-            ++emitted;
-        }
-        onRow(row);
-        emitted = index;
+    constexpr std::size_t kKey = 0, kTime = 1, kText = 3, kTypes = 5, kName = 6, kDate = 8, kChannel = 9, kShift = 10,
+                          kNum = 11, kId = 12;
+    auto shiftOf = [&](const store::Row& item) {
+        return item[kShift].IsNull() ? 0 : static_cast<int>(item[kShift].AsInt());
     };
 
-    store::StatusWriter gluedStatus(tx, store::ProgrammeStatus::Glued);
-    text::TableRow row;
-    int r = 0;
-    std::optional<store::Date> dayDate;
-    std::string day;
-    std::string channel;
-    bool marked = false;
-    store::Statement(tx, sql).ForEachRow({}, [&](store::Row&& item) {
-        const store::Date date = item[kDate].AsDate();
-        const std::string& chenelId = item[kChannel].BytesOrEmpty();
-        if (date != dayDate) {
-            days.Reached(date);
-            r += 2;
-            day = platform::FormatDate(date);
-            row = text::TableRow{};
-            row[text::kColDate] = day;
-            row[text::kColFullTitle] = DayHeading(date, request.dayName, request.monthName);
-            emit(r, row);
-            dayDate = date;
+    GlueWalk walk(tx, request, onRow, days);
+    if (!request.day) {
+        // The whole week in the engine's order, so that the rows, and the days of the progress, come as the query
+        // reaches them.
+        sql += " order by P.DATEPROG, PROGRAM.NUM, P.ID ";
+        store::Statement(tx, sql).ForEachRow({}, [&](store::Row&& item) {
+            walk.Add({item[kDate].AsDate(), item[kKey].AsInt(), item[kChannel].BytesOrEmpty(),
+                      store::InlineBlobBytes(item, kTime), store::InlineBlobBytes(item, kText),
+                      item[kTypes].BytesOrEmpty(), store::InlineBlobBytes(item, kName), shiftOf(item)});
+        });
+    } else {
+        // One day: its items are put in table order here. Sorted by the engine, every item would pass through the
+        // engine's sort space (tens of megabytes, then temporary files, for a newsroom's day); held here, an item
+        // takes its texts and a few numbers.
+        // A day that is not a date text selects nothing, like a programme date that is not one.
+        sql += " and P.DATEPROG ='" + (IsDateText(*request.day) ? *request.day : std::string("01.01.0001")) + "' ";
+        TextBlocks texts;
+        std::vector<HeldItem> held;
+        std::optional<store::Date> date;
+        store::Statement(tx, sql).ForEachRow({}, [&](store::Row&& item) {
+            if (!date) date = item[kDate].AsDate();
+            const std::string_view pieces[5] = {item[kChannel].BytesOrEmpty(), store::InlineBlobBytes(item, kTime),
+                                                store::InlineBlobBytes(item, kText), item[kTypes].BytesOrEmpty(),
+                                                store::InlineBlobBytes(item, kName)};
+            HeldItem h;
+            h.id = item[kId].AsInt();
+            h.dateKey = item[kKey].AsInt();
+            h.texts = texts.Append({pieces[0], pieces[1], pieces[2], pieces[3], pieces[4]});
+            for (int k = 0; k < 5; ++k)
+                h.size[k] = static_cast<std::uint32_t>(pieces[k].size());
+            h.hasNum = !item[kNum].IsNull();
+            h.num = h.hasNum ? static_cast<std::int32_t>(item[kNum].AsInt()) : 0;
+            h.shift = shiftOf(item);
+            held.push_back(h);
+        });
+        std::sort(held.begin(), held.end(), [](const HeldItem& a, const HeldItem& b) {
+            if (a.hasNum != b.hasNum) return !a.hasNum;
+            if (a.num != b.num) return a.num < b.num;
+            return a.id < b.id;
+        });
+        for (const HeldItem& h : held) {
+            std::string_view piece[5];
+            const char* at = h.texts;
+            for (int k = 0; k < 5; ++k) {
+                piece[k] = std::string_view(at, h.size[k]);
+                at += h.size[k];
+            }
+            walk.Add({*date, h.dateKey, piece[0], piece[1], piece[2], piece[3], piece[4], h.shift});
         }
-        const std::string& time = store::InlineBlobBytes(item, kTime);
-        if (chenelId != channel) {
-            gluedStatus.Write(item[kKey].AsInt());
-            marked = true;
-            if (time.empty()) return;
-            r += 2;
-            row = text::TableRow{};
-            row[text::kColDate] = day;
-            row[text::kColFullTitle] = chenelId;
-            emit(r, row);
-            channel = chenelId;
-        }
-        const int shift = item[kShift].IsNull() ? 0 : static_cast<int>(item[kShift].AsInt());
-        const bool adapt = request.adapt && shift != 0;
-        auto adapted = [&](const std::string& value) {
-            return adapt ? text::NormalizeTimes(value, shift, false, '.') : value;
-        };
-        ++r;
-        row[text::kColNum] = std::to_string(r);
-        row[text::kColDate] = day;
-        row[text::kColTime] = adapted(time);
-        row[text::kColFullTitle] = adapted(store::InlineBlobBytes(item, kText));
-        row[text::kColType] = item[kTypes].BytesOrEmpty();
-        row[text::kColTitle] = adapted(store::InlineBlobBytes(item, kName));
-        row[text::kColChannel] = chenelId;
-        emit(r, row);
-    });
-    emit(r + 1, emptyRow);            // the table's trailing empty row
+    }
+    const bool marked = walk.Finish();
     if (marked) tx.CommitRetaining(); // the "shown in a gluing" marks are made durable with the gluing
     days.Finished();
 }

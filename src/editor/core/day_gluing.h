@@ -66,7 +66,9 @@ using GlueProgress = std::function<void(int done, int total)>;
 // `progress`, when given, counts the broadcast days (see GlueProgress).
 text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request, const GlueProgress& progress = {});
 // The same table without holding it: rows 1..last (spacers and the trailing empty row included) are handed to
-// `onRow` one by one, in order, as the query's rows arrive; the marks are made durable after the last row.
+// `onRow` one by one, in order; the marks are made durable after the last row. For the whole week the rows go out
+// as the query's rows arrive; for one chosen day, once the day's items are read (each held as its texts and a few
+// numbers, never as a table row).
 void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
                       const std::function<void(const text::TableRow&)>& onRow, const GlueProgress& progress = {});
 
