@@ -5,13 +5,13 @@
 // Beside them runs the store's own floor for the same work: the login script, then each programme's items stored
 // by one prepared INSERT from values already in hand and committed per programme; no exchange, no script text.
 #include "net/synchronisation.h"
+#include "platform/civil_date.h"
 #include "quiet_sync_host.h"
 #include "service/server.h"
 #include "service/service.h"
-#include "platform/civil_date.h"
 #include "store/engine_environment.h"
-#include "store/script_runner.h"
 #include "store/schema.h"
+#include "store/script_runner.h"
 
 #include <benchmark/benchmark.h>
 

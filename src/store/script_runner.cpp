@@ -100,7 +100,9 @@ void ScriptRunner::Execute(const std::string& sql) {
                 it->second->Execute(p->values);
                 return;
             } catch (const StoreError&) {
-                // fall through to the statement as written
+                // Prepared anew at the next use (it may have been prepared on a connection since lost), and the
+                // statement as written runs now.
+                shapes_.erase(it);
             }
         }
     }
@@ -123,10 +125,6 @@ void ScriptRunner::Run(std::string_view script) {
 }
 
 void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands) {
-    struct Forget {
-        ScriptRunner* r;
-        ~Forget() { r->ForgetStatements(); }
-    } forget{this};
 
     for (const ScriptCommand& cmd : commands) {
         switch (cmd.kind) {

@@ -74,7 +74,8 @@ private:
     std::optional<CreateTarget> target_;
     std::string baseFolder_;
     std::function<bool(std::string_view, const StoreError&)> passOver_;
-    // Prepared statements by shape for INSERTs of literals; a null entry marks a shape that does not prepare.
+    // Prepared statements by shape for INSERTs of literals; a null entry marks a shape that does not prepare. They
+    // serve every script the runner runs until it is bound anew, a script rolls back or defines data, or it closes.
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> shapes_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/cp1251.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
@@ -91,17 +92,28 @@ std::vector<Token> Tokenize(std::string_view s) {
 }
 
 bool IsWord(const Token& t, std::string_view upper) {
-    return t.kind == Token::Kind::Word && cp1251::Upper(t.text) == upper;
+    if (t.kind != Token::Kind::Word || t.text.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < upper.size(); ++i)
+        if (cp1251::ToUpper(static_cast<unsigned char>(t.text[i])) != static_cast<unsigned char>(upper[i]))
+            return false;
+    return true;
 }
 
 // The content of a quoted token, doubled quotes made single; nothing when the quote never closes.
 std::optional<std::string> Unquote(std::string_view quoted) {
     if (quoted.size() < 2 || quoted.back() != quoted.front()) return std::nullopt;
     const char q = quoted.front();
+    const std::string_view inside = quoted.substr(1, quoted.size() - 2);
     std::string out;
-    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
-        out += quoted[i];
-        if (quoted[i] == q) ++i;
+    out.reserve(inside.size());
+    for (std::size_t i = 0; i < inside.size();) {
+        const std::size_t at = inside.find(q, i);
+        if (at == std::string_view::npos) {
+            out.append(inside.substr(i));
+            break;
+        }
+        out.append(inside.substr(i, at + 1 - i)); // a doubled quote stands for one
+        i = at + 2;
     }
     return out;
 }
@@ -147,7 +159,20 @@ void ParseCreateDatabase(const std::vector<Token>& t, ScriptCommand& cmd) {
     }
 }
 
+// The first token of `s` when it is a word, else nothing.
+std::string_view FirstWord(std::string_view s) {
+    const std::size_t start = SkipFiller(s, 0);
+    std::size_t end = start;
+    while (end < s.size() && IsWordByte(static_cast<unsigned char>(s[end])))
+        ++end;
+    return s.substr(start, end - start);
+}
+
 void Classify(ScriptCommand& cmd) {
+    // Only these first words make a command of the runner's own; anything else goes to the engine as it is.
+    const Token first{Token::Kind::Word, FirstWord(cmd.sql), 0};
+    if (!IsWord(first, "SET") && !IsWord(first, "CREATE") && !IsWord(first, "COMMIT") && !IsWord(first, "ROLLBACK"))
+        return;
     const std::vector<Token> t = Tokenize(cmd.sql);
     if (t.size() >= 2 && IsWord(t[0], "SET") && IsWord(t[1], "TERM")) {
         std::string term(cp1251::TrimView(std::string_view(cmd.sql).substr(t[1].end)));
@@ -195,10 +220,28 @@ std::vector<ScriptCommand> SplitScript(std::string_view s) {
         return line;
     };
 
+    // The bytes where a statement's scan has something to look at: quotes, comment starts and the terminator's
+    // first byte; the scan passes over every other byte at once.
+    std::array<bool, 256> special{};
+    auto markSpecial = [&] {
+        special = {};
+        for (const char c : {'\'', '"', '-', '/'})
+            special[static_cast<unsigned char>(c)] = true;
+        if (term.empty()) {
+            special.fill(true); // an empty terminator is found everywhere
+        } else {
+            special[static_cast<unsigned char>(term[0])] = true;
+        }
+    };
+    markSpecial();
     while (pos < s.size()) {
         const std::size_t start = SkipFiller(s, pos);
         std::size_t i = start;
         while (i < s.size()) {
+            if (!special[static_cast<unsigned char>(s[i])]) {
+                ++i;
+                continue;
+            }
             const char c = s[i];
             if (c == '\'' || c == '"') {
                 i = SkipQuoted(s, i);
@@ -220,7 +263,10 @@ std::vector<ScriptCommand> SplitScript(std::string_view s) {
         cmd.sql = std::string(body);
         cmd.line = lineAt(start);
         Classify(cmd);
-        if (cmd.kind == ScriptCommand::Kind::SetTerm) term = cmd.terminator;
+        if (cmd.kind == ScriptCommand::Kind::SetTerm) {
+            term = cmd.terminator;
+            markSpecial();
+        }
         out.push_back(std::move(cmd));
     }
     return out;

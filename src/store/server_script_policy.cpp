@@ -29,8 +29,8 @@ bool IsDigit(unsigned char c) {
 
 struct Token {
     enum class Kind { Word, QuotedName, Number, String, Foreign, Other } kind; // Foreign: bytes 80-FF
-    std::string upper;    // as compared: words in capitals, quoted names as written, other tokens as written
-    std::string original; // as written (quotes included), for the message
+    std::string upper;         // as compared: words in capitals, quoted names as written, other tokens as written
+    std::string_view original; // as written (quotes included), for the message
 };
 
 // The end of the alternative string literal q'<c>...<c>'  (Firebird 3; ( [ { < close with ) ] } >) that starts
@@ -56,7 +56,7 @@ std::vector<Token> TokensOf(std::string_view sql) {
     std::size_t i = 0;
     auto add = [&](Token::Kind kind, std::size_t start, std::string upper) {
         const std::size_t end = std::min(i, sql.size());
-        tokens.push_back({kind, std::move(upper), std::string(sql.substr(start, end - start))});
+        tokens.push_back({kind, std::move(upper), sql.substr(start, end - start)});
     };
     while (i < sql.size()) {
         const unsigned char c = static_cast<unsigned char>(sql[i]);
@@ -128,8 +128,10 @@ template <std::size_t N> bool OneOf(const std::array<std::string_view, N>& names
 bool NamesSystemTable(const std::vector<Token>& tokens) {
     for (const Token& t : tokens) {
         if (t.kind != Token::Kind::Word && t.kind != Token::Kind::QuotedName) continue;
-        const std::string upper = cp1251::Upper(t.upper);
-        if (upper.find("RDB$") != std::string::npos || upper.find("MON$") != std::string::npos) return true;
+        // A word is in capitals already; a quoted name is as written.
+        const std::string quotedUpper = t.kind == Token::Kind::QuotedName ? cp1251::Upper(t.upper) : std::string();
+        const std::string_view upper = t.kind == Token::Kind::QuotedName ? quotedUpper : std::string_view(t.upper);
+        if (upper.find("RDB$") != std::string_view::npos || upper.find("MON$") != std::string_view::npos) return true;
     }
     return false;
 }

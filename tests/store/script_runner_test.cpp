@@ -155,6 +155,27 @@ TEST_F(StoreTest, LiteralInsertsThroughPreparedShapesMatchTheStatementAsWritten)
     }
 }
 
+// A runner keeps its prepared shapes from one script to the next, across the caller's commits and rollbacks, and a
+// shape whose statement failed is prepared anew.
+TEST_F(StoreTest, PreparedShapesServeLaterScriptsOfTheRunner) {
+    Exec(*tx, "CREATE TABLE SH (K INTEGER NOT NULL PRIMARY KEY, T VARCHAR(3))");
+    tx->CommitRetaining();
+    ScriptRunner runner(db, *tx);
+    runner.Run("INSERT INTO SH (K, T) VALUES (1, 'a');");
+    tx->CommitRetaining();
+    runner.Run("INSERT INTO SH (K, T) VALUES (2, 'b');");
+    tx->Rollback();
+    tx->Start();
+    runner.Run("INSERT INTO SH (K, T) VALUES (3, 'c');");
+    EXPECT_THROW(runner.Run("INSERT INTO SH (K, T) VALUES (3, 'd');"), StoreError);
+    EXPECT_THROW(runner.Run("INSERT INTO SH (K, T) VALUES (4, 'long');"), StoreError);
+    runner.Run("INSERT INTO SH (K, T) VALUES (5, 'e');");
+    std::string seen;
+    for (const Row& r : Query(*tx, "SELECT K, T FROM SH ORDER BY K"))
+        seen += std::to_string(r[0].AsInt()) + r[1].AsBytes() + " ";
+    EXPECT_EQ(seen, "1a 3c 5e ");
+}
+
 TEST(ScriptRunner, CreateDatabasePlacesTheFileAndConnectsTheRunner) {
     TempDir dir;
     {

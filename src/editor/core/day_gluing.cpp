@@ -148,8 +148,8 @@ struct GlueItem {
 // seen in the gluing.
 class GlueWalk {
 public:
-    GlueWalk(store::Transaction& tx, const GlueRequest& request, const std::function<void(const text::TableRow&)>& onRow,
-             DayCount& days)
+    GlueWalk(store::Transaction& tx, const GlueRequest& request,
+             const std::function<void(const text::TableRow&)>& onRow, DayCount& days)
         : request_(request), onRow_(onRow), days_(days), gluedStatus_(tx, store::ProgrammeStatus::Glued) {}
 
     void Add(const GlueItem& item) {
