@@ -10,7 +10,6 @@
 #include <optional>
 #include <string.h> // memrchr
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -165,7 +164,7 @@ private:
         try {
             while (helpers_.size() + 1 < threads_)
                 helpers_.emplace_back([this] { TakePieces(false); });
-        } catch (const std::system_error&) { // no more threads to be had: those there are do the work
+        } catch (...) { // no more threads to be had: those there are do the work
         }
     }
 
