@@ -1,14 +1,17 @@
-// Fuzz target for broadcast time normalisation: the first three bytes choose the shift, the clean-up switch and
-// the separator, the rest is the text. The text is copied into a buffer of its exact size, and NormalizeTimesTo
-// writes into one of exactly the promised worst-case size, so any read or write past their ends is caught by
-// AddressSanitizer. Without clean-up the result must be the plain byte-by-byte transcription's.
+// Fuzz target for broadcast time normalisation: the first three bytes choose the shift, the clean-up switch (with the
+// size of the streamed pieces) and the separator, the rest is the text. The text is copied into a buffer of its exact
+// size, and NormalizeTimesTo writes into one of exactly the promised worst-case size, so any read or write past their
+// ends is caught by AddressSanitizer. Without clean-up the result must be the plain byte-by-byte transcription's, and
+// the text streamed in pieces cut behind line feeds, on two threads, must give it too.
 #include "../tests/text/time_normalizer_reference.h"
+#include "text/line_pieces.h"
 #include "text/time_normalizer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string pieces = orlamo::text::NormalizeTimes(whole.substr(0, lf + 1), shift, false, separator) +
                                    orlamo::text::NormalizeTimes(whole.substr(lf + 1), shift, false, separator);
         if (pieces != out) std::abort();
+    }
+    if (!cleanUp) {
+        std::size_t at = 0;
+        std::string joined;
+        orlamo::text::TransformLinePieces(
+            [&](char* to, std::size_t room) {
+                const std::size_t n = std::min(room, length - at);
+                std::memcpy(to, text.get() + at, n);
+                at += n;
+                return n;
+            },
+            1 + data[1] / 2, "\n",
+            [&](std::string_view piece, std::string& room) {
+                room.resize(orlamo::text::NormalizedCapacity(piece.size()));
+                const char* end = orlamo::text::NormalizeTimesTo(piece, shift, separator, room.data());
+                return std::string_view(room.data(), static_cast<size_t>(end - room.data()));
+            },
+            [&](std::string_view output) { joined += output; }, 2);
+        if (joined != out) std::abort();
     }
     return 0;
 }

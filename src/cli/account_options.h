@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cli/args.h"
+#include "cli/environment.h"
 #include "platform/installation_settings.h"
 #include "store/schema.h"
 
@@ -12,11 +13,6 @@
 #include <string>
 
 namespace orlamo::cli {
-
-inline constexpr const char* kPasswordVariable = "ORLAMO_PASSWORD";
-inline constexpr const char* kProxyPasswordVariable = "ORLAMO_PROXY_PASSWORD";
-inline constexpr const char* kDbUserVariable = "ORLAMO_DB_USER";
-inline constexpr const char* kDbPasswordVariable = "ORLAMO_DB_PASSWORD";
 
 struct AccountOptions {
     std::optional<std::string> credential;    // from --login-name and its password; none without --login-name

@@ -5,10 +5,9 @@
 #include "cli/args.h"
 #include "cli/command_table.h"
 #include "cli/context.h"
+#include "cli/full_program.h"
 #include "cli/io.h"
 #include "platform/cp1251.h"
-#include "platform/output_file.h"
-#include "store/store_error.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +25,7 @@ bool IsHelpWord(const std::string& word) {
 
 } // namespace
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, FullCommands full) {
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
         std::fputs(Overview().c_str(), stderr);
@@ -51,6 +50,11 @@ int Run(int argc, char** argv) {
             std::fputs(CommandHelp(*command).c_str(), stdout);
             return 0;
         }
+        CommandFunction run = command->run;
+        if (!run) {
+            if (!full) return HandToFullProgram(argv, name);
+            run = full(name);
+        }
         Context ctx;
         ctx.usage = UsageLine(*command);
         std::vector<std::size_t> positions; // of each word in argv
@@ -65,7 +69,7 @@ int Run(int argc, char** argv) {
         for (size_t k = 0; k < ctx.words.size(); ++k)
             ctx.words[k] = ctx.FromBoundary(ctx.words[k], "argument " + std::to_string(positions[k]));
         if (command->readsStdin) LoadInput(ctx);
-        std::string out = command->run(ctx);
+        std::string out = run(ctx);
         if (ctx.written) return ctx.exitCode;
         if (ctx.utf8 && !ctx.rawOutput) out = cp1251::ToUtf8(out);
         WriteAll(STDOUT_FILENO, out); // a conditional expression here would copy the whole output
@@ -73,15 +77,6 @@ int Run(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), e.what());
         return 2;
-    } catch (const store::StoreError& e) {
-        // What a desk's window says (Windows-1251, the engine's text below the user's words); the terminal reads
-        // UTF-8.
-        std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), cp1251::ToUtf8(store::ExplainForUser(e)).c_str());
-        return 1;
-    } catch (const platform::OutputFileError& e) {
-        // So are the messages of a file that was not written.
-        std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), cp1251::ToUtf8(e.what()).c_str());
-        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orlamo-cli %s: %s\n", name.c_str(), e.what());
         return 1;

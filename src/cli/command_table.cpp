@@ -3,9 +3,7 @@
 // entries (a tag, two spaces or a new line, then the text, its further lines all at one column).
 #include "cli/command_table.h"
 
-#include "cli/account_options.h"
-#include "cli/exchange_command.h"
-#include "cli/store_commands.h"
+#include "cli/environment.h"
 #include "cli/text_commands.h"
 #include "platform/program_version.h"
 
@@ -29,8 +27,8 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
     {"dedupe", CmdDedupe, true, "", "repeated broadcasts of a table gathered into one row"},
     {"xml", CmdXml, true, "", "the XML data packet of a table"},
     {"case", CmdCase, true, "upper|lower|sentence|words", "case change of the whole input"},
-    {"write", CmdWrite, true, "txt|rtf|dos|pdf", "the document of the input lines (pdf: a print proof, A4)"},
-    {"exchange", CmdExchange, false, "--host H --request KIND [--dkey TEXT] [ACCOUNT] [PROXY]",
+    {"write", nullptr, true, "txt|rtf|dos|pdf", "the document of the input lines (pdf: a print proof, A4)"},
+    {"exchange", nullptr, false, "--host H --request KIND [--dkey TEXT] [ACCOUNT] [PROXY]",
      "one request to the server: the payload on stdout, \"result: N\" and the\n"
      "server's message on stderr (exit 1 for -1 and -2); ACCOUNT is\n"
      "--login-name tvNNNN --password P, PROXY is --proxy-host H --proxy-port P\n"
@@ -38,15 +36,15 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
      "stdin (the login's first), one not given comes from ORLAMO_PASSWORD or\n"
      "ORLAMO_PROXY_PASSWORD, out of sight of other users' ps; Orlamo.ini's\n"
      "ExchangeTimeout (seconds, 300) ends a slow one"},
-    {"export", CmdExport, false,
+    {"export", nullptr, false,
      "--date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR [STORE]",
      "the programmes of a date (or those keys) written to files in DIR as the\n"
      "main window's export does; each file's path on stdout; an existing file\n"
      "is kept and reported (exit 1) unless --force"},
-    {"glue", CmdGlue, false, "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [STORE]",
+    {"glue", nullptr, false, "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [STORE]",
      "the day gluing of the date's table programmes (those keys, or all) as a\n"
      "table on stdout; glued programmes are marked as seen"},
-    {"xmltv", CmdXmltv, false,
+    {"xmltv", nullptr, false,
      "export --date dd.mm.yyyy --keys K1,K2,... | --all [--adapt] [STORE] | import FILE [STORE]",
      "export: the date's table programmes (those keys, or all) as one XMLTV\n"
      "document (UTF-8) on stdout, times in Moscow time or, with --adapt, in each\n"
@@ -54,7 +52,7 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
      "of an XMLTV file stored as a table programme of its own; a day imported\n"
      "before is kept when unchanged; a faulty file is refused whole, naming its\n"
      "line (exit 2)"},
-    {"sync", CmdSync, false, "[STORE] [--host H] [ACCOUNT] [PROXY]",
+    {"sync", nullptr, false, "[STORE] [--host H] [ACCOUNT] [PROXY]",
      "one synchronisation of the store with the server: status lines on stdout,\n"
      "messages on stderr, exit 0 when it ran to its end; the user's settings and\n"
      "Orlamo.ini give what no option does; an announced new version is\n"
@@ -63,7 +61,7 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
      "shared on a Firebird server, with --db-user U and --db-password P (- is\n"
      "a line of stdin) or ORLAMO_DB_USER and ORLAMO_DB_PASSWORD, else\n"
      "Orlamo.ini's DatabaseUser and DatabasePassword"},
-    {"check", CmdCheck, false, "[--db PATH]",
+    {"check", nullptr, false, "[--db PATH]",
      "the store validated page by page by the engine (no program may hold it\n"
      "open): the engine's report on stdout, exit 0 when it found nothing wrong,\n"
      "1 when the store is damaged"},

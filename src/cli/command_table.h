@@ -10,9 +10,14 @@
 
 namespace orlamo::cli {
 
+// What a command does: reads what it needs of the context and returns its output.
+using CommandFunction = std::string (*)(Context&);
+
 struct CommandInfo {
     std::string_view name;
-    std::string (*run)(Context&);
+    // Null for the commands only orlamo-cli-full runs: those that open the store, talk to the server or may write a
+    // PDF (cli/full_commands.h).
+    CommandFunction run;
     bool readsStdin;            // standard input is read whole before the command runs
     std::string_view arguments; // what follows the name on the usage line; no two spaces in a row
     std::string_view summary;   // lines of at most 77 columns, joined by '\n'

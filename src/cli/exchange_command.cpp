@@ -4,6 +4,7 @@
 #include "cli/account_options.h"
 #include "cli/args.h"
 #include "cli/console.h"
+#include "cli/full_commands.h"
 #include "net/connect_http.h"
 #include "net/exchange.h"
 #include "platform/exe_path.h"
@@ -30,7 +31,7 @@ std::string CmdExchange(Context& ctx) {
     http.ProxyPort = args.Value("proxy-port").value_or("");
     http.ProxyUser = args.Value("proxy-user").value_or("");
     http.ProxyPassword = account.proxyPassword.value_or("");
-    http.ExchangeTimeoutMs = platform::ReadInstallationSettings(platform::FoldersOfThisProgram()).exchangeTimeoutSeconds * 1000;
+    http.ExchangeTimeoutMs = platform::ReadInstallationSettings(CliFolders()).exchangeTimeoutSeconds * 1000;
 
     net::Exchanged reply;
     try {

@@ -6,9 +6,11 @@
 #include "text/pattern_engine.h"
 #include "text/time_normalizer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,13 @@ constexpr std::size_t kReadChunk = std::size_t{1} << 20; // first buffer for a p
 // A streamed piece: small enough that input and output stay in the second-level cache and few fresh pages are
 // touched, large enough that a call costs nothing next to its work.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
+// A piece of the normalisation, which several threads share: large enough that the threads seldom wait for each
+// other's turns, small enough that a thread's input and output stay in its second-level cache (pieces of 1 MB took
+// half as much time again as pieces of 256 kB, with two threads on 32 MB).
+constexpr std::size_t kNormalizePiece = std::size_t{1} << 18;
+// The most threads one normalisation runs on: reading and writing take turns, and beyond a few threads the turns take
+// longer than the work between them.
+constexpr int kMostNormalizeThreads = 4;
 
 // One read() of at most `room` bytes into `to`: how many came, 0 at the end; a UsageError when `fd` cannot be read.
 std::size_t ReadSome(int fd, char* to, std::size_t room) {
@@ -36,6 +45,13 @@ void StreamLines(int in, int out, std::string_view breaks,
                  const std::function<std::string_view(std::string_view piece)>& work) {
     text::ForEachLinePiece([in](char* to, std::size_t room) { return ReadSome(in, to, room); }, kPiece, breaks,
                            [out, &work](std::string_view piece) { WriteAll(out, work(piece)); });
+}
+
+// One thread for each processor this process may run on, up to kMostNormalizeThreads.
+unsigned NormalizeThreads() {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+    return static_cast<unsigned>(std::clamp(CPU_COUNT(&cpus), 1, kMostNormalizeThreads));
 }
 
 } // namespace
@@ -92,16 +108,19 @@ void LoadInput(Context& ctx) {
     if (ctx.utf8) ctx.input = ctx.FromBoundary(ctx.input, "standard input");
 }
 
-// NormalizeTimes without clean-up from `in` to `out`, in pieces cut behind a line feed.
+// NormalizeTimes without clean-up from `in` to `out`, in pieces cut behind a line feed, on as many threads as there
+// are processors to run them: nothing of a piece's result depends on the pieces before it.
 void StreamNormalize(int in, int out, int shift) {
-    std::string result; // grows to the largest piece's worst case once, then serves every piece
+    const auto readIn = [in](char* to, std::size_t room) { return ReadSome(in, to, room); };
+    const auto normalize = [shift](std::string_view piece, std::string& room) {
+        const std::size_t capacity = text::NormalizedCapacity(piece.size());
+        if (room.size() < capacity) room.resize(capacity);
+        const char* end = text::NormalizeTimesTo(piece, shift, '.', room.data());
+        return std::string_view(room.data(), static_cast<std::size_t>(end - room.data()));
+    };
+    const auto writeOut = [out](std::string_view output) { WriteAll(out, output); };
     try {
-        StreamLines(in, out, "\n", [&](std::string_view piece) {
-            const std::size_t room = text::NormalizedCapacity(piece.size());
-            if (result.size() < room) result.resize(room);
-            char* end = text::NormalizeTimesTo(piece, shift, '.', result.data());
-            return std::string_view(result.data(), static_cast<std::size_t>(end - result.data()));
-        });
+        text::TransformLinePieces(readIn, kNormalizePiece, "\n", normalize, writeOut, NormalizeThreads());
     } catch (const UsageError& e) {
         throw std::runtime_error(e.what()); // a stream that breaks off is a failed run here (exit 1)
     }

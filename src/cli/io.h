@@ -19,7 +19,8 @@ void WriteAll(int fd, std::string_view data);
 void DiscardAll(int fd);
 // Standard input into ctx.input, through the boundary (--utf8).
 void LoadInput(Context& ctx);
-// NormalizeTimes without clean-up from `in` to `out`, one piece at a time.
+// NormalizeTimes without clean-up from `in` to `out`, one piece at a time; a long input's pieces are worked on by
+// several threads at once (one a processor), written in order.
 void StreamNormalize(int in, int out, int shift);
 // The pair applied to all of `in` as one subject, written to `out` one piece at a time. Only for a pair whose
 // matches stay within a line and never expand to "Del" (MatchesWithinLines, MayExpandToDel).

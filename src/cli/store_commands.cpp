@@ -4,6 +4,7 @@
 #include "cli/account_options.h"
 #include "cli/args.h"
 #include "cli/console.h"
+#include "cli/full_commands.h"
 #include "cli/io.h"
 #include "cli/sync_command.h"
 #include "editor/core/day_gluing.h"
@@ -70,7 +71,7 @@ store::Date ParseListDate(const std::string& text, const std::string& option = "
 // The store a command works on: --db PATH (or a store on a server, host[/port]:path), else the installation's
 // store, opened as --db-user / --db-password say (ReadStoreLogin); a missing file is bad input.
 store::Database OpenCommandStore(const Args& args, const Context& ctx) {
-    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::FoldersOfThisProgram());
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(CliFolders());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     if (!store::IsRemoteLocation(location) && !std::filesystem::exists(location))
         throw UsageError("there is no store at '" + location + "'");
@@ -264,7 +265,7 @@ std::string CmdSync(Context& ctx) {
 std::string CmdCheck(Context& ctx) {
     Args args(ctx.words, {"db"}, {});
     args.ExpectPositional(0, ctx.usage);
-    const platform::InstallationSettings installation = platform::ReadInstallationSettings(platform::FoldersOfThisProgram());
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(CliFolders());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     if (store::IsRemoteLocation(location)) throw UsageError("a store on a database server is checked there");
     if (!std::filesystem::exists(location)) throw UsageError("there is no store at '" + location + "'");

@@ -5,6 +5,7 @@
 #include "cli/account_options.h"
 #include "cli/args.h"
 #include "cli/console.h"
+#include "cli/full_commands.h"
 #include "net/account_settings.h"
 #include "net/connect_http.h"
 #include "net/http_message.h"
@@ -58,7 +59,7 @@ int RunSync(const Context& ctx) {
     args.ExpectPositional(0, ctx.usage);
     const AccountOptions account = ReadAccountOptions(args, utf8);
 
-    const platform::ProgramFolders folders = platform::FoldersOfThisProgram();
+    const platform::ProgramFolders folders = CliFolders();
     const platform::InstallationSettings installation = platform::ReadInstallationSettings(folders);
 
     ConsoleSyncHost host(utf8);

@@ -1,11 +1,8 @@
-// The text commands: a thin shell over the text engines.
+// The text commands: a thin shell over the text engines, run by orlamo-cli itself.
 #include "cli/text_commands.h"
 
 #include "cli/args.h"
 #include "cli/io.h"
-#include "platform/civil_date.h"
-#include "platform/cp1251.h"
-#include "print/pdf_proof.h"
 #include "text/abbreviation.h"
 #include "text/auto_replace.h"
 #include "text/case_change.h"
@@ -13,7 +10,6 @@
 #include "text/duplicates.h"
 #include "text/editor_table.h"
 #include "text/pattern_engine.h"
-#include "text/proof_layout.h"
 #include "text/time_normalizer.h"
 #include "text/tsv.h"
 #include "text/xml_packet.h"
@@ -161,25 +157,6 @@ std::string CmdCase(Context& ctx) {
     auto it = kinds.find(args.Positional()[0]);
     if (it == kinds.end()) throw UsageError("unknown case change '" + args.Positional()[0] + "'");
     return text::ChangeCase(ctx.input, it->second);
-}
-
-std::string CmdWrite(Context& ctx) {
-    Args args(ctx.words, {}, {});
-    args.ExpectPositional(1, ctx.usage);
-    if (args.Positional()[0] == "pdf") {
-        ctx.rawOutput = true;
-        try {
-            return print::PdfProof(text::ProofOfLines(text::SplitLines(ctx.input), platform::DefaultDayNames()), {});
-        } catch (const print::PdfError& e) {
-            throw std::runtime_error(cp1251::ToUtf8(e.what())); // the terminal reads UTF-8
-        }
-    }
-    static const std::map<std::string, text::DocumentFormat> formats = {
-        {"txt", text::DocumentFormat::Txt}, {"rtf", text::DocumentFormat::Rtf}, {"dos", text::DocumentFormat::Dos}};
-    auto it = formats.find(args.Positional()[0]);
-    if (it == formats.end()) throw UsageError("unknown document format '" + args.Positional()[0] + "'");
-    ctx.rawOutput = it->second != text::DocumentFormat::Txt;
-    return text::WriteDocument(it->second, text::SplitLines(ctx.input));
 }
 
 } // namespace orlamo::cli

@@ -1,5 +1,5 @@
 // The text commands of orlamo-cli: each reads stdin (a text or a TSV table), calls one text engine and returns
-// its output.
+// its output. They need neither the store, the network nor the toolkit, and run in orlamo-cli's own process.
 #pragma once
 
 #include "cli/context.h"
@@ -16,6 +16,5 @@ std::string CmdVariant(Context& ctx);
 std::string CmdDedupe(Context& ctx);
 std::string CmdXml(Context& ctx);
 std::string CmdCase(Context& ctx);
-std::string CmdWrite(Context& ctx);
 
 } // namespace orlamo::cli

@@ -74,8 +74,12 @@ ProgramFolders DecideFolders(const FolderFacts& facts) {
 }
 
 ProgramFolders FoldersOfThisProgram() {
+    return FoldersOfProgramIn(ExeDir());
+}
+
+ProgramFolders FoldersOfProgramIn(const std::string& exeDir) {
     FolderFacts facts;
-    facts.exeDir = ExeDir();
+    facts.exeDir = exeDir;
     std::error_code ec;
     facts.installedByPackage = fs::exists(PackageMarkerPath(facts.exeDir), ec);
     facts.exeDirWritable = access(facts.exeDir.c_str(), W_OK) == 0;

@@ -42,5 +42,7 @@ ProgramFolders DecideFolders(const FolderFacts& facts);
 // The folders of the running program; the user's folders are created when they are chosen (a failure shows
 // later, when the store or the settings cannot be made there).
 ProgramFolders FoldersOfThisProgram();
+// The same for the program whose executable lies in `exeDir` (trailing '/'): orlamo-cli-full works for orlamo-cli.
+ProgramFolders FoldersOfProgramIn(const std::string& exeDir);
 
 } // namespace orlamo::platform

@@ -78,10 +78,11 @@ constexpr auto kClasses = [] {
     t['.'] = '.';
     return t;
 }();
-[[gnu::always_inline]] inline char ClassAt(const unsigned char* p, size_t n, size_t k) {
-    if (k >= n) return 0;
+// kInside: the caller knows that k + 1 lies within the text, and nothing is checked against its end.
+template <bool kInside = false> [[gnu::always_inline]] inline char ClassAt(const unsigned char* p, size_t n, size_t k) {
+    if (!kInside && k >= n) return 0;
     const char c = kClasses[p[k]];
-    if (c == '.' && (k + 1 >= n || IsBlank(p[k + 1]))) return 0;
+    if (c == '.' && ((!kInside && k + 1 >= n) || IsBlank(p[k + 1]))) return 0;
     return c;
 }
 
@@ -90,14 +91,16 @@ constexpr auto kClasses = [] {
 // (times with seconds) and "d.dd.dd", "dd.dd.dd" (dates). Every pattern is the hour digits, a separator, two digits,
 // then either the end of the shape or the same separator, two digits and the end, so the patterns are checked in that
 // order; what follows the hour digits decides alone between time, date and nothing.
+template <bool kInside = false>
 [[gnu::always_inline]] inline Shape ShapeBehindSeparator(const unsigned char* p, size_t n, size_t k,
                                                          size_t hourDigits) {
     const char separator = static_cast<char>(p[k]);
-    if (ClassAt(p, n, k + 2) != 'd') return {};
-    const char after = ClassAt(p, n, k + 3);
+    if (ClassAt<kInside>(p, n, k + 2) != 'd') return {};
+    const char after = ClassAt<kInside>(p, n, k + 3);
     if (after == 0)
         return {Shape::kTime, static_cast<unsigned char>(hourDigits), static_cast<unsigned char>(hourDigits + 3)};
-    if (after != separator || ClassAt(p, n, k + 4) != 'd' || ClassAt(p, n, k + 5) != 'd' || ClassAt(p, n, k + 6) != 0)
+    if (after != separator || ClassAt<kInside>(p, n, k + 4) != 'd' || ClassAt<kInside>(p, n, k + 5) != 'd' ||
+        ClassAt<kInside>(p, n, k + 6) != 0)
         return {};
     if (separator == '.') return {Shape::kDate, 0, 8}; // the byte behind a seven-byte date goes with it
     return {Shape::kTime, static_cast<unsigned char>(hourDigits), static_cast<unsigned char>(hourDigits + 6)};
@@ -177,14 +180,15 @@ public:
     // Positions before this one are settled: taken, or no start of a shape.
     size_t Settled() const { return i_; }
 
-    // The separator at `k` (at least 1), behind every settled position, with two more bytes behind it. The hour is
+    // The separator at `k` (at least 1), behind every settled position, with two more bytes behind it (seven with
+    // kInside, ClassAt). The hour is
     // worked out without a branch, as one or two digits come about equally often.
-    [[gnu::always_inline]] void At(size_t k) {
+    template <bool kInside = false> [[gnu::always_inline]] void At(size_t k) {
         const unsigned char* p = p_;
         if (IsDigit(p[k - 1]) && IsDigit(p[k + 1])) {
             const bool two = (k >= i_ + 2) & IsDigit(p[k - 2 + (k < 2)]); // never before the text
             const size_t start = k - 1 - two;
-            const Shape m = ShapeBehindSeparator(p, n_, k, 1 + two);
+            const Shape m = ShapeBehindSeparator<kInside>(p, n_, k, 1 + two);
             if (m.kind == Shape::kTime) {
                 const size_t run = start - verbatim_;
                 if (start + 32 <= n_ && verbatim_ + 64 <= n_) { // most runs are shorter than 64 bytes
@@ -200,7 +204,7 @@ public:
                 verbatim_ = start + m.consumed;
             }
             if (m.kind != Shape::kNone) {
-                i_ = std::min(n_, start + m.consumed);
+                i_ = kInside ? start + m.consumed : std::min(n_, start + m.consumed);
                 return;
             }
         }
@@ -247,10 +251,12 @@ char* WalkPlain(const unsigned char* p, size_t n, int shift24, char separator, c
     PlainWalk walk(p, n, shift24, separator, out);
     size_t from = 1; // separators before this one are handled; none at 0 can follow an hour digit
 #if defined(__SSE2__)
-    for (; from + 64 + 2 <= n; from += 64) {
+    // Eight bytes follow each block: the longest shape behind a separator and the byte after it lie within the text,
+    // so the shapes are matched there without a check against its end.
+    for (; from + 64 + 8 <= n; from += 64) {
         for (uint64_t marks = SeparatorMask(p + from); marks != 0; marks &= marks - 1) {
             const size_t k = from + static_cast<size_t>(std::countr_zero(marks));
-            if (k > walk.Settled()) walk.At(k);
+            if (k > walk.Settled()) walk.At<true>(k);
         }
     }
 #endif

@@ -1,5 +1,5 @@
 // orlamo-cli's manual page, made by help2man from its --help and --version, and the install rules: the programs in
-// bin, the page in man1.
+// bin, orlamo-cli-full in its private folder, the page in man1.
 #include "cli/command_table.h"
 #include "platform/program_version.h"
 #include "support/test_support.h"
@@ -70,6 +70,14 @@ TEST(CliInstall, PutsTheProgramsInBinAndTheManualPageInMan1) {
     const auto version = orlamo::testing::RunProgram(bin / "orlamo-cli", {"--version"});
     EXPECT_EQ(version.exitCode, 0) << version.err;
     EXPECT_EQ(version.out, cli::VersionText());
+    // orlamo-cli-full, in its private folder, runs the other commands as orlamo-cli's: it reads the Orlamo.ini beside
+    // orlamo-cli.
+    EXPECT_TRUE(fs::is_regular_file(prefix / ORLAMO_INSTALL_LIBEXECDIR / "orlamo/orlamo-cli-full"));
+    const fs::path store = prefix / "nowhere/ORB.gdb";
+    orlamo::testing::WriteFile(bin / "Orlamo.ini", "[General]\nDatabaseLocation=" + store.string() + "\n");
+    const auto check = orlamo::testing::RunProgram(bin / "orlamo-cli", {"check"});
+    EXPECT_EQ(check.exitCode, 2);
+    EXPECT_EQ(check.err, "orlamo-cli check: there is no store at '" + store.string() + "'\n");
     if (!std::string(ORLAMO_CLI_MAN_PAGE).empty()) {
         EXPECT_EQ(orlamo::testing::ReadFile(prefix / ORLAMO_INSTALL_MANDIR / "man1/orlamo-cli.1"),
                   orlamo::testing::ReadFile(ORLAMO_CLI_MAN_PAGE));

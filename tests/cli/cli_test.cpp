@@ -1,5 +1,6 @@
 // orlamo-cli through the real executable: stdin to stdout, byte for byte, and its refusals.
 #include "cli/command_table.h"
+#include "cli/full_commands.h"
 #include "platform/cp1251.h"
 #include "platform/program_version.h"
 #include "test_support.h"
@@ -198,6 +199,20 @@ TEST(Cli, BadInputIsRefusedWithExitCodeTwoAndNothingOnStdout) {
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+// --- The two programs ----------------------------------------------------------------------------------------------
+
+// orlamo-cli runs the text commands in a process of the C++ library alone: the loader maps none of the toolkit's, the
+// store's or OpenSSL's libraries for it. Every other command has its function in orlamo-cli-full.
+TEST(CliPrograms, TextCommandsLoadNeitherToolkitNorStoreAndTheFullProgramHasTheOthers) {
+    const auto r = RunProgram("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", Cli().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("libstdc++"), std::string::npos) << r.out;
+    for (const char* library : {"libQt6", "libfbclient", "libssl", "libcrypto", "libicu", "libglib"})
+        EXPECT_EQ(r.out.find(library), std::string::npos) << library << " in\n" << r.out;
+    for (const cli::CommandInfo& command : cli::CommandTable())
+        EXPECT_NE(command.run != nullptr, cli::FullCommand(command.name) != nullptr) << command.name;
 }
 
 // --- Usage ---------------------------------------------------------------------------------------------------------
