@@ -230,7 +230,7 @@ public:
             n += p.size();
         if (blocks_.empty() || used_ + n > room_) {
             room_ = std::max(kBlock, n);
-            blocks_.push_back(std::make_unique<char[]>(room_));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
             used_ = 0;
         }
         char* at = blocks_.back().get() + used_;
