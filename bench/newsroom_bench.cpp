@@ -9,6 +9,10 @@
 // and its four others, on air a while after the store's programmes: saved later, no key of theirs is in the store,
 // so the stand-in announces all 50 to it. The re-read asks a stand-in with the store's own catalogue.
 //
+// Beside the gluing and the export run their floors: the engine alone reading what each of them reads (the day's
+// items with their three texts; each programme's items with their two), in a child process that does nothing with
+// the rows but count them.
+//
 // Each benchmark prints its figure per item or per programme, CPU (user + system) and wall, and the process's peak
 // memory. With ORLAMO_BENCH_CLI_BEFORE naming another build's orlamo-cli, that program runs the same work in turns
 // with this build's, so both meet the same load; the load average is printed before and after.
@@ -26,9 +30,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -168,36 +175,106 @@ void BM_SyncNewPerProgramme(benchmark::State& state, bool before) {
     }
 }
 
-// Re-reads `count` table programmes of the store one after the other, as the list's context menu does, in a child
-// process (the figures are the child's own); exits the child with 1 when one did not come.
-Run RereadInChild(const fs::path& storeFile, const std::string& host, int count) {
+// Runs `work` on the open store in a child process (the figures are the child's own), then commits and detaches;
+// `units` is what `work` counted. Exits when the child failed.
+Run InChild(const fs::path& storeFile, const char* what,
+            const std::function<std::size_t(store::Database&, store::Transaction&)>& work, std::size_t& units) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) std::exit(1);
     std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        close(pipeEnds[0]);
         int status = 0;
         try {
             store::Database db =
                 store::Database::Attach(storeFile.string(), store::kStoreUser, store::kDefaultStorePassword);
             store::Transaction tx(db);
             tx.Start();
-            const auto tables = store::Query(tx, "select DATEKEY from PROGRAM where TYPES = 'TAB' order by DATEKEY");
-            StandInSync standIn(db, tx, host);
-            for (int i = 0; i < count && status == 0; ++i) {
-                const std::size_t row = static_cast<std::size_t>(i) * tables.size() / static_cast<std::size_t>(count);
-                if (standIn.sync.Reread(std::to_string(tables.at(row)[0].AsInt()), "TAB").end != net::RereadEnd::Reread)
-                    status = 1;
-            }
+            const std::size_t n = work(db, tx);
+            if (::write(pipeEnds[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) status = 1;
             tx.Commit();
             db.Detach();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "re-read: %s\n", e.what());
+            std::fprintf(stderr, "%s: %s\n", what, e.what());
             status = 1;
         }
         std::fflush(nullptr);
         _exit(status);
     }
-    return WaitForChild(pid, start, "the re-read");
+    close(pipeEnds[1]);
+    const Run r = WaitForChild(pid, start, what);
+    if (::read(pipeEnds[0], &units, sizeof units) != static_cast<ssize_t>(sizeof units)) units = 0;
+    close(pipeEnds[0]);
+    return r;
+}
+
+// Re-reads `count` table programmes of the store one after the other, as the list's context menu does, in a child
+// process; the child fails when one did not come.
+Run RereadInChild(const fs::path& storeFile, const std::string& host, int count) {
+    std::size_t reread = 0;
+    return InChild(
+        storeFile, "the re-read",
+        [&](store::Database& db, store::Transaction& tx) {
+            const auto tables = store::Query(tx, "select DATEKEY from PROGRAM where TYPES = 'TAB' order by DATEKEY");
+            StandInSync standIn(db, tx, host);
+            for (int i = 0; i < count; ++i) {
+                const std::size_t row = static_cast<std::size_t>(i) * tables.size() / static_cast<std::size_t>(count);
+                if (standIn.sync.Reread(std::to_string(tables.at(row)[0].AsInt()), "TAB").end != net::RereadEnd::Reread)
+                    throw std::runtime_error("a programme did not come");
+            }
+            return static_cast<std::size_t>(count);
+        },
+        reread);
+}
+
+// The gluing's floor: the items of the day with their texts, read as the gluing's query reads them (the date's
+// programmes first, then each one's items), counted.
+std::size_t ReadGluedItems(store::Transaction& tx) {
+    std::size_t n = 0;
+    store::Statement(tx, "select P.DATEKEY, " + store::InlineBlob("P.EFIRTIME") + ", " + store::InlineBlob("P.TEXT") +
+                             ", P.TYPES, " + store::InlineBlob("P.NAME") +
+                             ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME, PROGRAM.NUM, P.ID from PROGRAM left "
+                             "join P on PROGRAM.DATEKEY = P.DATEKEY where PROGRAM.DATEPROG = '" +
+                             std::string(kDate) + "' and P.DATEKEY is not null and P.DATEPROG = '" +
+                             std::string(kDate) + "'")
+        .ForEachRow({}, [&](store::Row&&) { ++n; });
+    return n;
+}
+
+// The export's floor: each programme's items with the two texts the export reads, by one prepared statement;
+// counts the programmes.
+std::size_t ReadExportedItems(store::Transaction& tx) {
+    const auto keys =
+        store::Query(tx, "select DATEKEY from PROGRAM where DATEPROG = '" + std::string(kDate) + "' order by NUM");
+    store::Statement items(tx, "select " + store::InlineBlob("EFIRTIME") + ", " + store::InlineBlob("TEXT") +
+                                   " from P where DATEKEY = ? order by ID + 0");
+    std::size_t rows = 0;
+    for (const store::Row& key : keys)
+        items.ForEachRow({key[0]}, [&](store::Row&&) { ++rows; });
+    return rows > 0 ? keys.size() : 0;
+}
+
+// A floor on a fresh copy of the store in each iteration: figures per unit in 1/scale seconds.
+void MeasureFloor(benchmark::State& state, std::size_t (*read)(store::Transaction&), double scale) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        StoreCopy copy(NewsroomStore());
+        state.ResumeTiming();
+        std::size_t units = 0;
+        const Run r = InChild(
+            copy.db, "the floor", [&](store::Database&, store::Transaction& tx) { return read(tx); }, units);
+        Report(state, r, units, scale);
+    }
+}
+
+void BM_GlueFloorPerItem(benchmark::State& state) {
+    MeasureFloor(state, ReadGluedItems, 1e6);
+}
+
+void BM_ExportFloorPerProgramme(benchmark::State& state) {
+    MeasureFloor(state, ReadExportedItems, 1e3);
 }
 
 // Re-read of 20 table programmes: per programme, in milliseconds, and per item.
@@ -236,6 +313,12 @@ int main(int argc, char** argv) {
                     ->Iterations(1);
             }
         }
+    }
+    for (const auto& [name, fn] :
+         {std::pair<const char*, void (*)(benchmark::State&)>{"BM_GlueFloorPerItem", BM_GlueFloorPerItem},
+          {"BM_ExportFloorPerProgramme", BM_ExportFloorPerProgramme}}) {
+        for (int round = 0; round < 3; ++round)
+            benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
     }
     for (int round = 0; round < 3; ++round)
         benchmark::RegisterBenchmark("BM_RereadPerProgramme/this", BM_RereadPerProgramme)

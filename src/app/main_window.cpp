@@ -66,6 +66,11 @@ namespace orlamo::app {
 
 namespace {
 
+// The page cache of a desk's own store: 10,000 pages (8 KB each at the engine's default page size) hold what the list
+// reads for 5,000 programmes of a date, a programme's row and the first page of its items. Pages are taken as they
+// are read: at most 64 MB more than the engine's default of 2,048.
+constexpr int kDeskStoreCachePages = 10000;
+
 // What a synchronisation needs of the window: messages and status lines through ui::WindowUi, the caption, the
 // list position and the list refresh, and the end of the program after a new version was started.
 class FormSyncHost : public net::SyncHost {
@@ -147,6 +152,9 @@ TForm1::TForm1(platform::ProgramFolders folders, QWidget* parent)
 
     // From here until our handlers replace the engine's, a termination request waits.
     std::optional<TerminationSignalsHeld> signalsHeld(std::in_place);
+    // A desk fills its list again and again from the same programmes of a date; with a newsroom's thousands of
+    // programmes the engine's own cache of 2,048 pages cannot keep the pages of one fill for the next.
+    store::SetLocalStoreCachePages(kDeskStoreCachePages);
     db_ = std::make_unique<store::Database>(
         store::OpenOrCreateStore(installation_.databaseLocation,
                                  store::StoreLogin{installation_.databaseUser, installation_.databasePassword}));

@@ -75,6 +75,14 @@ bool IsRemoteLocation(const std::string& location) {
 }
 
 namespace {
+std::atomic<int> g_localCachePages{0};
+} // namespace
+
+void SetLocalStoreCachePages(int pages) {
+    g_localCachePages = pages;
+}
+
+namespace {
 
 std::string ProvidersConfig(const std::string& location) {
     return IsRemoteLocation(location) ? "Providers=Remote" : "Providers=Engine12";
@@ -139,7 +147,11 @@ std::vector<unsigned char> Dpb(const std::string& location, const std::string& u
     const Disposed<Firebird::IXpbBuilder> b(Util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
     b->insertString(st.get(), isc_dpb_user_name, user.c_str());
     b->insertString(st.get(), isc_dpb_password, password.c_str());
-    b->insertString(st.get(), isc_dpb_config, ProvidersConfig(location).c_str());
+    std::string config = ProvidersConfig(location);
+    // The cache of a local store; a server decides its own.
+    if (const int pages = g_localCachePages.load(); pages > 0 && !IsRemoteLocation(location))
+        config += "\nDefaultDbCachePages = " + std::to_string(pages);
+    b->insertString(st.get(), isc_dpb_config, config.c_str());
     // The file name is UTF-8 as the file system holds it, whatever the process's locale (a C locale would refuse
     // every name with a Cyrillic letter).
     b->insertTag(st.get(), isc_dpb_utf8_filename);

@@ -24,6 +24,11 @@ struct StatementState;
 // database only through the network client.
 bool IsRemoteLocation(const std::string& location);
 
+// The page cache an embedded store is given by this process's attachments: 0 (the default) leaves the engine's own
+// size (2,048 pages). It takes effect when the process opens the store first. A store on a server keeps the cache
+// its server gives it.
+void SetLocalStoreCachePages(int pages);
+
 struct CreateOptions {
     int pageSize = 0;    // 0: the engine's default
     std::string charset; // empty: no declared character set (NONE)

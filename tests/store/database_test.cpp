@@ -220,5 +220,26 @@ TEST(Database, CreateRefusesAnExistingFileAndAttachNamesAMissingOne) {
     EXPECT_EQ(orlamo::testing::ReadFile(path), before);
 }
 
+// The page cache a process asks for is what a store it opens first gets; unset, the engine's own size.
+TEST(Database, AStoreOpenedFirstGetsThePageCacheTheProcessAskedFor) {
+    struct Restore {
+        ~Restore() { SetLocalStoreCachePages(0); }
+    } restore;
+    auto pagesOf = [](const std::string& path) {
+        Database db = Database::Attach(path, kStoreUser, kDefaultStorePassword);
+        Transaction tx(db);
+        tx.Start();
+        return Query(tx, "select MON$PAGE_BUFFERS from MON$DATABASE").at(0)[0].AsInt();
+    };
+    TempDir dir;
+    const std::string asked = (dir / "asked.gdb").string(), plain = (dir / "plain.gdb").string();
+    OpenOrCreateStore(asked, kDefaultStorePassword).Detach();
+    OpenOrCreateStore(plain, kDefaultStorePassword).Detach();
+    SetLocalStoreCachePages(3000);
+    EXPECT_EQ(pagesOf(asked), 3000);
+    SetLocalStoreCachePages(0);
+    EXPECT_EQ(pagesOf(plain), 2048);
+}
+
 } // namespace
 } // namespace orlamo::store::testing
