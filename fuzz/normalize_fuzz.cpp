@@ -56,9 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             },
             1 + data[1] / 2, "\n",
             [&](std::string_view piece, std::string& room) {
-                room.resize(orlamo::text::NormalizedCapacity(piece.size()));
-                const char* end = orlamo::text::NormalizeTimesTo(piece, shift, separator, room.data());
-                return std::string_view(room.data(), static_cast<size_t>(end - room.data()));
+                return orlamo::text::NormalizeTimesInto(piece, shift, separator, room);
             },
             [&](std::string_view output) { joined += output; }, 2);
         if (joined != out) std::abort();

@@ -113,10 +113,7 @@ void LoadInput(Context& ctx) {
 void StreamNormalize(int in, int out, int shift) {
     const auto readIn = [in](char* to, std::size_t room) { return ReadSome(in, to, room); };
     const auto normalize = [shift](std::string_view piece, std::string& room) {
-        const std::size_t capacity = text::NormalizedCapacity(piece.size());
-        if (room.size() < capacity) room.resize(capacity);
-        const char* end = text::NormalizeTimesTo(piece, shift, '.', room.data());
-        return std::string_view(room.data(), static_cast<std::size_t>(end - room.data()));
+        return text::NormalizeTimesInto(piece, shift, '.', room);
     };
     const auto writeOut = [out](std::string_view output) { WriteAll(out, output); };
     try {

@@ -354,4 +354,10 @@ char* NormalizeTimesTo(std::string_view text, int shiftHours, char separator, ch
     return WalkPlain(reinterpret_cast<const unsigned char*>(text.data()), text.size(), shiftHours % 24, separator, out);
 }
 
+std::string_view NormalizeTimesInto(std::string_view text, int shiftHours, char separator, std::string& room) {
+    if (const std::size_t capacity = NormalizedCapacity(text.size()); room.size() < capacity) room.resize(capacity);
+    const char* end = NormalizeTimesTo(text, shiftHours, separator, room.data());
+    return std::string_view(room.data(), static_cast<std::size_t>(end - room.data()));
+}
+
 } // namespace orlamo::text

@@ -25,4 +25,8 @@ constexpr std::size_t NormalizedCapacity(std::size_t n) {
 // returns the end of what it wrote.
 char* NormalizeTimesTo(std::string_view text, int shiftHours, char separator, char* out);
 
+// NormalizeTimesTo into `room`, grown first when it has less than NormalizedCapacity(text.size()) bytes; returns the
+// result, which lies in `room`. A room used piece after piece grows to the largest piece once.
+std::string_view NormalizeTimesInto(std::string_view text, int shiftHours, char separator, std::string& room);
+
 } // namespace orlamo::text

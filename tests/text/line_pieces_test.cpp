@@ -35,11 +35,7 @@ std::string NormalizedInPieces(std::string_view text, int shift, std::size_t pie
     std::string joined;
     text::TransformLinePieces(
         ReaderOf(text, readLimit, at), piece, "\n",
-        [shift](std::string_view p, std::string& room) {
-            room.resize(text::NormalizedCapacity(p.size()));
-            const char* end = text::NormalizeTimesTo(p, shift, '.', room.data());
-            return std::string_view(room.data(), static_cast<std::size_t>(end - room.data()));
-        },
+        [shift](std::string_view p, std::string& room) { return text::NormalizeTimesInto(p, shift, '.', room); },
         [&](std::string_view output) { joined += output; }, threads);
     return joined;
 }
