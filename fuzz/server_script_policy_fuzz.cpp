@@ -1,9 +1,10 @@
 // Fuzz target of the server-script policy: the bytes are a login reply, which loses its "-- state:" line, is split
 // into commands and judged by CheckServerScript, as a synchronisation does. A script the policy lets through is
-// read again by a small lexer after the engine's own rules (Firebird 3: blanks, -- and /* */ comments, '...' and
-// q'{...}' strings, "..." names, identifiers of letters, digits, _ $ { }, numbers) and must hold only statements
-// that start with INSERT INTO, UPDATE, DELETE FROM one of the store's tables or SET GENERATOR, hold one statement
-// each, and name no system table or function (RDB$..., MON$...). A refusal must name a command of the script.
+// read again by a small lexer after the engine's own rules (blanks: space, tab, CR, LF; -- comments ended by a CR
+// or an LF and /* */ comments, '...' and q'{...}' strings, "..." names, identifiers of letters, digits, _ $ { },
+// numbers) and must hold only statements that start with INSERT INTO, UPDATE, UPDATE OR INSERT INTO, DELETE FROM
+// one of the store's tables or SET GENERATOR, hold one statement each, and name no system, monitoring or security
+// table or function (RDB$..., MON$..., SEC$...). A refusal must name a command of the script.
 #include "net/synchronisation.h"
 #include "store/script_splitter.h"
 #include "store/server_script_policy.h"
@@ -43,10 +44,10 @@ std::vector<Token> EngineTokens(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             ++i;
         } else if (s.substr(i, 2) == "--") {
-            const std::size_t end = s.find('\n', i);
+            const std::size_t end = s.find_first_of("\r\n", i);
             i = end == std::string_view::npos ? s.size() : end;
         } else if (s.substr(i, 2) == "/*") {
             const std::size_t end = s.find("*/", i + 2);
@@ -117,13 +118,14 @@ void CheckAllowed(const store::ScriptCommand& cmd) {
     };
     const bool allowedStart =
         (is(0, "INSERT") && is(1, "INTO") && OwnTable(at(2))) || (is(0, "UPDATE") && OwnTable(at(1))) ||
+        (is(0, "UPDATE") && is(1, "OR") && is(2, "INSERT") && is(3, "INTO") && OwnTable(at(4))) ||
         (is(0, "DELETE") && is(1, "FROM") && OwnTable(at(2))) || (is(0, "SET") && is(1, "GENERATOR"));
     if (!allowedStart) std::abort();
     for (const Token& token : t) {
         if (token.kind == Token::Other && token.text == ";") std::abort(); // two statements for the engine
         if (token.kind != Token::Name) continue;
         const std::string caps = Caps(token.text);
-        if (caps.starts_with("RDB$") || caps.starts_with("MON$")) std::abort();
+        if (caps.starts_with("RDB$") || caps.starts_with("MON$") || caps.starts_with("SEC$")) std::abort();
     }
 }
 

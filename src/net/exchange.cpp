@@ -22,17 +22,33 @@ Exchanged Exchange(TConnectHTTP& http, Ui& ui, std::string_view request, std::st
     return out;
 }
 
+namespace {
+
+// "«<channel>» вариант - <variant>, эфир с <date> (<status>)"
+std::string Named(const store::ProgrammeNote& p) {
+    return store::Described(p) + " (" + p.status + ")";
+}
+
+} // namespace
+
 void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const std::string& script, Ui& ui,
-                    std::string_view request) {
+                    std::string_view request, const store::ServerScriptScope& scope) {
+    tx.Start();
+    if (scope.kind == store::ServerScriptScope::Kind::Login) tx.CommitRetaining();
     store::Savepoint point(tx);
+    store::ScriptEffects effects;
     try {
-        runner.RunServerScript(script);
+        effects = runner.RunServerScript(script, scope);
     } catch (const store::ServerScriptRefused& e) {
         ui.StatusLine(std::string("Ответ сервера на запрос \""_w1251) + std::string(request) +
                       std::string("\" отклонён: "_w1251) + e.FirstWords());
         throw;
     }
     point.Release();
+    for (const store::ProgrammeNote& p : effects.deleted)
+        ui.StatusLine(std::string("Сценарий сервера удалил программу "_w1251) + Named(p) + ".");
+    for (const store::ProgrammeNote& p : effects.changed)
+        ui.StatusLine(std::string("Сценарий сервера изменил программу "_w1251) + Named(p) + ".");
 }
 
 DefaultRulesOutcome StoreDefaultRules(store::Database& db, store::Transaction& tx, TConnectHTTP& http, Ui& ui) {
@@ -41,7 +57,7 @@ DefaultRulesOutcome StoreDefaultRules(store::Database& db, store::Transaction& t
     if (rules.result == kResultHttpFailure) return DefaultRulesOutcome::Failed;
     if (rules.payload.empty()) return DefaultRulesOutcome::NothingCame;
     store::ScriptRunner runner(db, tx);
-    RunServerReply(tx, runner, rules.payload, ui, "sokr");
+    RunServerReply(tx, runner, rules.payload, ui, "sokr", store::ServerScriptScope::Rules());
     tx.Commit();
     tx.Start();
     return DefaultRulesOutcome::Stored;

@@ -8,6 +8,7 @@
 #include "net/http_message.h"
 #include "net/ui.h"
 #include "platform/w1251_literal.h"
+#include "store/server_script_policy.h"
 
 #include <string>
 #include <string_view>
@@ -38,11 +39,14 @@ struct Exchanged {
 // Throws what Execute throws (a proxy port that is no number).
 Exchanged Exchange(TConnectHTTP& http, Ui& ui, std::string_view request, std::string_view dkey = {});
 
-// Runs a script that came with the reply to `request` through the runner's server-script mode, all or nothing: a
-// statement that fails or is refused leaves nothing of the script behind, and a refusal is also written to the
-// status log ("Ответ сервера на запрос "<request>" отклонён: <first words>"). The failure propagates.
+// Runs a script that came with the reply to `request` through the runner's server-script mode, confined to what
+// a reply to that request may write (`scope`), all or nothing: a statement that fails or is refused leaves nothing
+// of the script behind, and a refusal is also written to the status log ("Ответ сервера на запрос "<request>"
+// отклонён: <first words>"). The failure propagates. A login script starts on a commit-retaining of the
+// transaction (its traces are read apart from the desk's own work); every downloaded or exported programme it
+// deleted or changed is named in the status log.
 void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const std::string& script, Ui& ui,
-                    std::string_view request);
+                    std::string_view request, const store::ServerScriptScope& scope);
 
 enum class DefaultRulesOutcome {
     Stored,      // the rule set came and is stored and committed

@@ -80,7 +80,8 @@ void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std
                   const std::string& content, Ui& ui) {
     if (table) {
         store::Exec(tx, "delete from P where DATEKEY = " + key);
-        RunServerReply(tx, runner, content, ui, "getprogram " + key);
+        RunServerReply(tx, runner, content, ui, "getprogram " + key,
+                       store::ServerScriptScope::Programme(std::stoll(key)));
     } else {
         store::Exec(tx, "update PROGRAM set TEXT = ? where DATEKEY = " + key, {store::Value(content)});
     }
@@ -190,7 +191,7 @@ SyncResult Synchronisation::UpdateData() {
     if (shared) runner.SetPassOver(AnnouncedElsewhere);
     const std::string announced = RemoveStateLine(std::move(login.payload));
     if (!announced.empty()) {
-        RunServerReply(tx_, runner, announced, host_, "login");
+        RunServerReply(tx_, runner, announced, host_, "login", store::ServerScriptScope::Login());
         tx_.Commit();
         tx_.Start();
     }

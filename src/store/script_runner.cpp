@@ -4,10 +4,14 @@
 #include "store/script_splitter.h"
 #include "store/server_script_policy.h"
 
+#include "platform/w1251_literal.h"
+
 #include <filesystem>
 #include <ibase.h>
 
 namespace orlamo::store {
+
+using namespace cp1251::literals;
 
 ScriptRunner::ScriptRunner(Database& db, Transaction& tx) {
     Bind(db, tx);
@@ -80,10 +84,21 @@ void ScriptRunner::CreateDatabase(const ScriptCommand& cmd) {
 void ScriptRunner::Execute(const std::string& sql) {
     if (!db_ || !tx_) throw StoreError("no database to run the statement in (the script creates none): " + sql);
     tx_->Start();
+    Statement stmt(*tx_, sql);
+    const bool ddl = stmt.Type() == isc_info_sql_stmt_ddl;
+    if (ddl) ForgetStatements(); // prepared statements must not hold on to what the definition changes
+    stmt.Execute();
+    if (ddl) tx_->CommitRetaining();
+}
+
+void ScriptRunner::Execute(const ScriptCommand& cmd) {
+    const std::string& sql = cmd.sql;
+    if (!db_ || !tx_) throw StoreError("no database to run the statement in (the script creates none): " + sql);
+    tx_->Start();
 
     // INSERTs of literals of one shape share one prepared statement with the literals as parameters. A failure
     // there is repeated with the statement as written, so that the error raised is the engine's own for it.
-    if (std::optional<ParameterizedInsert> p = ParameterizeInsert(sql)) {
+    if (std::optional<ParameterizedInsert> p = ParameterizeInsert(sql, cmd.tokens)) {
         auto it = shapes_.find(p->shape);
         if (it == shapes_.end()) {
             std::unique_ptr<Statement> prepared;
@@ -106,25 +121,96 @@ void ScriptRunner::Execute(const std::string& sql) {
             }
         }
     }
-
-    Statement stmt(*tx_, sql);
-    const bool ddl = stmt.Type() == isc_info_sql_stmt_ddl;
-    if (ddl) ForgetStatements(); // prepared statements must not hold on to what the definition changes
-    stmt.Execute();
-    if (ddl) tx_->CommitRetaining();
+    Execute(sql);
 }
 
-void ScriptRunner::RunServerScript(std::string_view script) {
+namespace {
+
+// "Ответ сервера отклонён: <what>. Из этого ответа в базу ничего не записано."
+ServerScriptRefused RefusedReply(const std::string& what, const std::string& named) {
+    return ServerScriptRefused(std::string("Ответ сервера отклонён: "_w1251) + what +
+                                   std::string(". Из этого ответа в базу ничего не записано."_w1251),
+                               named, 0);
+}
+
+// The highest key of a generator's table at or above `from`, if any (an index range, not a pass over the table).
+std::optional<std::int64_t> HighestKeyFrom(Transaction& tx, const KeyGenerator& g, std::int64_t from) {
+    const auto rows = Query(tx, "select max(ID) from " + std::string(g.table) + " where ID > ?", {Value(from)});
+    if (rows.empty() || rows[0][0].IsNull()) return std::nullopt;
+    return rows[0][0].AsInt();
+}
+
+} // namespace
+
+// A generator is moved by drawing the difference (gen_id with a step): a data statement, so the transaction, its
+// savepoints and its number go on (SET GENERATOR is a data definition, which the runner commits).
+static void MoveGenerator(Transaction& tx, const KeyGenerator& g, std::int64_t target) {
+    const std::string name(g.generator);
+    const std::int64_t now = Query(tx, "select gen_id(" + name + ", 0) from RDB$DATABASE").at(0)[0].AsInt();
+    if (target != now)
+        Query(tx, "select gen_id(" + name + ", " + std::to_string(target - now) + ") from RDB$DATABASE");
+}
+
+void ScriptRunner::SetGenerator(const GeneratorSetting& setting) {
+    tx_->Start();
+    std::int64_t value = setting.value;
+    if (const auto highest = HighestKeyFrom(*tx_, *setting.generator, value)) value = *highest;
+    MoveGenerator(*tx_, *setting.generator, value);
+}
+
+void ScriptRunner::RaiseGenerators() {
+    for (const KeyGenerator& g : kKeyGenerators) {
+        const auto now = Query(*tx_, "select gen_id(" + std::string(g.generator) + ", 0) from RDB$DATABASE");
+        if (const auto highest = HighestKeyFrom(*tx_, g, now.at(0)[0].AsInt())) MoveGenerator(*tx_, g, *highest);
+    }
+}
+
+ScriptEffects ScriptRunner::RunServerScript(std::string_view script, const ServerScriptScope& scope) {
     const std::vector<ScriptCommand> commands = SplitScript(script);
-    if (std::optional<ServerScriptRefused> refused = CheckServerScript(commands)) throw *refused;
-    RunCommands(commands);
+    if (std::optional<ServerScriptRefused> refused = CheckServerScript(commands, scope)) throw *refused;
+    if (!db_ || !tx_) throw StoreError("no database to run the server's script in");
+    tx_->Start();
+    std::optional<ProgrammesBefore> before;
+    if (scope.kind == ServerScriptScope::Kind::Login) {
+        bool items = false;
+        for (const ScriptCommand& cmd : commands)
+            items = items || WritesItems(cmd);
+        before.emplace(*tx_, items);
+    }
+    try {
+        RunCommands(commands, true);
+    } catch (const StoreError&) {
+        try {
+            RaiseGenerators();
+        } catch (const StoreError&) {
+            // the script's own failure is the one to report
+        }
+        throw;
+    }
+    RaiseGenerators();
+
+    ScriptEffects effects;
+    if (before) {
+        effects = before->After(*tx_);
+        if (!effects.incomplete.empty()) {
+            const ProgrammeNote& p = effects.incomplete.front();
+            throw RefusedReply(std::string("сценарий отметил программу "_w1251) + Described(p) +
+                                   std::string(" загруженной без её содержания"_w1251),
+                               p.chenelId);
+        }
+    } else if (scope.kind == ServerScriptScope::Kind::Programme && !HasItems(*tx_, scope.dateKey)) {
+        throw RefusedReply(std::string("в программе "_w1251) + std::to_string(scope.dateKey) +
+                               std::string(" нет ни одной строки"_w1251),
+                           std::to_string(scope.dateKey));
+    }
+    return effects;
 }
 
 void ScriptRunner::Run(std::string_view script) {
     RunCommands(SplitScript(script));
 }
 
-void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands) {
+void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool server) {
 
     for (const ScriptCommand& cmd : commands) {
         switch (cmd.kind) {
@@ -153,7 +239,13 @@ void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands) {
             break;
         case ScriptCommand::Kind::Statement:
             try {
-                Execute(cmd.sql);
+                if (server) {
+                    if (const std::optional<GeneratorSetting> g = ReadGeneratorSetting(cmd)) {
+                        SetGenerator(*g);
+                        break;
+                    }
+                }
+                Execute(cmd);
             } catch (const StoreError& e) {
                 if (!passOver_ || !passOver_(cmd.sql, e)) throw;
             }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "store/database.h"
+#include "store/script_effects.h"
+#include "store/server_script_policy.h"
 
 #include <functional>
 #include <map>
@@ -48,9 +50,18 @@ public:
     }
 
     void Run(std::string_view script);
-    // A script from the server: checked as a whole against the server-script policy first (a refused command
-    // raises ServerScriptRefused and nothing of the script runs), then its statements run as Run() runs them.
-    void RunServerScript(std::string_view script);
+    // A script from the server, the reply to the request `scope` names: checked as a whole against the
+    // server-script policy first (a refused command raises ServerScriptRefused and nothing of the script runs),
+    // then its statements run as Run() runs them, with two differences:
+    // - a generator is never set below the highest key of its table (such a value is raised to that key), and
+    //   after the script (whether it ran to its end or failed) a generator left below it is raised too;
+    // - a login script's traces are read (ScriptEffects): one that leaves a programme marked downloaded without
+    //   its content raises ServerScriptRefused naming it; a table programme's script must leave the programme with
+    //   at least one item, or it raises ServerScriptRefused too.
+    // The caller rolls back what ran when it raises. For a login script, the transaction must hold no work of its
+    // own since its last commit or commit-retaining (see ProgrammesBefore).
+    ScriptEffects RunServerScript(std::string_view script,
+                                  const ServerScriptScope& scope = ServerScriptScope::Login());
 
     // Commits and closes the connection a CREATE DATABASE opened, and goes back to the borrowed one (if any).
     void Close();
@@ -61,8 +72,11 @@ public:
 
 private:
     void CreateDatabase(const struct ScriptCommand& cmd);
-    void RunCommands(const std::vector<struct ScriptCommand>& commands);
+    void RunCommands(const std::vector<struct ScriptCommand>& commands, bool server = false);
+    void SetGenerator(const GeneratorSetting& setting);
+    void RaiseGenerators();
     void Execute(const std::string& sql);
+    void Execute(const struct ScriptCommand& cmd);
     void ForgetStatements();
 
     Database* boundDb_ = nullptr;

@@ -1,9 +1,11 @@
 // Script splitting: the text of an SQL script in, its statements and runner commands out, without a database.
-// Terminator ";" at the start; SET TERM changes it; terminators inside '...' strings (with '' escapes), "..."
-// identifiers and comments (/* */ and -- to the line end) do not count; empty statements are dropped; a last
-// statement without terminator still counts.
+// The script is read once, by the engine's lexer (sql_lexer.h): each command keeps its tokens, which the
+// server-script policy and the runner read instead of reading the text again. Terminator ";" at the start; SET TERM
+// changes it; terminators inside strings, quoted names and comments do not count; empty statements are dropped; a
+// last statement without terminator still counts.
 #pragma once
 
+#include "store/sql_lexer.h"
 #include "store/value.h"
 
 #include <optional>
@@ -25,6 +27,7 @@ struct ScriptCommand {
     };
     Kind kind = Kind::Statement;
     std::string sql; // the statement as written, without leading comments, surrounding blanks and terminator
+    std::vector<SqlToken> tokens; // the tokens of `sql`, as the engine reads it
     int line = 1;    // script line on which it starts
     std::string terminator;
     std::string file, user, password, charset;
@@ -44,6 +47,7 @@ struct ParameterizedInsert {
     std::string shape;
     Params values;
 };
+std::optional<ParameterizedInsert> ParameterizeInsert(std::string_view sql, const std::vector<SqlToken>& tokens);
 std::optional<ParameterizedInsert> ParameterizeInsert(std::string_view sql);
 
 } // namespace orlamo::store

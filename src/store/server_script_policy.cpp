@@ -1,12 +1,12 @@
-// The server-script policy over the tokens of each statement, read as the engine reads them (string literals and
-// comments hold no words).
+// The server-script policy over the tokens each command was split with: the engine's own reading of it (string
+// literals and comments hold no words).
 #include "store/server_script_policy.h"
 
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 
-#include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -14,149 +14,139 @@ namespace orlamo::store {
 
 namespace {
 
+using Kind = SqlToken::Kind;
+
 constexpr std::array<std::string_view, 4> kOwnTables = {"PROGRAM", "P", "SOKR", "REPL"};
-constexpr std::array<std::string_view, 2> kOwnGenerators = {"GEN_P_ID", "GEN_SOKR_ID"};
+// Prefixes of the engine's system tables and functions, its monitoring tables and its security tables.
+constexpr std::array<std::string_view, 3> kSystemPrefixes = {"RDB$", "MON$", "SEC$"};
+// The columns of P in the order of its definition: an INSERT without a column list fills them in this order.
+constexpr std::array<std::string_view, 8> kItemColumns = {"ID",   "DATEKEY", "DATEPROG", "EFIRTIME",
+                                                          "TEXT", "TYPES",   "NAME",     "ANONS"};
 
-// Bytes of words: the engine's identifier bytes (letters, digits, _ $ and, as the engine has it, { }).
-bool IsWordByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '{' || c == '}';
-}
-
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-
-struct Token {
-    enum class Kind { Word, QuotedName, Number, String, Foreign, Other } kind; // Foreign: bytes 80-FF
-    std::string upper;         // as compared: words in capitals, quoted names as written, other tokens as written
-    std::string_view original; // as written (quotes included), for the message
+// One command's tokens with its text.
+struct Tokens {
+    const ScriptCommand& cmd;
+    std::size_t size() const { return cmd.tokens.size(); }
+    const SqlToken& operator[](std::size_t i) const { return cmd.tokens[i]; }
+    std::string_view Text(std::size_t i) const { return cmd.tokens[i].In(cmd.sql); }
+    bool Word(std::size_t i, std::string_view upper) const {
+        return i < size() && IsSqlWord(cmd.sql, cmd.tokens[i], upper);
+    }
+    bool Is(std::size_t i, std::string_view other) const {
+        return i < size() && cmd.tokens[i].kind == Kind::Other && Text(i) == other;
+    }
+    bool Name(std::size_t i, std::string_view upper) const {
+        return i < size() && (cmd.tokens[i].kind == Kind::Word || cmd.tokens[i].kind == Kind::QuotedName) &&
+               SqlName(cmd.sql, cmd.tokens[i]) == upper;
+    }
 };
 
-// The end of the alternative string literal q'<c>...<c>'  (Firebird 3; ( [ { < close with ) ] } >) that starts
-// at `i`, or npos when none does: the engine reads an unclosed one as the name Q and an ordinary string.
-std::size_t AlternativeStringEnd(std::string_view sql, std::size_t i) {
-    if (i + 2 >= sql.size() || (sql[i] != 'q' && sql[i] != 'Q') || sql[i + 1] != '\'') return std::string_view::npos;
-    char close = sql[i + 2];
-    if (close == '(') close = ')';
-    if (close == '[') close = ']';
-    if (close == '{') close = '}';
-    if (close == '<') close = '>';
-    for (std::size_t k = i + 3; k + 1 < sql.size(); ++k) {
-        if (sql[k] == close && sql[k + 1] == '\'') return k + 2;
+// Any name holding one of the system prefixes, in any case and anywhere in it (a longer word around it names
+// nothing of ours).
+bool NamesSystemData(const Tokens& t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != Kind::Word && t[i].kind != Kind::QuotedName) continue;
+        const std::string upper = cp1251::Upper(t.Text(i));
+        for (std::string_view prefix : kSystemPrefixes)
+            if (upper.find(prefix) != std::string::npos) return true;
     }
-    return std::string_view::npos;
+    return false;
 }
 
-// The tokens of a statement where the engine splits it: words (identifiers and keywords), quoted names, numbers,
-// string literals (both forms), runs of the code page's upper half (the engine reads no name out of them) and
-// single other bytes; blanks and comments are passed over.
-std::vector<Token> TokensOf(std::string_view sql) {
-    std::vector<Token> tokens;
-    std::size_t i = 0;
-    auto add = [&](Token::Kind kind, std::size_t start, std::string upper) {
-        const std::size_t end = std::min(i, sql.size());
-        tokens.push_back({kind, std::move(upper), sql.substr(start, end - start)});
-    };
-    while (i < sql.size()) {
-        const unsigned char c = static_cast<unsigned char>(sql[i]);
-        const std::size_t start = i;
-        if (const std::size_t end = AlternativeStringEnd(sql, i); end != std::string_view::npos) {
-            i = end;
-            add(Token::Kind::String, start, {});
-        } else if (c == '\'') { // a string literal, '' inside it
-            for (++i; i < sql.size(); ++i) {
-                if (sql[i] != '\'') continue;
-                if (i + 1 < sql.size() && sql[i + 1] == '\'') {
-                    ++i;
-                    continue;
-                }
-                break;
-            }
+// The data statement's target table: INSERT INTO t, UPDATE t, DELETE FROM t, UPDATE OR INSERT INTO t, with the
+// kind's words one after the other at the start. Nothing for any other statement.
+std::optional<std::size_t> TargetAt(const Tokens& t) {
+    if (t.Word(0, "INSERT") && t.Word(1, "INTO")) return 2;
+    if (t.Word(0, "UPDATE") && t.Word(1, "OR") && t.Word(2, "INSERT") && t.Word(3, "INTO")) return 4;
+    if (t.Word(0, "UPDATE")) return 1;
+    if (t.Word(0, "DELETE") && t.Word(1, "FROM")) return 2;
+    return std::nullopt;
+}
+
+// The decimal value of a whole-number token.
+std::optional<std::int64_t> WholeNumber(std::string_view digits) {
+    std::int64_t v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return v;
+}
+
+// INSERT INTO P [(columns)] VALUES (values) with the literal `key` as DATEKEY, and nothing after the values.
+bool InsertsItemsOf(const Tokens& t, std::int64_t key) {
+    if (!t.Word(0, "INSERT") || !t.Word(1, "INTO") || !t.Name(2, "P")) return false;
+    std::size_t i = 3;
+    std::vector<std::string> columns;
+    if (t.Is(i, "(")) {
+        for (++i;; ++i) {
+            if (i >= t.size() || (t[i].kind != Kind::Word && t[i].kind != Kind::QuotedName)) return false;
+            columns.push_back(SqlName(t.cmd.sql, t[i]));
             ++i;
-            add(Token::Kind::String, start, {});
-        } else if (c == '"') {
-            std::string name;
-            for (++i; i < sql.size(); ++i) {
-                if (sql[i] != '"') {
-                    name += sql[i];
-                } else if (i + 1 < sql.size() && sql[i + 1] == '"') {
-                    name += '"';
-                    ++i;
-                } else {
-                    break;
-                }
-            }
-            ++i;
-            add(Token::Kind::QuotedName, start, name);
-        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            while (i < sql.size() && sql[i] != '\n')
-                ++i;
-        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            const std::size_t end = sql.find("*/", i + 2);
-            i = end == std::string_view::npos ? sql.size() : end + 2;
-        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') { // the engine's blanks only
-            ++i;
-        } else if (IsDigit(c)) { // a number ends where the engine's does: at the first byte not a digit or '.'
-            while (i < sql.size() && (IsDigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
-                ++i;
-            add(Token::Kind::Number, start, std::string(sql.substr(start, i - start)));
-        } else if (IsWordByte(c)) {
-            while (i < sql.size() && IsWordByte(static_cast<unsigned char>(sql[i])))
-                ++i;
-            add(Token::Kind::Word, start, cp1251::Upper(sql.substr(start, i - start)));
-        } else if (c >= 0x80) { // no name for the engine, yet shown as a word in the message
-            while (i < sql.size() && static_cast<unsigned char>(sql[i]) >= 0x80)
-                ++i;
-            add(Token::Kind::Foreign, start, std::string(sql.substr(start, i - start)));
-        } else {
-            ++i;
-            add(Token::Kind::Other, start, std::string(1, static_cast<char>(c)));
+            if (t.Is(i, ")")) break;
+            if (!t.Is(i, ",")) return false;
+        }
+        ++i;
+    } else {
+        columns.assign(kItemColumns.begin(), kItemColumns.end());
+    }
+    if (!t.Word(i, "VALUES") || !t.Is(i + 1, "(")) return false;
+    // The values: expressions between commas at the outermost level of the parentheses.
+    std::vector<std::pair<std::size_t, std::size_t>> values; // [first, last) token of each
+    std::size_t first = i + 2;
+    int depth = 0;
+    for (i = first; i < t.size(); ++i) {
+        if (t.Is(i, "(")) {
+            ++depth;
+        } else if (t.Is(i, ")") && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (t.Is(i, ",") || t.Is(i, ")"))) {
+            values.emplace_back(first, i);
+            first = i + 1;
+            if (t.Is(i, ")")) break;
         }
     }
-    return tokens;
-}
-
-template <std::size_t N> bool OneOf(const std::array<std::string_view, N>& names, const Token& t) {
-    if (t.kind != Token::Kind::Word && t.kind != Token::Kind::QuotedName) return false;
-    for (std::string_view n : names)
-        if (t.upper == n) return true;
-    return false;
-}
-
-// Any name holding RDB$ or MON$, in any case and anywhere in it (a longer word around it names nothing of ours).
-bool NamesSystemTable(const std::vector<Token>& tokens) {
-    for (const Token& t : tokens) {
-        if (t.kind != Token::Kind::Word && t.kind != Token::Kind::QuotedName) continue;
-        // A word is in capitals already; a quoted name is as written.
-        const std::string quotedUpper = t.kind == Token::Kind::QuotedName ? cp1251::Upper(t.upper) : std::string();
-        const std::string_view upper = t.kind == Token::Kind::QuotedName ? quotedUpper : std::string_view(t.upper);
-        if (upper.find("RDB$") != std::string_view::npos || upper.find("MON$") != std::string_view::npos) return true;
+    if (i + 1 != t.size() || values.size() != columns.size()) return false;
+    int keys = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c] != "DATEKEY") continue;
+        ++keys;
+        const auto [from, to] = values[c];
+        if (to != from + 1 || t[from].kind != Kind::Number || WholeNumber(t.Text(from)) != key) return false;
     }
-    return false;
+    return keys == 1;
 }
 
-// The statement must start with its kind's words, with nothing between them: INSERT INTO table, UPDATE table,
-// DELETE FROM table, or be SET GENERATOR generator TO [sign] number and nothing more; one statement only.
-bool Allowed(const std::vector<Token>& t) {
-    auto word = [&](std::size_t i, std::string_view keyword) {
-        return i < t.size() && t[i].kind == Token::Kind::Word && t[i].upper == keyword;
-    };
-    auto table = [&](std::size_t i) { return i < t.size() && OneOf(kOwnTables, t[i]); };
-    if (t.empty() || NamesSystemTable(t)) return false;
-    // A terminator the splitter took for part of a string (it knows no q'...' literal) would give the engine two
-    // statements in one.
-    for (const Token& token : t)
-        if (token.kind == Token::Kind::Other && token.upper == ";") return false;
-    if (word(0, "INSERT")) return word(1, "INTO") && table(2);
-    if (word(0, "UPDATE")) return table(1);
-    if (word(0, "DELETE")) return word(1, "FROM") && table(2);
-    if (word(0, "SET")) {
-        if (!word(1, "GENERATOR") || t.size() < 5 || !OneOf(kOwnGenerators, t[2]) || !word(3, "TO")) return false;
-        std::size_t n = 4;
-        if (t[n].kind == Token::Kind::Other && (t[n].upper == "-" || t[n].upper == "+")) ++n;
-        return n + 1 == t.size() && t[n].kind == Token::Kind::Number;
-    }
+// SET GENERATOR generator TO [sign] number, and nothing more.
+std::optional<GeneratorSetting> GeneratorSettingOf(const Tokens& t) {
+    if (!t.Word(0, "SET") || !t.Word(1, "GENERATOR") || !t.Word(3, "TO") || t.size() < 5) return std::nullopt;
+    const KeyGenerator* generator = nullptr;
+    for (const KeyGenerator& g : kKeyGenerators)
+        if (t.Name(2, g.generator)) generator = &g;
+    if (!generator) return std::nullopt;
+    std::size_t n = 4;
+    const bool negative = t.Is(n, "-");
+    if (negative || t.Is(n, "+")) ++n;
+    if (n + 1 != t.size() || t[n].kind != Kind::Number) return std::nullopt;
+    const std::optional<std::int64_t> value = WholeNumber(t.Text(n));
+    if (!value) return std::nullopt;
+    return GeneratorSetting{generator, negative ? -*value : *value};
+}
+
+bool Allowed(const ScriptCommand& cmd, const ServerScriptScope& scope) {
+    if (cmd.kind != ScriptCommand::Kind::Statement) return false;
+    const Tokens t{cmd};
+    if (t.size() == 0 || NamesSystemData(t)) return false;
+    // A terminator inside a command would give the engine two statements in one.
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t.Is(i, ";")) return false;
+
+    if (scope.kind == ServerScriptScope::Kind::Programme) return InsertsItemsOf(t, scope.dateKey);
+    const bool rules = scope.kind == ServerScriptScope::Kind::Rules;
+    if (const std::optional<GeneratorSetting> g = GeneratorSettingOf(t)) return !rules || g->generator->table == "SOKR";
+    const std::optional<std::size_t> target = TargetAt(t);
+    if (!target) return false;
+    if (rules) return t.Name(*target, "SOKR");
+    for (std::string_view table : kOwnTables)
+        if (t.Name(*target, table)) return true;
     return false;
 }
 
@@ -164,28 +154,54 @@ bool Allowed(const std::vector<Token>& t) {
 std::string FirstWords(const ScriptCommand& cmd) {
     std::string text;
     int count = 0;
-    for (const Token& w : TokensOf(cmd.sql)) {
-        if (w.kind != Token::Kind::Word && w.kind != Token::Kind::QuotedName && w.kind != Token::Kind::Foreign)
-            continue;
+    for (const SqlToken& w : cmd.tokens) {
+        const bool foreign = w.kind == Kind::Other && static_cast<unsigned char>(cmd.sql[w.begin]) >= 0x80;
+        if (w.kind != Kind::Word && w.kind != Kind::QuotedName && !foreign) continue;
         if (count++ == 3) break;
         if (!text.empty()) text += ' ';
-        text += w.original;
+        text += w.In(cmd.sql);
     }
     if (text.empty()) text = cmd.sql.substr(0, 20);
     if (text.size() > 60) text = text.substr(0, 60) + "...";
     return text;
 }
 
+// Where a refused command may not stand.
+std::string ScopeText(const ServerScriptScope& scope) {
+    switch (scope.kind) {
+    case ServerScriptScope::Kind::Rules:
+        return std::string("в правилах сокращений, присланных сервером"_w1251);
+    case ServerScriptScope::Kind::Programme:
+        return std::string("в программе ") + std::to_string(scope.dateKey) +
+               std::string(", присланной сервером (допустимы только её строки в таблице P)"_w1251);
+    case ServerScriptScope::Kind::Login:
+        break;
+    }
+    return std::string("в сценариях сервера"_w1251);
+}
+
 } // namespace
 
-std::optional<ServerScriptRefused> CheckServerScript(const std::vector<ScriptCommand>& commands) {
+std::optional<GeneratorSetting> ReadGeneratorSetting(const ScriptCommand& cmd) {
+    if (cmd.kind != ScriptCommand::Kind::Statement) return std::nullopt;
+    return GeneratorSettingOf(Tokens{cmd});
+}
+
+bool WritesItems(const ScriptCommand& cmd) {
+    const Tokens t{cmd};
+    const std::optional<std::size_t> target = TargetAt(t);
+    return target && t.Name(*target, "P");
+}
+
+std::optional<ServerScriptRefused> CheckServerScript(const std::vector<ScriptCommand>& commands,
+                                                     const ServerScriptScope& scope) {
     for (const ScriptCommand& cmd : commands) {
-        if (cmd.kind == ScriptCommand::Kind::Statement && Allowed(TokensOf(cmd.sql))) continue;
+        if (Allowed(cmd, scope)) continue;
         const std::string words = cmd.kind == ScriptCommand::Kind::Invalid ? cmd.error : FirstWords(cmd);
         return ServerScriptRefused(std::string("Ответ сервера отклонён: команда «"_w1251) + words +
                                        std::string("» (строка "_w1251) + std::to_string(cmd.line) +
-                                       std::string(") не допускается в сценариях сервера. Из этого ответа в "
-                                                   "базу ничего не записано."_w1251),
+                                       std::string(") не допускается "_w1251) + ScopeText(scope) +
+                                       std::string(". Из этого ответа в базу ничего не записано."_w1251),
                                    words, cmd.line);
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "platform/w1251_literal.h"
 #include "store/programme_status.h"
 #include "store/script_runner.h"
+#include "scripted_service.h"
 #include "support/loopback_server.h"
 #include "sync_fixture.h"
 
@@ -17,7 +18,7 @@ using orlamo::testing::LoopbackServer;
 namespace orlamo::net::testing {
 namespace {
 
-const std::string kOk = "HTTP/1.0 200 OK\r\n\r\n";
+const std::string& kOk = kOkHead;
 // Named first: clang 14 fails on a std::string made straight from a _w1251 literal in an initialiser.
 constexpr std::string_view kRequestLineText = "Запрос списка новых поступлений."_w1251;
 constexpr std::string_view kSummaryText = "Всего загружено: "_w1251;
@@ -27,55 +28,6 @@ const std::string kRequestLine(kRequestLineText);
 const std::string kSummary(kSummaryText);
 const std::string kSummaryEnd(kSummaryEndText);
 const std::string kRulesCaption(kRulesCaptionText);
-
-// The request kind ("login" for ".../login.php?...") and the form field "dkey" of a request as received.
-std::string KindOf(const std::string& request) {
-    const auto slash = request.find('/', request.find("//") + 2);
-    return request.substr(slash + 1, request.find(".php") - slash - 1);
-}
-std::string DKeyOf(const std::string& request) {
-    const std::string field = "name=\"dkey\"\r\n\r\n";
-    const auto at = request.find(field) + field.size();
-    return request.substr(at, request.find("\r\n--" + std::string(kBoundary) + "--", at) - at);
-}
-
-// A peer that answers each kind (and each getprogram key) with a payload; nullopt: a body without delimiters.
-// A kind in `messages` also carries that server message.
-class ScriptedService {
-public:
-    std::map<std::string, std::optional<std::string>> answers; // "login", "sokr", "getprogram 101" ...
-    std::map<std::string, std::string> messages;
-    LoopbackServer server{[this](const std::string& request) {
-        std::string kind = KindOf(request);
-        if (kind == "getprogram") kind += " " + DKeyOf(request);
-        const auto message = messages.find(kind);
-        const std::string head =
-            kOk +
-            (message == messages.end() ? "" : std::string(kMessageStart) + message->second + std::string(kMessageEnd));
-        const auto it = answers.find(kind);
-        if (it == answers.end() || !it->second) return CannedAnswer{head + "no payload"};
-        return CannedAnswer{head + std::string(kPayloadOpen) + *it->second + std::string(kPayloadClose)};
-    }};
-    std::string Host() const { return "127.0.0.1:" + std::to_string(server.port()); }
-    std::vector<std::string> Requests() const {
-        std::vector<std::string> out;
-        for (const auto& r : server.Requests())
-            out.push_back(KindOf(r) + " " + DKeyOf(r));
-        return out;
-    }
-};
-
-std::string Announce(int key, const char* types) {
-    return "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) values (" + std::to_string(key) +
-           ", '04.03.2024', 'Channel " + std::to_string(key) + "', 'R', '" + types + "');\r\n";
-}
-std::string Item(int key, const char* title) {
-    return "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (" + std::to_string(key) +
-           ", '04.03.2024', '06:00', '" + title + "', 'T', 'N', '');\r\n";
-}
-const std::string kThreeRules = "insert into SOKR (FIND_TYPE, PRIOR) values ('a', 1);\r\n"
-                                "insert into SOKR (FIND_TYPE, PRIOR) values ('b', 2);\r\n"
-                                "insert into SOKR (FIND_TYPE, PRIOR) values ('c', 3);\r\n";
 
 std::string Downloaded(int n, int key, std::size_t size) {
     return std::to_string(n) + std::string(") Загружено - эфир с: 04.03.2024 Программа: Channel "_w1251) +

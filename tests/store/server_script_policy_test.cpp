@@ -88,7 +88,7 @@ std::optional<ServerScriptRefused> Check(const std::string& script) {
 }
 
 // Found by server_script_policy_fuzz, which reads what the policy lets through with the engine's own lexer rules
-// (Firebird 3's src/dsql: blanks, names, numbers, q'...' literals): the policy must see the tokens the engine sees.
+// (blanks, names, numbers, q'...' literals): the policy must see the tokens the engine sees.
 // Before, the first three cases copied system table data into P in a real store.
 TEST(ServerScriptPolicy, TokensAreReadAsTheEngineReadsThem) {
     const char* const refused[] = {
@@ -124,7 +124,7 @@ TEST(ServerScriptPolicy, TokensAreReadAsTheEngineReadsThem) {
         "set generator GEN_SOKR_ID to +12",
         "/* lead */ DELETE -- the kind's words may have comments between them\n FROM \"P\" WHERE 1 = 0",
         "UPDATE P SET TEXT = 'Drop table; RDB$RELATIONS' WHERE DATEKEY = 7",
-        "UPDATE\tP\fSET TEXT = 'x'\r\nWHERE DATEKEY = 7", // the engine's blanks
+        "UPDATE\tP\rSET TEXT = 'x'\r\nWHERE DATEKEY = 7", // the engine's blanks
     };
     for (const char* script : allowed)
         EXPECT_FALSE(Check(script)) << script;
