@@ -178,7 +178,10 @@ std::vector<ScriptCommand> SplitScript(std::string_view s) {
         cmd.tokens.reserve(tokens.size());
         const std::size_t bodyEnd = start + body.size();
         for (SqlToken t : tokens) {
-            if (t.end > bodyEnd) break; // bytes trimmed from the end
+            // Bytes trimmed from the end: a token that ran into them (an unclosed string, name or control byte)
+            // ends with the text.
+            if (t.begin >= bodyEnd) break;
+            if (t.end > bodyEnd) t.end = static_cast<std::uint32_t>(bodyEnd);
             t.begin -= static_cast<std::uint32_t>(start);
             t.end -= static_cast<std::uint32_t>(start);
             cmd.tokens.push_back(t);

@@ -101,6 +101,13 @@ TEST(SqlLexerUse, TheSplitterAndThePolicyReadTheLexersTokens) {
     EXPECT_EQ(commands[1].tokens[2].In(commands[1].sql), "P");
     EXPECT_EQ(commands[2].tokens[1].kind, SqlToken::Kind::String);
 
+    // Found by the fuzzers: an unclosed name or string running into the blanks trimmed from a statement's end was
+    // left out of its tokens, and the policy let a security name through.
+    const auto unclosed = SplitScript("UPDATE \"P\" SET A = 1 WHERE \"SEC$X = ;\r\n");
+    ASSERT_EQ(unclosed.size(), 1u);
+    EXPECT_EQ(unclosed[0].tokens.back().In(unclosed[0].sql), "\"SEC$X = ;");
+    EXPECT_TRUE(CheckServerScript(unclosed));
+
     const char* const refused[] = {
         "INSERT INTO REPL (NAME, TEXT) SELECT 'x', r -- \r.RDB$RELATION_NAME FROM RDB$RELATIONS r",
         "INSERT INTO REPL (NAME, TEXT) SELECT 'x', SEC$USER_NAME FROM SEC$USERS",
