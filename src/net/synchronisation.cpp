@@ -153,6 +153,50 @@ Synchronisation::Synchronisation(store::Database& db, store::Transaction& tx, TC
                                  SyncOptions options)
     : db_(db), tx_(tx), http_(http), host_(host), options_(std::move(options)) {}
 
+namespace {
+
+// A newsroom's claim of one announced programme (see SharedStore): a transaction of its own that holds the
+// programme's row locked from the claim to the commit that makes it downloaded. Given up (rolled back) unless
+// committed, so that the row is free for another desk again.
+class ProgrammeClaim {
+public:
+    // Claims programme `key`; Held() is false when another desk holds it or has downloaded it meanwhile.
+    ProgrammeClaim(store::Database& db, const std::string& key) : tx_(db, store::TransactionOptions{false, {}}) {
+        tx_.Start();
+        try {
+            held_ = !store::Query(tx_, "select DATEKEY from PROGRAM where DATEKEY = " + key +
+                                           " and STATUS is null with lock")
+                         .empty();
+        } catch (const store::StoreError& e) {
+            if (!store::IsRowHeldElsewhere(e)) throw;
+            held_ = false; // another desk is downloading it
+        }
+    }
+    ~ProgrammeClaim() {
+        try {
+            if (!committed_) tx_.Rollback();
+        } catch (const std::exception&) {
+            // the transaction's default action ends it with the object
+        }
+    }
+    ProgrammeClaim(const ProgrammeClaim&) = delete;
+    ProgrammeClaim& operator=(const ProgrammeClaim&) = delete;
+
+    bool Held() const { return held_; }
+    store::Transaction& Transaction() { return tx_; }
+    void Commit() {
+        tx_.Commit();
+        committed_ = true;
+    }
+
+private:
+    store::Transaction tx_;
+    bool held_ = false;
+    bool committed_ = false;
+};
+
+} // namespace
+
 SyncResult Synchronisation::UpdateData() {
     SyncResult result;
     if (running_) {
@@ -168,35 +212,45 @@ SyncResult Synchronisation::UpdateData() {
     host_.StatusLine(kRequestLine);
     host_.PumpMessages();
 
+    if (!Login(result) || !DefaultRules(result)) return result;
+    DownloadAnnounced(result);
+    host_.StatusLine(std::string(kSummaryStart) + std::to_string(result.downloaded) + std::string(kSummaryEnd));
+    host_.RefreshList();
+    return result;
+}
+
+bool Synchronisation::Login(SyncResult& result) {
     tx_.Start();
     Exchanged login = Exchange(http_, host_, "login", StoredKeyList(tx_));
     result.endingResult = login.result;
     switch (login.result) {
     case kResultNewVersion:
         result.end = SyncEnd::NewVersion;
-        if (!options_.downloadNewVersion) return result;
+        if (!options_.downloadNewVersion) return false;
         if (options_.installedByPackage)
             host_.Tell(kUpdateThroughPackagesMessage, kUpdateCaption);
         else
             result.update = DownloadNewVersion(db_, tx_, http_, host_, options_.exeDir);
-        return result;
+        return false;
     case kResultPayload:
         break;
     default:
-        return result; // 3, -1 or -2: the exchange has shown what there was to show
+        return false; // 3, -1 or -2: the exchange has shown what there was to show
     }
 
-    const bool shared = SharedStore(db_);
-    store::ScriptRunner runner(db_, tx_);
-    if (shared) runner.SetPassOver(AnnouncedElsewhere);
     const std::string announced = RemoveStateLine(std::move(login.payload));
     if (!announced.empty()) {
+        store::ScriptRunner runner(db_, tx_);
+        if (SharedStore(db_)) runner.SetPassOver(AnnouncedElsewhere);
         RunServerReply(tx_, runner, announced, host_, "login", store::ServerScriptScope::Login());
         tx_.Commit();
         tx_.Start();
     }
+    return true;
+}
 
-    // Default rules when the table is nearly empty.
+bool Synchronisation::DefaultRules(SyncResult& result) {
+    const bool shared = SharedStore(db_);
     const auto rules = store::Query(tx_, "select count(ID) COUNT_OF_ID from SOKR");
     std::optional<store::Transaction> rulesTx; // shared store: SOKR reserved while this desk looks and loads
     if (shared && rules.at(0)[0].AsInt() < kFewestRules) {
@@ -207,25 +261,29 @@ SyncResult Synchronisation::UpdateData() {
         if (store::Query(*rulesTx, "select count(ID) COUNT_OF_ID from SOKR").at(0)[0].AsInt() >= kFewestRules)
             rulesTx.reset(); // another desk has loaded them meanwhile
     }
-    if (shared ? rulesTx.has_value() : rules.at(0)[0].AsInt() < kFewestRules) {
-        host_.PumpMessages();
-        switch (StoreDefaultRules(db_, rulesTx ? *rulesTx : tx_, http_, host_)) {
-        case DefaultRulesOutcome::Unreachable:
-            result.endingResult = kResultNetworkFailure;
-            return result;
-        case DefaultRulesOutcome::Failed:
-            result.endingResult = kResultHttpFailure;
-            return result;
-        case DefaultRulesOutcome::Stored:
-        case DefaultRulesOutcome::NothingCame:
-            break;
-        }
-        result.endingResult = 0;
-        rulesTx.reset();
-        host_.Tell(kRulesMessage, kRulesCaption);
-    }
+    if (!(shared ? rulesTx.has_value() : rules.at(0)[0].AsInt() < kFewestRules)) return true;
 
-    // Every announced programme, one exchange each.
+    host_.PumpMessages();
+    switch (StoreDefaultRules(db_, rulesTx ? *rulesTx : tx_, http_, host_)) {
+    case DefaultRulesOutcome::Unreachable:
+        result.endingResult = kResultNetworkFailure;
+        return false;
+    case DefaultRulesOutcome::Failed:
+        result.endingResult = kResultHttpFailure;
+        return false;
+    case DefaultRulesOutcome::Stored:
+    case DefaultRulesOutcome::NothingCame:
+        break;
+    }
+    result.endingResult = 0;
+    rulesTx.reset();
+    host_.Tell(kRulesMessage, kRulesCaption);
+    return true;
+}
+
+void Synchronisation::DownloadAnnounced(SyncResult& result) {
+    const bool shared = SharedStore(db_);
+    store::ScriptRunner runner(db_, tx_);
     const auto waiting =
         store::Query(tx_, "select PROGRAM.DATEKEY, PROGRAM.DATEPROG, PROGRAM.CHENELID, PROGRAM.FILENAME, "
                           "PROGRAM.VARIANT, PROGRAM.TEXT, PROGRAM.TYPES, PROGRAM.COUNTS from PROGRAM where "
@@ -237,46 +295,28 @@ SyncResult Synchronisation::UpdateData() {
         host_.Progress(++done, total);
         if (host_.StopRequested()) {
             result.end = SyncEnd::Stopped;
-            break;
+            return;
         }
         const std::string key = std::to_string(row["DATEKEY"].AsInt());
         // Shared store: the claim, and with it the whole download, in a transaction of its own (see SharedStore).
-        std::optional<store::Transaction> claim;
-        struct ClaimEnd { // a claim not committed is given up: the row is free for another desk again
-            std::optional<store::Transaction>& claim;
-            ~ClaimEnd() {
-                try {
-                    if (claim) claim->Rollback();
-                } catch (const std::exception&) {
-                    // the transaction's default action ends it with the object
-                }
-            }
-        } claimEnd{claim};
+        std::optional<ProgrammeClaim> claim;
         if (shared) {
             tx_.CommitRetaining(); // nothing of this desk holds the row against its own claim
-            claim.emplace(db_, store::TransactionOptions{false, {}});
-            claim->Start();
-            try {
-                const auto held = store::Query(*claim, "select DATEKEY from PROGRAM where DATEKEY = " + key +
-                                                           " and STATUS is null with lock");
-                if (held.empty()) continue; // downloaded by another desk meanwhile
-            } catch (const store::StoreError& e) {
-                if (!store::IsRowHeldElsewhere(e)) throw;
-                continue; // another desk is downloading it
-            }
+            claim.emplace(db_, key);
+            if (!claim->Held()) continue;
         }
-        store::Transaction& into = claim ? *claim : tx_;
+        store::Transaction& into = claim ? claim->Transaction() : tx_;
         const Exchanged programme = Exchange(http_, host_, "getprogram", key);
         if (programme.Failed()) {
             result.end = SyncEnd::Interrupted;
-            break;
+            return;
         }
         const std::string& content = programme.payload;
         if (content.empty()) continue; // stays announced, tried again next time
 
         // Status and content in one commit: a programme shown as downloaded is always complete.
         std::optional<store::ScriptRunner> claimRunner;
-        if (claim) claimRunner.emplace(db_, *claim);
+        if (claim) claimRunner.emplace(db_, into);
         Durably(into, [&] {
             store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
             StoreContent(into, claimRunner ? *claimRunner : runner, key, Text(row["TYPES"]) == "TAB", content,
@@ -289,11 +329,7 @@ SyncResult Synchronisation::UpdateData() {
                          Text(row["VARIANT"]) + std::string(kSizePart) + std::to_string(content.size()));
         host_.PumpMessages();
     }
-
-    if (result.end == SyncEnd::Completed) host_.Progress(total, total);
-    host_.StatusLine(std::string(kSummaryStart) + std::to_string(result.downloaded) + std::string(kSummaryEnd));
-    host_.RefreshList();
-    return result;
+    host_.Progress(total, total);
 }
 
 RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types) {

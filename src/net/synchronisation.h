@@ -108,6 +108,11 @@ public:
     bool Running() const { return running_; }
 
 private:
+    // The steps of UpdateData; a step that returns false has ended the run (`result` says how).
+    bool Login(SyncResult& result);
+    bool DefaultRules(SyncResult& result);
+    void DownloadAnnounced(SyncResult& result);
+
     store::Database& db_;
     store::Transaction& tx_;
     TConnectHTTP& http_;
