@@ -775,8 +775,9 @@ std::string InlineBlob(std::string_view column) {
     // first is null: the engine hands over its id without opening it, so a short text costs one length and one
     // cast, not a second length.
     const std::string c(column), limit = std::to_string(kInlineBlobBytes);
+    const std::string name(column.substr(column.rfind('.') == std::string_view::npos ? 0 : column.rfind('.') + 1));
     return "IIF(OCTET_LENGTH(" + c + ") <= " + limit + ", CAST(" + c + " AS VARCHAR(" + limit +
-           ") CHARACTER SET OCTETS), NULL), " + c + " AS " + std::string(kLongFormAlias);
+           ") CHARACTER SET OCTETS), NULL) AS " + name + ", " + c + " AS " + std::string(kLongFormAlias);
 }
 
 const std::string& InlineBlobBytes(const Row& row, std::size_t first) {

@@ -154,8 +154,8 @@ std::vector<Row> Query(Transaction& tx, std::string_view sql, const Params& para
 
 // A blob column read without a blob call of its own per row when it is short, as schedule texts are: in a select
 // list InlineBlob("P.TEXT") stands for the column as two columns, its bytes as text when they are at most
-// kInlineBlobBytes long, and the blob itself only when they are longer. InlineBlobBytes(row, i) gives the bytes
-// back (empty for null), `i` the position of the first of the two.
+// kInlineBlobBytes long, and the blob itself only when they are longer; the first is named as the column ("TEXT").
+// InlineBlobBytes(row, i) gives the bytes back (empty for null), `i` the position of the first of the two.
 inline constexpr int kInlineBlobBytes = 1024;
 std::string InlineBlob(std::string_view column);
 const std::string& InlineBlobBytes(const Row& row, std::size_t first);

@@ -53,11 +53,15 @@ const Value& Row::operator[](std::size_t index) const {
 }
 
 const Value& Row::operator[](std::string_view name) const {
+    return values_[IndexOf(name)];
+}
+
+std::size_t Row::IndexOf(std::string_view name) const {
     for (std::size_t i = 0; i < names_->size(); ++i)
-        if ((*names_)[i] == name) return values_[i];
+        if ((*names_)[i] == name) return i;
     const std::string upper = cp1251::Upper(name);
     for (std::size_t i = 0; i < names_->size(); ++i)
-        if ((*names_)[i] == upper) return values_[i];
+        if ((*names_)[i] == upper) return i;
     throw StoreError("no column " + std::string(name) + " in the row");
 }
 

@@ -58,6 +58,8 @@ public:
     std::size_t size() const { return values_.size(); }
     const Value& operator[](std::size_t index) const;
     const Value& operator[](std::string_view name) const;
+    // The position of the column `name` (as operator[] finds it): looked up once, then read by position.
+    std::size_t IndexOf(std::string_view name) const;
     const std::vector<std::string>& Names() const { return *names_; }
     const std::vector<Value>& Values() const { return values_; }
 

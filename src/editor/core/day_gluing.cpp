@@ -277,11 +277,22 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
                       "on PROGRAM.DATEKEY = P.DATEKEY and PROGRAM.DATEKEY in ('" +
                       KeyList(request.keys) + "') where " + ProgrammeDateCondition(request.dateText) +
                       " and P.DATEKEY is not null and " + std::string(kNotGuides);
-    // The columns of a row of that query.
-    constexpr std::size_t kKey = 0, kTime = 1, kText = 3, kTypes = 5, kName = 6, kDate = 8, kChannel = 9, kShift = 10,
-                          kNum = 11, kId = 12;
+    // The columns of a row of that query, by name.
+    struct Columns {
+        explicit Columns(const store::Row& r)
+            : key(r.IndexOf("DATEKEY")), time(r.IndexOf("EFIRTIME")), text(r.IndexOf("TEXT")),
+              types(r.IndexOf("TYPES")), name(r.IndexOf("NAME")), date(r.IndexOf("DATEPROG")),
+              channel(r.IndexOf("CHENELID")), shift(r.IndexOf("SHIFTTIME")), num(r.IndexOf("NUM")),
+              id(r.IndexOf("ID")) {}
+        std::size_t key, time, text, types, name, date, channel, shift, num, id;
+    };
+    std::optional<Columns> c;
+    auto columnsOf = [&](const store::Row& item) -> const Columns& {
+        if (!c) c.emplace(item);
+        return *c;
+    };
     auto shiftOf = [&](const store::Row& item) {
-        return item[kShift].IsNull() ? 0 : static_cast<int>(item[kShift].AsInt());
+        return item[c->shift].IsNull() ? 0 : static_cast<int>(item[c->shift].AsInt());
     };
 
     GlueWalk walk(tx, request, onRow, days);
@@ -290,9 +301,10 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
         // reaches them.
         sql += " order by P.DATEPROG, PROGRAM.NUM, P.ID ";
         store::Statement(tx, sql).ForEachRow({}, [&](store::Row&& item) {
-            walk.Add({item[kDate].AsDate(), item[kKey].AsInt(), item[kChannel].BytesOrEmpty(),
-                      store::InlineBlobBytes(item, kTime), store::InlineBlobBytes(item, kText),
-                      item[kTypes].BytesOrEmpty(), store::InlineBlobBytes(item, kName), shiftOf(item)});
+            const Columns& k = columnsOf(item);
+            walk.Add({item[k.date].AsDate(), item[k.key].AsInt(), item[k.channel].BytesOrEmpty(),
+                      store::InlineBlobBytes(item, k.time), store::InlineBlobBytes(item, k.text),
+                      item[k.types].BytesOrEmpty(), store::InlineBlobBytes(item, k.name), shiftOf(item)});
         });
     } else {
         // One day: its items are put in table order here. Sorted by the engine, every item would pass through the
@@ -304,18 +316,19 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
         std::vector<HeldItem> held;
         std::optional<store::Date> date;
         store::Statement(tx, sql).ForEachRow({}, [&](store::Row&& item) {
-            if (!date) date = item[kDate].AsDate();
-            const std::string_view pieces[5] = {item[kChannel].BytesOrEmpty(), store::InlineBlobBytes(item, kTime),
-                                                store::InlineBlobBytes(item, kText), item[kTypes].BytesOrEmpty(),
-                                                store::InlineBlobBytes(item, kName)};
+            const Columns& k = columnsOf(item);
+            if (!date) date = item[k.date].AsDate();
+            const std::string_view pieces[5] = {item[k.channel].BytesOrEmpty(), store::InlineBlobBytes(item, k.time),
+                                                store::InlineBlobBytes(item, k.text), item[k.types].BytesOrEmpty(),
+                                                store::InlineBlobBytes(item, k.name)};
             HeldItem h;
-            h.id = item[kId].AsInt();
-            h.dateKey = item[kKey].AsInt();
+            h.id = item[k.id].AsInt();
+            h.dateKey = item[k.key].AsInt();
             h.texts = texts.Append({pieces[0], pieces[1], pieces[2], pieces[3], pieces[4]});
             for (int k = 0; k < 5; ++k)
                 h.size[k] = static_cast<std::uint32_t>(pieces[k].size());
-            h.hasNum = !item[kNum].IsNull();
-            h.num = h.hasNum ? static_cast<std::int32_t>(item[kNum].AsInt()) : 0;
+            h.hasNum = !item[k.num].IsNull();
+            h.num = h.hasNum ? static_cast<std::int32_t>(item[k.num].AsInt()) : 0;
             h.shift = shiftOf(item);
             held.push_back(h);
         });
