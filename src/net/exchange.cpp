@@ -38,7 +38,7 @@ void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const s
 DefaultRulesOutcome StoreDefaultRules(store::Database& db, store::Transaction& tx, TConnectHTTP& http, Ui& ui) {
     const Exchanged rules = Exchange(http, ui, "sokr");
     if (rules.result == kResultNetworkFailure) return DefaultRulesOutcome::Unreachable;
-    if (rules.result == kResultHttpFailure) return DefaultRulesOutcome::Failed;
+    if (rules.Failed()) return DefaultRulesOutcome::Failed;
     if (rules.payload.empty()) return DefaultRulesOutcome::NothingCame;
     store::ScriptRunner runner(db, tx);
     RunServerReply(tx, runner, rules.payload, ui, "sokr");

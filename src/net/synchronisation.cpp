@@ -266,6 +266,10 @@ SyncResult Synchronisation::UpdateData() {
         }
         store::Transaction& into = claim ? *claim : tx_;
         const Exchanged programme = Exchange(http_, host_, "getprogram", key);
+        if (programme.result == kResultBrokenReply) { // logged; stays announced, and the others still come
+            ++result.brokenReplies;
+            continue;
+        }
         if (programme.Failed()) {
             result.end = SyncEnd::Interrupted;
             break;

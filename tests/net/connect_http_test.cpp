@@ -139,7 +139,14 @@ TEST(ConnectHttp, RepliesAndTheirResults) {
          {{kNewVersion + " 21", kMessageCaption}}},
         {"no delimiters, message", kOkHead + "MsG>Wrong login<MsG", 3, "", {{"Wrong login", kMessageCaption}}},
         {"closing delimiter only", kOkHead + "x" + kClose, 3, "", {}},
-        {"opening delimiter only", kOkHead + kOpen + "x", 3, "", {}},
+        {"opening delimiter only: cut short", kOkHead + kOpen + "x", -3, "", {}},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n22\r\n" + kOpen + "\r\n3;x=1\r\nabc\r\n24\r\n" + kClose +
+             "\r\n0\r\n\r\n",
+         1,
+         "abc",
+         {}},
+        {"chunked, cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n22\r\n" + kOpen, -3, "", {}},
         {"no head: no head checks", "HTTP/1.0 500 Bad\r\n" + kOpen + "p" + kClose, 1, "p", {}},
         {"message markers reversed", kOkHead + "<MsG x MsG>" + kOpen + kClose, 1, "", {}},
         {"empty message", kOkHead + "MsG><MsG" + kOpen + "p" + kClose, 1, "p", {}},
@@ -170,6 +177,11 @@ TEST(ConnectHttp, RepliesAndTheirResults) {
         for (size_t i = 0; i < c.told.size(); ++i) {
             EXPECT_EQ(client.ui.told[i].caption, c.told[i].caption) << c.name;
             EXPECT_EQ(client.ui.told[i].text.rfind(c.told[i].text, 0), 0u) << c.name;
+        }
+        // A broken reply is named in the status log, and nothing else is.
+        EXPECT_EQ(client.ui.lines.size(), c.result == kResultBrokenReply ? 1u : 0u) << c.name;
+        if (!client.ui.lines.empty()) {
+            EXPECT_EQ(client.ui.lines[0].rfind(RefusedReplyLine("login", ""), 0), 0u) << client.ui.lines[0];
         }
     }
 }
@@ -247,14 +259,22 @@ TEST(ConnectHttp, ReplyIsCutAtTheBufferSize) {
     struct Case {
         std::size_t extra; // bytes beyond the buffer
         int result;
-    } cases[] = {{0, 1}, {1000, 3}};
+    } cases[] = {{0, 1}, {1, -3}, {1000, -3}};
     for (const auto& c : cases) {
-        // Exactly the buffer: the closing delimiter is its last bytes. Longer: it falls beyond the cut.
+        // Exactly the buffer: the closing delimiter is its last bytes. Longer: the reply is cut, whatever the
+        // buffer holds, and the status log says so.
         LoopbackServer server(CannedAnswer{head + std::string(fill + c.extra, 'z') + kClose});
         Client client(server.port());
+        client.http.Request = "getprogram";
+        client.http.DKey = "101";
         EXPECT_EQ(client.http.Execute(), c.result) << c.extra;
         EXPECT_EQ(client.http.Received, static_cast<std::int64_t>(kReceiveBufferSize));
         EXPECT_EQ(client.http.Reply.size(), c.result == 1 ? fill : 0u);
+        EXPECT_EQ(client.ui.lines, c.result == 1 ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{RefusedReplyLine(
+                                                       "getprogram 101", "ответ длиннее 20480000 байт, его конец не "
+                                                                         "прочитан"_w1251)})
+            << c.extra;
     }
 }
 
