@@ -140,14 +140,16 @@ TEST(CliSync, ABrokenReplyIsNeverStoredAndTheRunSaysSo) {
         return "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) values (" + std::to_string(key) +
                ", '04.03.2024', 'Channel " + std::to_string(key) + "', 'R', 'TXT');\r\n";
     };
-    // Chunks of 0x69 bytes: every chunk-size line reads "69".
+    // The delimiters in chunks of their own, the text in chunks of 0x69 bytes: chunk-size lines "69" inside it.
     const auto chunked = [&](const std::string& body) {
         std::string out = chunkedHead;
-        for (std::size_t at = 0; at < body.size(); at += 0x69) {
-            const std::string piece = body.substr(at, 0x69);
-            char size[20];
-            std::snprintf(size, sizeof size, "%zx", piece.size());
-            out += size + std::string("\r\n") + piece + "\r\n";
+        for (const std::string& part : {open, body, close}) {
+            for (std::size_t at = 0; at < part.size(); at += 0x69) {
+                const std::string piece = part.substr(at, 0x69);
+                char size[20];
+                std::snprintf(size, sizeof size, "%zx", piece.size());
+                out += size + std::string("\r\n") + piece + "\r\n";
+            }
         }
         return out + "0\r\n\r\n";
     };
@@ -155,8 +157,8 @@ TEST(CliSync, ABrokenReplyIsNeverStoredAndTheRunSaysSo) {
     for (int i = 0; i < 40; ++i)
         text += std::to_string(6 + i / 4) + "." + std::to_string(i % 4) + "5 Channel news\r\n";
     const std::string tooLong = ok + open + std::string(orlamo::net::kReceiveBufferSize, 'z') + close;
-    // A bad size line in the middle of a stream that holds both delimiters.
-    std::string malformed = chunked(open + text + close);
+    // A bad size line in the middle of the text.
+    std::string malformed = chunked(text);
     malformed.replace(malformed.find("\r\n69\r\n", chunkedHead.size()) + 2, 2, "6x");
 
     std::atomic<bool> mended{false};
@@ -174,9 +176,9 @@ TEST(CliSync, ABrokenReplyIsNeverStoredAndTheRunSaysSo) {
                                                  "insert into SOKR (FIND_TYPE, PRIOR) values ('c', 3);\r\n" +
                                                  close};
         }
-        if (key(101)) return orlamo::testing::CannedAnswer{chunked(open + text + close)};
+        if (key(101)) return orlamo::testing::CannedAnswer{chunked(text)};
         if (key(102)) return orlamo::testing::CannedAnswer{mended ? ok + open + "whole" + close : tooLong};
-        if (key(103)) return orlamo::testing::CannedAnswer{mended ? chunked(open + "mended" + close) : malformed};
+        if (key(103)) return orlamo::testing::CannedAnswer{mended ? chunked("mended") : malformed};
         return orlamo::testing::CannedAnswer{ok + open + "plain" + close};
     });
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
