@@ -426,3 +426,24 @@ TEST(ConnectHttp, RealProxyWithBasicAuthorisation) {
     EXPECT_NE(forwarded.find("\r\n\r\nПервый\r\n--1BEF0A57BE110FD467A--\r\n"_w1251), std::string::npos);
     EXPECT_EQ(forwarded.find("Proxy-Authorization"), std::string::npos);
 }
+
+// A server behind a real proxy answers HTTP/1.1 with chunked transfer: whatever the proxy passes on, the payload
+// comes out without its chunk framing.
+TEST(ConnectHttp, AChunkedReplyThroughARealProxyIsDecoded) {
+    const auto program = orlamo::testing::FindOnPath("tinyproxy");
+    if (program.empty()) GTEST_SKIP() << "tinyproxy is not installed";
+    TinyProxy proxy(program, "editor", "pw");
+    ASSERT_TRUE(proxy.Accepts());
+    const std::string text = "06.00 News\r\n" + std::string(0x69 - 12, 'x');
+    LoopbackServer server(CannedAnswer{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                       "22\r\n" +
+                                       kOpen + "\r\n69\r\n" + text + "\r\n24\r\n" + kClose + "\r\n0\r\n\r\n"});
+    Client client(server.port());
+    client.http.ProxyHost = "127.0.0.1";
+    client.http.ProxyPort = std::to_string(proxy.port());
+    client.http.ProxyUser = "editor";
+    client.http.ProxyPassword = "pw";
+    EXPECT_EQ(client.http.Execute(), 1);
+    EXPECT_EQ(client.http.Reply, text);
+    EXPECT_TRUE(client.ui.lines.empty());
+}
