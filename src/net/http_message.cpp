@@ -87,7 +87,10 @@ std::optional<std::string> UndoTransferCodings(std::string_view head, std::strin
             chunked = true;
             continue;
         }
-        fault = std::string(kCodingFault) + std::string(coding.substr(0, kCodingShown));
+        std::string shown(coding.substr(0, kCodingShown));
+        for (char& c : shown) // the server's bytes, never a terminal's control sequence
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        fault = std::string(kCodingFault) + shown;
         return std::nullopt;
     }
     if (!chunked) return body;

@@ -169,6 +169,8 @@ TEST(HttpReply, FramingIsUndoneOrTheReplyIsRefused) {
         // Codings we cannot undo.
         {"gzip under chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + Chunked(framed, 20),
          false, -3, "", kCoding + "gzip", ""},
+        {"a coding name is shown without control bytes",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: x\x1b[2J\r\n\r\n" + framed, false, -3, "", kCoding + "x?[2J", ""},
         {"chunked twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, chunked\r\n\r\n" + Chunked(framed, 20), false,
          -3, "", kCoding + "chunked", ""},
         // Incomplete replies.
