@@ -30,7 +30,8 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
     {"write", nullptr, true, "txt|rtf|dos|pdf", "the document of the input lines (pdf: a print proof, A4)"},
     {"exchange", nullptr, false, "--host H --request KIND [--dkey TEXT] [ACCOUNT] [PROXY]",
      "one request to the server: the payload on stdout, \"result: N\" and the\n"
-     "server's message on stderr (exit 1 for -1 and -2); ACCOUNT is\n"
+     "server's message on stderr (exit 1 for -1, -2 and -3, a reply cut at\n"
+     "20,480,000 bytes or whose framing is broken, named on stderr); ACCOUNT is\n"
      "--login-name tvNNNN --password P, PROXY is --proxy-host H --proxy-port P\n"
      "--proxy-user U --proxy-password W; a password given as - is a line of\n"
      "stdin (the login's first), one not given comes from ORLAMO_PASSWORD or\n"
@@ -54,13 +55,14 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
      "line (exit 2)"},
     {"sync", nullptr, false, "[STORE] [--host H] [ACCOUNT] [PROXY]",
      "one synchronisation of the store with the server: status lines on stdout,\n"
-     "messages on stderr, exit 0 when it ran to its end; the user's settings and\n"
-     "Orlamo.ini give what no option does; an announced new version is\n"
-     "reported, never downloaded (exit 1); ACCOUNT, PROXY and the passwords as\n"
-     "for exchange; STORE is --db PATH, or --db HOST[/PORT]:PATH for a store\n"
-     "shared on a Firebird server, with --db-user U and --db-password P (- is\n"
-     "a line of stdin) or ORLAMO_DB_USER and ORLAMO_DB_PASSWORD, else\n"
-     "Orlamo.ini's DatabaseUser and DatabasePassword"},
+     "messages on stderr, exit 0 when it ran to its end with every reply whole\n"
+     "(a programme whose reply came broken stays announced: exit 1); the\n"
+     "user's settings and Orlamo.ini give what no option does; an announced new\n"
+     "version is reported, never downloaded (exit 1); ACCOUNT, PROXY and the\n"
+     "passwords as for exchange; STORE is --db PATH, or --db HOST[/PORT]:PATH\n"
+     "for a store shared on a Firebird server, with --db-user U and\n"
+     "--db-password P (- is a line of stdin) or ORLAMO_DB_USER and\n"
+     "ORLAMO_DB_PASSWORD, else Orlamo.ini's DatabaseUser and DatabasePassword"},
     {"check", nullptr, false, "[--db PATH]",
      "the store validated page by page by the engine (no program may hold it\n"
      "open): the engine's report on stdout, exit 0 when it found nothing wrong,\n"

@@ -93,9 +93,12 @@ int RunSync(const Context& ctx) {
         throw UsageError("--proxy-port must be a port number, not '" + http.ProxyPort + "'");
     }
     tx.Commit();
+    if (result.brokenReplies > 0)
+        host.Print(stderr, std::to_string(result.brokenReplies) +
+                               " programme(s) came with a broken reply and stay announced for the next run");
     switch (result.end) {
     case net::SyncEnd::Completed:
-        return 0;
+        return result.brokenReplies > 0 ? 1 : 0;
     case net::SyncEnd::NewVersion:
         host.Print(stderr, folders.installedByPackage
                                ? "a new version of the program is announced: it comes through the system's "

@@ -162,8 +162,10 @@ TConnectHTTP::~TConnectHTTP() {
 }
 
 // Connects, sends RequestText and reads the reply into the buffer; the socket is closed before returning.
-// Returns the number of bytes received, 0 for any network failure or time-out.
-std::size_t TConnectHTTP::Transfer(const std::string& targetName, int targetPort) {
+// Returns the number of bytes received, 0 for any network failure or time-out; `cut`: the buffer filled and the
+// server had more to send.
+std::size_t TConnectHTTP::Transfer(const std::string& targetName, int targetPort, bool& cut) {
+    cut = false;
     socket_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (socket_ < 0) return 0;
     SocketGuard guard(socket_);
@@ -180,10 +182,18 @@ std::size_t TConnectHTTP::Transfer(const std::string& targetName, int targetPort
 
     // Read until the server closes, a receive fails (a proxy that refused a POST resets the connection after its
     // answer: what came before the reset is the reply) or the buffer is full. Waiting too long for the next byte
-    // or past the exchange's deadline is a network failure, whatever came before.
+    // or past the exchange's deadline is a network failure, whatever came before. Once the buffer is full, one
+    // byte more tells a reply longer than the buffer from one of exactly its size (the server closes then).
     std::size_t received = 0;
-    while (received < kReceiveBufferSize) {
-        const ssize_t n = recv(socket_, buffer_.get() + received, kReceiveBufferSize - received, 0);
+    char beyond = 0;
+    for (;;) {
+        const bool full = received == kReceiveBufferSize;
+        const ssize_t n = full ? recv(socket_, &beyond, 1, 0)
+                               : recv(socket_, buffer_.get() + received, kReceiveBufferSize - received, 0);
+        if (n > 0 && full) {
+            cut = true;
+            break;
+        }
         if (n > 0) {
             received += static_cast<std::size_t>(n);
         } else if (n == 0) {
@@ -209,12 +219,17 @@ int TConnectHTTP::Execute() {
 
     const Target target = ChooseTarget(Host, ProxyHost, ProxyPort);
 
-    const std::size_t received = Transfer(target.name, target.port);
+    bool cut = false;
+    const std::size_t received = Transfer(target.name, target.port, cut);
     if (received == 0) return kResultNetworkFailure;
 
-    ClassifiedReply classified = ClassifyReply(std::string(buffer_.get(), received));
+    ClassifiedReply classified = ClassifyReply(std::string(buffer_.get(), received), cut);
     Reply = std::move(classified.reply);
     if (classified.message) ui_.Tell(classified.message->text, classified.message->caption);
+    if (classified.result == kResultBrokenReply) {
+        // One programme's request is named by its key.
+        ui_.StatusLine(RefusedReplyLine(Request == "getprogram" ? Request + " " + DKey : Request, classified.fault));
+    }
     return classified.result;
 }
 

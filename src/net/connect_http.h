@@ -1,9 +1,11 @@
 // TConnectHTTP: one exchange with the service's server. Builds the HTTP/1.0 POST by hand, sends it directly or
 // through an HTTP proxy (Basic authorisation), reads the whole reply into one buffer allocated for the life of
-// the object, shows the server's message and cuts the payload out. Execute() returns 1 (payload in Reply),
-// 2 (new version announced), 3 (no payload), -1 (network failure or time-out) or -2 (proxy/HTTP failure, shown).
+// the object, undoes a chunked transfer, shows the server's message and cuts the payload out. Execute() returns 1
+// (payload in Reply), 2 (new version announced), 3 (no payload), -1 (network failure or time-out), -2 (proxy/HTTP
+// failure, shown) or -3 (a reply cut at the buffer size or whose framing is broken: a status line says so).
 #pragma once
 
+#include "net/http_message.h"
 #include "net/ui.h"
 
 #include <cstddef>
@@ -12,8 +14,6 @@
 #include <string>
 
 namespace orlamo::net {
-
-inline constexpr std::size_t kReceiveBufferSize = 20'480'000;
 
 class TConnectHTTP {
 public:
@@ -47,7 +47,7 @@ public:
     int ExchangeTimeoutMs = 300'000;
 
 private:
-    std::size_t Transfer(const std::string& targetName, int targetPort);
+    std::size_t Transfer(const std::string& targetName, int targetPort, bool& cut);
 
     Ui& ui_;
     std::unique_ptr<char[]> buffer_; // kReceiveBufferSize bytes, allocated once

@@ -40,8 +40,7 @@ void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const s
     try {
         effects = runner.RunServerScript(script, scope);
     } catch (const store::ServerScriptRefused& e) {
-        ui.StatusLine(std::string("Ответ сервера на запрос \""_w1251) + std::string(request) +
-                      std::string("\" отклонён: "_w1251) + e.FirstWords());
+        ui.StatusLine(RefusedReplyLine(request, e.FirstWords()));
         throw;
     }
     point.Release();
@@ -54,7 +53,7 @@ void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const s
 DefaultRulesOutcome StoreDefaultRules(store::Database& db, store::Transaction& tx, TConnectHTTP& http, Ui& ui) {
     const Exchanged rules = Exchange(http, ui, "sokr");
     if (rules.result == kResultNetworkFailure) return DefaultRulesOutcome::Unreachable;
-    if (rules.result == kResultHttpFailure) return DefaultRulesOutcome::Failed;
+    if (rules.Failed()) return DefaultRulesOutcome::Failed;
     if (rules.payload.empty()) return DefaultRulesOutcome::NothingCame;
     store::ScriptRunner runner(db, tx);
     RunServerReply(tx, runner, rules.payload, ui, "sokr", store::ServerScriptScope::Rules());

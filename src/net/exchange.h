@@ -32,7 +32,11 @@ struct Exchanged {
     int result = kResultNoPayload; // kResultPayload, kResultNewVersion, kResultNoPayload or a failure
     std::string payload;           // what the exchange left in Reply, copied at once: a message box shown later
                                    // may let another exchange run on the same object
-    bool Failed() const { return result == kResultNetworkFailure || result == kResultHttpFailure; }
+    // The network, the proxy or HTTP failed, or the reply came broken (cut, or its framing unreadable): nothing of
+    // it may be stored.
+    bool Failed() const {
+        return result == kResultNetworkFailure || result == kResultHttpFailure || result == kResultBrokenReply;
+    }
 };
 
 // Sets the exchange's Request and DKey, runs it and tells the unreachable message on a network failure.
@@ -52,7 +56,7 @@ enum class DefaultRulesOutcome {
     Stored,      // the rule set came and is stored and committed
     NothingCame, // an empty payload: nothing stored
     Unreachable, // told
-    Failed,      // a proxy or HTTP failure, shown by the exchange
+    Failed,      // a proxy or HTTP failure, shown by the exchange, or a broken reply, in the status log
 };
 
 // Fetches the service's default abbreviation rules ("sokr") and stores them whole, committing them.

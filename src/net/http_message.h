@@ -4,6 +4,7 @@
 
 #include "platform/w1251_literal.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ inline constexpr std::string_view kMessageStart = "MsG>";
 inline constexpr std::string_view kMessageEnd = "<MsG";
 inline constexpr std::string_view kNewVersionNotice = "Вышла новая версия"_w1251;
 inline constexpr int kDefaultPort = 80;
+// The most bytes one exchange reads, head included; a longer reply is cut there.
+inline constexpr std::size_t kReceiveBufferSize = 20'480'000;
 
 // Result codes of an exchange.
 inline constexpr int kResultPayload = 1;
@@ -27,6 +30,10 @@ inline constexpr int kResultNewVersion = 2;
 inline constexpr int kResultNoPayload = 3;
 inline constexpr int kResultNetworkFailure = -1;
 inline constexpr int kResultHttpFailure = -2;
+// The reply came but cannot be taken: longer than kReceiveBufferSize, its chunked transfer broken or cut, a
+// transfer coding we cannot undo, or a payload opened and never closed. Nothing of it is handed on; a status line
+// names the request and what was wrong.
+inline constexpr int kResultBrokenReply = -3;
 
 // What a request carries besides the time. ProxyUser empty: no authorisation header.
 struct RequestFields {
@@ -53,13 +60,24 @@ struct Notice {
 
 struct ClassifiedReply {
     int result = kResultNoPayload;
-    std::string reply;             // payload (1), whole body (2, -2) or empty (3)
+    std::string reply;             // payload (1), whole body (2, -2) or empty (3, -3)
     std::optional<Notice> message; // what to show the user, at most one
+    std::string fault;             // -3: what was wrong with the reply, for the status line
 };
 
-// Steps after a non-empty receive: split the head at the first CR LF CR LF, check it for " 407 " then " 200 OK",
-// find the server's message (shown up to its first zero byte; a new-version notice returns 2 uncut), then cut the
-// payload from the first opening delimiter to the last closing delimiter.
-ClassifiedReply ClassifyReply(std::string received);
+// Steps after a non-empty receive: split the head at the first CR LF CR LF, check it for " 407 " then " 200 OK"
+// (a failure keeps the body as it came); a reply cut at kReceiveBufferSize (`cut`: the server had sent more) is
+// broken; a head that declares chunked transfer has its body decoded first (any other transfer coding, or a chunk
+// stream that is malformed or ends early, is broken). Then, on the body: find the server's message (shown up to its
+// first zero byte; a new-version notice returns 2 uncut), then cut the payload from the first opening delimiter to
+// the last closing delimiter; an opening delimiter with no closing one is broken.
+ClassifiedReply ClassifyReply(std::string received, bool cut = false);
+
+// The chunked transfer coding undone: the chunks' data joined, chunk extensions and trailer fields dropped, bytes
+// after the last chunk's trailer ignored. nullopt, with `fault` set, when the stream is malformed or ends early.
+std::optional<std::string> DecodeChunked(std::string_view body, std::string& fault);
+
+// The status line of a reply refused: "Ответ сервера на запрос "<request>" отклонён: <why>".
+std::string RefusedReplyLine(std::string_view request, std::string_view why);
 
 } // namespace orlamo::net

@@ -307,6 +307,10 @@ void Synchronisation::DownloadAnnounced(SyncResult& result) {
         }
         store::Transaction& into = claim ? claim->Transaction() : tx_;
         const Exchanged programme = Exchange(http_, host_, "getprogram", key);
+        if (programme.result == kResultBrokenReply) { // logged; stays announced, and the others still come
+            ++result.brokenReplies;
+            continue;
+        }
         if (programme.Failed()) {
             result.end = SyncEnd::Interrupted;
             return;

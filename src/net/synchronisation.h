@@ -86,6 +86,7 @@ struct RereadResult {
 struct SyncResult {
     SyncEnd end = SyncEnd::Completed;
     int downloaded = 0;                 // programmes stored by this run
+    int brokenReplies = 0;              // programmes whose reply came broken (logged): left announced
     int endingResult = 0;               // EndedEarly: the result of the exchange that ended it (-1, -2 or 3)
     std::optional<UpdateResult> update; // NewVersion with downloadNewVersion: how the download ended
 };

@@ -60,6 +60,8 @@ TEST(CliExchange, ExitCodesFollowTheResult) {
         {kOk + kOpen + "p" + kClose, 0, "result: 1\n"},
         {kOk + std::string("MsG>Вышла новая версия<MsG"_w1251), 0, "result: 2\n"},
         {kOk + "nothing", 0, "result: 3\n"},
+        {kOk + kOpen + "p, cut short", 1, "result: -3\n"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n" + kOpen.substr(0, 3), 1, "result: -3\n"},
         {"HTTP/1.0 404 Not Found\r\n\r\n", 1, "result: -2\n"},
         {"", 1, "result: -1\n"},
     };

@@ -2,6 +2,7 @@
 // status lines and messages, the credential from the user's settings, and a run killed in the middle.
 #include "../net/sync_fixture.h"
 #include "net/credentials.h"
+#include "net/http_message.h"
 #include "net/synchronisation.h"
 #include "platform/data_protection.h"
 #include "platform/settings_store.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <signal.h>
@@ -120,6 +123,100 @@ TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.name << "\n" << r.err;
     }
+}
+
+// A server or proxy that answers HTTP/1.1 with chunked transfer has its framing taken off: the stored text is the
+// programme's own. A reply longer than the receive buffer, or whose chunk stream is broken, stores nothing: the
+// programme stays announced, the status log names the request and what was wrong, the run exits 1, and the next
+// run fetches it. A login reply cut short runs nothing.
+TEST(CliSync, ABrokenReplyIsNeverStoredAndTheRunSaysSo) {
+    orlamo::testing::IsolatedUserConfig config;
+    TempDir dir;
+    const std::string db = (dir / "ORB.gdb").string();
+    const std::string ok = "HTTP/1.0 200 OK\r\n\r\n";
+    const std::string open(orlamo::net::kPayloadOpen), close(orlamo::net::kPayloadClose);
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const auto announce = [](int key) {
+        return "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) values (" + std::to_string(key) +
+               ", '04.03.2024', 'Channel " + std::to_string(key) + "', 'R', 'TXT');\r\n";
+    };
+    // The delimiters in chunks of their own, the text in chunks of 0x69 bytes: chunk-size lines "69" inside it.
+    const auto chunked = [&](const std::string& body) {
+        std::string out = chunkedHead;
+        for (const std::string& part : {open, body, close}) {
+            for (std::size_t at = 0; at < part.size(); at += 0x69) {
+                const std::string piece = part.substr(at, 0x69);
+                char size[20];
+                std::snprintf(size, sizeof size, "%zx", piece.size());
+                out += size + std::string("\r\n") + piece + "\r\n";
+            }
+        }
+        return out + "0\r\n\r\n";
+    };
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += std::to_string(6 + i / 4) + "." + std::to_string(i % 4) + "5 Channel news\r\n";
+    const std::string tooLong = ok + open + std::string(orlamo::net::kReceiveBufferSize, 'z') + close;
+    // A bad size line in the middle of the text.
+    std::string malformed = chunked(text);
+    malformed.replace(malformed.find("\r\n69\r\n", chunkedHead.size()) + 2, 2, "6x");
+
+    std::atomic<bool> mended{false};
+    orlamo::testing::LoopbackServer server([&](const std::string& request) {
+        const auto asks = [&](const std::string& what) { return request.find(what) != std::string::npos; };
+        const auto key = [&](int k) { return asks("getprogram.php") && asks("\r\n\r\n" + std::to_string(k) + "\r\n"); };
+        if (asks("/login.php")) { // the next run has all four
+            return orlamo::testing::CannedAnswer{
+                ok + open + (mended ? "" : announce(101) + announce(102) + announce(103) + announce(104)) + close};
+        }
+        if (asks("/sokr.php")) {
+            return orlamo::testing::CannedAnswer{ok + open +
+                                                 "insert into SOKR (FIND_TYPE, PRIOR) values ('a', 1);\r\n"
+                                                 "insert into SOKR (FIND_TYPE, PRIOR) values ('b', 2);\r\n"
+                                                 "insert into SOKR (FIND_TYPE, PRIOR) values ('c', 3);\r\n" +
+                                                 close};
+        }
+        if (key(101)) return orlamo::testing::CannedAnswer{chunked(text)};
+        if (key(102)) return orlamo::testing::CannedAnswer{mended ? ok + open + "whole" + close : tooLong};
+        if (key(103)) return orlamo::testing::CannedAnswer{mended ? chunked("mended") : malformed};
+        return orlamo::testing::CannedAnswer{ok + open + "plain" + close};
+    });
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    const auto contents = [&] {
+        auto store = orlamo::store::OpenOrCreateStore(db, orlamo::store::kDefaultStorePassword);
+        orlamo::store::Transaction tx(store);
+        tx.Start();
+        std::vector<std::string> out;
+        for (const auto& row : orlamo::store::Query(
+                 tx, "select coalesce(STATUS, '<announced>'), coalesce(TEXT, '<none>') from PROGRAM order by DATEKEY"))
+            out.push_back(row[0].AsBytes() + ": " + row[1].AsBytes());
+        return out;
+    };
+    const std::string downloaded = std::string(orlamo::store::kStatusNewDownload) + ": ";
+    constexpr std::string_view kLongerText = "отклонён: ответ длиннее 20480000 байт"_w1251; // named for clang 14
+    constexpr std::string_view kMalformedText = "отклонён: поблочная передача (chunked) нарушена"_w1251;
+
+    auto first = RunProgram(Cli(), SyncArgs(db, host));
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    EXPECT_EQ(contents(), (std::vector<std::string>{downloaded + text, "<announced>: <none>", "<announced>: <none>",
+                                                    downloaded + "plain"}));
+    EXPECT_NE(first.out.find("\"getprogram 102\" " + std::string(kLongerText)), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("\"getprogram 103\" " + std::string(kMalformedText)), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(kSummary + "2" + kSummaryEnd), std::string::npos) << first.out;
+    EXPECT_NE(first.err.find("2 programme(s) came with a broken reply"), std::string::npos) << first.err;
+
+    mended = true;
+    auto second = RunProgram(Cli(), SyncArgs(db, host));
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(contents(), (std::vector<std::string>{downloaded + text, downloaded + "whole", downloaded + "mended",
+                                                    downloaded + "plain"}));
+
+    // A login script cut short is not run.
+    orlamo::testing::LoopbackServer cutLogin(orlamo::testing::CannedAnswer{ok + open + announce(201) + "insert"});
+    auto third = RunProgram(Cli(), SyncArgs(db, "127.0.0.1:" + std::to_string(cutLogin.port())));
+    EXPECT_EQ(third.exitCode, 1) << third.err;
+    EXPECT_NE(third.out.find("\"login\" "_w1251), std::string::npos) << third.out;
+    EXPECT_EQ(contents().size(), 4u);
 }
 
 TEST(CliSync, ANewVersionIsReportedAndNeverDownloaded) {

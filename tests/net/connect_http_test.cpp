@@ -139,7 +139,14 @@ TEST(ConnectHttp, RepliesAndTheirResults) {
          {{kNewVersion + " 21", kMessageCaption}}},
         {"no delimiters, message", kOkHead + "MsG>Wrong login<MsG", 3, "", {{"Wrong login", kMessageCaption}}},
         {"closing delimiter only", kOkHead + "x" + kClose, 3, "", {}},
-        {"opening delimiter only", kOkHead + kOpen + "x", 3, "", {}},
+        {"opening delimiter only: cut short", kOkHead + kOpen + "x", -3, "", {}},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n22\r\n" + kOpen + "\r\n3;x=1\r\nabc\r\n24\r\n" + kClose +
+             "\r\n0\r\n\r\n",
+         1,
+         "abc",
+         {}},
+        {"chunked, cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n22\r\n" + kOpen, -3, "", {}},
         {"no head: no head checks", "HTTP/1.0 500 Bad\r\n" + kOpen + "p" + kClose, 1, "p", {}},
         {"message markers reversed", kOkHead + "<MsG x MsG>" + kOpen + kClose, 1, "", {}},
         {"empty message", kOkHead + "MsG><MsG" + kOpen + "p" + kClose, 1, "p", {}},
@@ -170,6 +177,11 @@ TEST(ConnectHttp, RepliesAndTheirResults) {
         for (size_t i = 0; i < c.told.size(); ++i) {
             EXPECT_EQ(client.ui.told[i].caption, c.told[i].caption) << c.name;
             EXPECT_EQ(client.ui.told[i].text.rfind(c.told[i].text, 0), 0u) << c.name;
+        }
+        // A broken reply is named in the status log, and nothing else is.
+        EXPECT_EQ(client.ui.lines.size(), c.result == kResultBrokenReply ? 1u : 0u) << c.name;
+        if (!client.ui.lines.empty()) {
+            EXPECT_EQ(client.ui.lines[0].rfind(RefusedReplyLine("login", ""), 0), 0u) << client.ui.lines[0];
         }
     }
 }
@@ -247,14 +259,22 @@ TEST(ConnectHttp, ReplyIsCutAtTheBufferSize) {
     struct Case {
         std::size_t extra; // bytes beyond the buffer
         int result;
-    } cases[] = {{0, 1}, {1000, 3}};
+    } cases[] = {{0, 1}, {1, -3}, {1000, -3}};
     for (const auto& c : cases) {
-        // Exactly the buffer: the closing delimiter is its last bytes. Longer: it falls beyond the cut.
+        // Exactly the buffer: the closing delimiter is its last bytes. Longer: the reply is cut, whatever the
+        // buffer holds, and the status log says so.
         LoopbackServer server(CannedAnswer{head + std::string(fill + c.extra, 'z') + kClose});
         Client client(server.port());
+        client.http.Request = "getprogram";
+        client.http.DKey = "101";
         EXPECT_EQ(client.http.Execute(), c.result) << c.extra;
         EXPECT_EQ(client.http.Received, static_cast<std::int64_t>(kReceiveBufferSize));
         EXPECT_EQ(client.http.Reply.size(), c.result == 1 ? fill : 0u);
+        EXPECT_EQ(client.ui.lines, c.result == 1 ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{RefusedReplyLine(
+                                                       "getprogram 101", "ответ длиннее 20480000 байт, его конец не "
+                                                                         "прочитан"_w1251)})
+            << c.extra;
     }
 }
 
@@ -405,4 +425,25 @@ TEST(ConnectHttp, RealProxyWithBasicAuthorisation) {
     EXPECT_NE(forwarded.find("/login.php?id=&prog=20&time="), std::string::npos) << forwarded;
     EXPECT_NE(forwarded.find("\r\n\r\nПервый\r\n--1BEF0A57BE110FD467A--\r\n"_w1251), std::string::npos);
     EXPECT_EQ(forwarded.find("Proxy-Authorization"), std::string::npos);
+}
+
+// A server behind a real proxy answers HTTP/1.1 with chunked transfer: whatever the proxy passes on, the payload
+// comes out without its chunk framing.
+TEST(ConnectHttp, AChunkedReplyThroughARealProxyIsDecoded) {
+    const auto program = orlamo::testing::FindOnPath("tinyproxy");
+    if (program.empty()) GTEST_SKIP() << "tinyproxy is not installed";
+    TinyProxy proxy(program, "editor", "pw");
+    ASSERT_TRUE(proxy.Accepts());
+    const std::string text = "06.00 News\r\n" + std::string(0x69 - 12, 'x');
+    LoopbackServer server(CannedAnswer{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                       "22\r\n" +
+                                       kOpen + "\r\n69\r\n" + text + "\r\n24\r\n" + kClose + "\r\n0\r\n\r\n"});
+    Client client(server.port());
+    client.http.ProxyHost = "127.0.0.1";
+    client.http.ProxyPort = std::to_string(proxy.port());
+    client.http.ProxyUser = "editor";
+    client.http.ProxyPassword = "pw";
+    EXPECT_EQ(client.http.Execute(), 1);
+    EXPECT_EQ(client.http.Reply, text);
+    EXPECT_TRUE(client.ui.lines.empty());
 }

@@ -31,9 +31,11 @@ class ScriptedService {
 public:
     std::map<std::string, std::optional<std::string>> answers; // "login", "sokr", "getprogram 101" ...
     std::map<std::string, std::string> messages;
+    std::map<std::string, std::string> raw; // a kind answered with these bytes as they are, head and all
     orlamo::testing::LoopbackServer server{[this](const std::string& request) {
         std::string kind = KindOf(request);
         if (kind == "getprogram") kind += " " + DKeyOf(request);
+        if (const auto bytes = raw.find(kind); bytes != raw.end()) return orlamo::testing::CannedAnswer{bytes->second};
         const auto message = messages.find(kind);
         const std::string head =
             kOkHead +

@@ -417,5 +417,46 @@ TEST_F(Sync, TheServerGoneDuringDownloadsLeavesTheRestForNextTime) {
               (std::vector<std::string>{std::string(store::kStatusNewDownload), "<null>"}));
 }
 
+// A reply cut short or with broken framing is a failed exchange: nothing of it is stored or run, the status log
+// names the request, and the rules message is not shown for rules that never came. One programme's broken reply
+// leaves it announced while the others still come.
+TEST_F(Sync, ABrokenReplyStoresNothing) {
+    const std::string open(kPayloadOpen);
+    constexpr std::string_view kUnclosedText = "данные не закрыты разделителем, ответ оборван"_w1251;
+    constexpr std::string_view kChunkCutText = "поблочная передача (chunked) оборвана"_w1251;
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TXT") + Announce(102, "TXT");
+    peer.raw["sokr"] = kOk + open + kThreeRules; // never closed
+    Aim(peer.Host());
+    const SyncResult early = sync->UpdateData();
+    EXPECT_EQ(early.end, SyncEnd::EndedEarly);
+    EXPECT_TRUE(recorder.told.empty());
+    EXPECT_EQ(Count("select count(*) from SOKR"), 0);
+    EXPECT_EQ(recorder.lines.back(), RefusedReplyLine("sokr", kUnclosedText));
+
+    peer.raw.clear();
+    peer.answers["login"] = "";
+    peer.answers["sokr"] = kThreeRules;
+    peer.raw["getprogram 101"] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + open + "06.00";
+    peer.answers["getprogram 102"] = "text";
+    const SyncResult r = sync->UpdateData();
+    EXPECT_EQ(r.end, SyncEnd::Completed);
+    EXPECT_EQ(r.downloaded, 1);
+    EXPECT_EQ(r.brokenReplies, 1);
+    EXPECT_EQ(Column("select coalesce(STATUS, '<null>') || ' ' || coalesce(TEXT, '<null>') from PROGRAM order by "
+                     "DATEKEY"),
+              (std::vector<std::string>{"<null> <null>", std::string(store::kStatusNewDownload) + " text"}));
+    EXPECT_NE(
+        std::find(recorder.lines.begin(), recorder.lines.end(), RefusedReplyLine("getprogram 101", kChunkCutText)),
+        recorder.lines.end());
+
+    peer.raw["getprogram 102"] = kOk + open + "new text";
+    const RereadResult reread = sync->Reread("102", "TXT");
+    EXPECT_EQ(reread.end, RereadEnd::NotDone);
+    EXPECT_EQ(reread.rowStatus, std::nullopt);
+    EXPECT_EQ(Column("select TEXT from PROGRAM where DATEKEY = 102"), (std::vector<std::string>{"text"}));
+    EXPECT_EQ(recorder.lines.back(), RefusedReplyLine("getprogram 102", kUnclosedText));
+}
+
 } // namespace
 } // namespace orlamo::net::testing
