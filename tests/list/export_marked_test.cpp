@@ -400,7 +400,7 @@ TEST_F(ExportMarkedTest, AFullFolderLeavesTheNameAsItWasAndMarksOnlyWhatIsInPlac
                                              ": No space left on device");
     }
     EXPECT_EQ(host.exported, std::vector<std::int64_t>{1003});
-    EXPECT_EQ(ReadFile(out / "B_R.txt"), "B as exported before");
+    EXPECT_EQ(orlamo::testing::FileFingerprint(out / "B_R.txt"), orlamo::testing::Fingerprint("B as exported before"));
     EXPECT_EQ(Names(out.path()), (std::vector<std::string>{"A_R.txt", "B_R.txt"}));
     tx->Rollback(); // what was committed
     tx->Start();

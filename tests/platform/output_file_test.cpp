@@ -16,6 +16,8 @@
 
 using namespace orlamo;
 using namespace orlamo::platform;
+using orlamo::testing::FileFingerprint;
+using orlamo::testing::Fingerprint;
 using orlamo::testing::ReadFile;
 using orlamo::testing::SmallFileSystem;
 using orlamo::testing::TempDir;
@@ -172,7 +174,7 @@ TEST(OutputFile, AFullFolderLeavesTheOldFileAndNoTemporaryOne) {
             EXPECT_EQ(std::string(e.what()), failed + cp1251::FromUtf8(file.string()) + ": No space left on device");
             EXPECT_EQ(e.code().value(), ENOSPC);
         }
-        EXPECT_EQ(ReadFile(file), "the old gluing");
+        EXPECT_EQ(FileFingerprint(file), Fingerprint("the old gluing"));
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"Склейка.rtf"});
     }
     // A file that fits is written there all the same.
