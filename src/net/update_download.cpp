@@ -36,6 +36,7 @@ UpdateResult Download(store::Database& db, store::Transaction& tx, TConnectHTTP&
                       const std::string& path, const std::string& exeDir) {
     UpdateResult result;
     Remove(path);
+    platform::RemoveLeftoverTemporaries(path); // of a download that was killed
     // The sections go into a temporary file beside the update file, which gets its name only when all of them are
     // written and on disk: "new.exe" never stands for a cut download, which the start-up would try to install.
     std::optional<platform::OutputFile> file;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
@@ -45,13 +46,35 @@ OutputFileError Refusal(const std::filesystem::path& file, std::string_view what
                            file, Code(error));
 }
 
-// A name for the temporary file: the file's own name behind a dot (hidden in a listing), the process and a number,
-// cut to fit the longest name a folder takes.
-std::filesystem::path TemporaryName(const std::filesystem::path& file, unsigned number) {
-    const std::string tail = ".tmp." + std::to_string(getpid()) + "." + std::to_string(number);
+// The start of the temporary names of `file` ("." and its name), cut to leave room for `tailSize` bytes within the
+// longest name a folder takes.
+std::string TemporaryStem(const std::filesystem::path& file, std::size_t tailSize) {
     std::string name = "." + file.filename().string();
-    if (name.size() + tail.size() > NAME_MAX) name.resize(NAME_MAX - tail.size());
-    return file.parent_path() / (name + tail);
+    if (name.size() + tailSize > NAME_MAX) name.resize(NAME_MAX - tailSize);
+    return name;
+}
+
+std::string TemporaryTail(pid_t pid, unsigned number) {
+    return ".tmp." + std::to_string(pid) + "." + std::to_string(number);
+}
+
+// A name for the temporary file: the file's own name behind a dot (hidden in a listing), the process and a number.
+std::filesystem::path TemporaryName(const std::filesystem::path& file, unsigned number) {
+    const std::string tail = TemporaryTail(getpid(), number);
+    return file.parent_path() / (TemporaryStem(file, tail.size()) + tail);
+}
+
+// The process that made the temporary file `name` of `file`, or 0 when `name` is none of its temporary names.
+pid_t MakerOf(const std::filesystem::path& file, const std::string& name) {
+    const std::size_t at = name.rfind(".tmp.");
+    if (at == std::string::npos) return 0;
+    const std::string tail = name.substr(at);
+    pid_t pid = 0;
+    unsigned number = 0;
+    char end = 0;
+    if (std::sscanf(tail.c_str(), ".tmp.%d.%u%c", &pid, &number, &end) != 2 || pid <= 0) return 0;
+    if (TemporaryTail(pid, number) != tail || name.substr(0, at) != TemporaryStem(file, tail.size())) return 0;
+    return pid;
 }
 
 } // namespace
@@ -130,6 +153,16 @@ void OutputFile::Commit() {
     if (const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         (void)fsync(dir);
         close(dir);
+    }
+}
+
+void RemoveLeftoverTemporaries(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const pid_t maker = MakerOf(file, it->path().filename().string());
+        if (maker > 0 && kill(maker, 0) != 0 && errno == ESRCH) unlink(it->path().c_str());
     }
 }
 

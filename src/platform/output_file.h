@@ -56,6 +56,11 @@ private:
     std::int64_t size_ = 0;
 };
 
+// Removes the temporary files of `file` that processes which have ended left beside it (a program killed while it
+// wrote); those of running processes are left alone. For a file written now and then in a folder of the program's
+// own (the update file): it reads the whole folder.
+void RemoveLeftoverTemporaries(const std::filesystem::path& file);
+
 // Creates or replaces the regular file `file` with `bytes`, as OutputFile does.
 void WriteOutputFile(const std::filesystem::path& file, std::string_view bytes);
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 using orlamo::testing::CannedAnswer;
 using orlamo::testing::FileFingerprint;
@@ -62,6 +63,11 @@ protected:
 
 TEST_F(Update, ASignedVersionIsStartedInTheProgramFolderAndTheProgramEnds) {
     WriteFile(exeDir / "new.exe", "left over from an earlier attempt");
+    // The temporary file of a download whose program was killed goes too; one of a running program stays.
+    const std::string mine = ".new.exe.tmp." + std::to_string(getpid()) + ".7";
+    WriteFile(exeDir / ".new.exe.tmp.2147483646.0", "cut");
+    WriteFile(exeDir / mine, "in hand");
+    WriteFile(exeDir / ".other.exe.tmp.2147483646.0", "not ours");
     const SyncResult r = SyncWithNewVersion(signedFile, "200");
     EXPECT_EQ(r.end, SyncEnd::NewVersion);
     ASSERT_TRUE(r.update.has_value());
@@ -78,6 +84,9 @@ TEST_F(Update, ASignedVersionIsStartedInTheProgramFolderAndTheProgramEnds) {
     EXPECT_EQ(recorder.lines.at(1), "1) Загружена секция размером: 200"_w1251);
     EXPECT_EQ(recorder.lines.size(), static_cast<std::size_t>(1 + sections));
     EXPECT_FALSE(db.Attached()); // closed for good: the program is ending
+    EXPECT_FALSE(fs::exists(exeDir / ".new.exe.tmp.2147483646.0"));
+    EXPECT_TRUE(fs::exists(exeDir / mine));
+    EXPECT_TRUE(fs::exists(exeDir / ".other.exe.tmp.2147483646.0"));
 }
 
 TEST_F(Update, AnAlteredOrIncompleteVersionIsRefusedDeletedAndTheStoreReopened) {
