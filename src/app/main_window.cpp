@@ -108,6 +108,12 @@ public:
         return std::filesystem::path(chosen->toStdString());
     }
     bool AskYesNo(std::string_view text, std::string_view caption) override { return ui_.AskYesNo(text, caption); }
+    void Written(std::int64_t, const std::filesystem::path& file, bool numbered) override {
+        if (!numbered) return;
+        form_.AddStatusLine(ui::ToCp1251(QStringLiteral("Программа записана в файл «%1»: под её именем выгружена "
+                                                        "более новая программа.")
+                                             .arg(QString::fromStdString(file.string()))));
+    }
     void Exported(std::int64_t dateKey, const std::filesystem::path&) override {
         form_.RefreshProgrammeRows({dateKey});
     }

@@ -40,19 +40,22 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
     {"export", nullptr, false,
      "--date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR [STORE]",
      "the programmes of a date (or those keys) written to files in DIR as the\n"
-     "main window's export does; each file's path on stdout; an existing file\n"
-     "is kept and reported (exit 1) unless --force"},
+     "main window's export does, each whole under its name or not at all; each\n"
+     "file's path on stdout before its programme counts as exported; an\n"
+     "existing file is kept and reported (exit 1) unless --force; of two\n"
+     "programmes of one file name the newer gets it, the older NAME (2).EXT"},
     {"glue", nullptr, false, "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [STORE]",
      "the day gluing of the date's table programmes (those keys, or all) as a\n"
-     "table on stdout; glued programmes are marked as seen"},
+     "table on stdout; glued programmes are marked as seen once all of it\n"
+     "is out"},
     {"xmltv", nullptr, false,
      "export --date dd.mm.yyyy --keys K1,K2,... | --all [--adapt] [STORE] | import FILE [STORE]",
      "export: the date's table programmes (those keys, or all) as one XMLTV\n"
      "document (UTF-8) on stdout, times in Moscow time or, with --adapt, in each\n"
-     "programme's zone; they count as exported. import: each channel and day\n"
-     "of an XMLTV file stored as a table programme of its own; a day imported\n"
-     "before is kept when unchanged; a faulty file is refused whole, naming its\n"
-     "line (exit 2)"},
+     "programme's zone; they count as exported once all of it is out. import:\n"
+     "each channel and day of an XMLTV file stored as a table programme of its\n"
+     "own; a day imported before is kept when unchanged; a faulty file is\n"
+     "refused whole, naming its line (exit 2)"},
     {"sync", nullptr, false, "[STORE] [--host H] [ACCOUNT] [PROXY]",
      "one synchronisation of the store with the server: status lines on stdout,\n"
      "messages on stderr, exit 0 when it ran to its end with every reply whole\n"

@@ -48,7 +48,12 @@ public:
         return std::nullopt;
     }
     bool AskYesNo(std::string_view, std::string_view) override { return force_; }
-    void Exported(std::int64_t, const std::filesystem::path& file) override { Print(stdout, Shown(file)); }
+    // Each path goes out before its programme is marked: a path that cannot be reported ends the export there.
+    void Written(std::int64_t, const std::filesystem::path& file, bool numbered) override {
+        if (numbered) Print(stderr, "a newer programme of this export has the name, written as: " + Shown(file));
+        WriteAll(STDOUT_FILENO, Shown(file) + "\n");
+    }
+    void Exported(std::int64_t, const std::filesystem::path&) override {}
     bool Skipped() const { return skipped_; }
 
 private:
@@ -160,26 +165,35 @@ std::string CmdGlue(Context& ctx) {
             request.keys.push_back(channel.dateKey);
     }
     // The table's lines are kept as its rows arrive, never the table itself: a gluing of a newsroom's day holds
-    // only its output (converted line by line with --utf8), which still goes out only when the command succeeded.
+    // only its output (converted line by line with --utf8), which still goes out only when the command succeeded;
+    // the programmes are marked only once all of it has gone out.
     // The output grows in blocks of its own, so that it is never copied to a larger buffer (which would hold it
     // twice for a moment).
     constexpr std::size_t kBlock = 1 << 20;
     std::vector<std::string> blocks(1);
     blocks.back().reserve(kBlock);
     std::string line;
-    editor::GlueDaysRowByRow(tx, request, [&](const text::TableRow& row) {
-        line.clear();
-        text::AppendTableTsvRow(line, row);
-        if (ctx.utf8) line = cp1251::ToUtf8(line);
-        if (blocks.back().size() + line.size() > kBlock && !blocks.back().empty()) {
-            blocks.emplace_back();
-            blocks.back().reserve(std::max(kBlock, line.size()));
-        }
-        blocks.back() += line;
-    });
+    try {
+        editor::GlueDaysRowByRow(
+            tx, request,
+            [&](const text::TableRow& row) {
+                line.clear();
+                text::AppendTableTsvRow(line, row);
+                if (ctx.utf8) line = cp1251::ToUtf8(line);
+                if (blocks.back().size() + line.size() > kBlock && !blocks.back().empty()) {
+                    blocks.emplace_back();
+                    blocks.back().reserve(std::max(kBlock, line.size()));
+                }
+                blocks.back() += line;
+            },
+            {}, editor::GlueMarks::LeftToTheCaller);
+        for (const std::string& block : blocks)
+            WriteAll(STDOUT_FILENO, block);
+    } catch (...) {
+        tx.Rollback(); // the marks go with the output that did not
+        throw;
+    }
     tx.Commit();
-    for (const std::string& block : blocks)
-        WriteAll(STDOUT_FILENO, block);
     ctx.written = true;
     return {};
 }
@@ -209,13 +223,15 @@ std::string XmltvExportCommand(Context& ctx, const Args& args) {
             throw UsageError("no table programme " + std::to_string(key) + " on " + args.Required("date"));
     }
     const list::XmltvExport exported = list::ReadXmltvExport(tx, keys, args.Flag("adapt"));
-    std::string document = list::XmltvDocument(exported);
+    // UTF-8 whatever --utf8 says; written here, so that the programmes count as exported only once all of it is out.
+    WriteAll(STDOUT_FILENO, list::XmltvDocument(exported));
     list::MarkXmltvExported(tx, exported.keys);
     tx.Commit();
     if (exported.itemsWithoutTime > 0)
-        std::fprintf(stderr, "orlamo-cli xmltv: %d items without a broadcast time left out\n", exported.itemsWithoutTime);
-    ctx.rawOutput = true; // UTF-8 whatever --utf8 says
-    return document;
+        std::fprintf(stderr, "orlamo-cli xmltv: %d items without a broadcast time left out\n",
+                     exported.itemsWithoutTime);
+    ctx.written = true;
+    return {};
 }
 
 // xmltv import: a document's channels and days stored as programmes; a faulty document is refused whole.

@@ -1,4 +1,4 @@
-// Download of a new version: sections appended to the update file, the authenticity check, the detached start.
+// Download of a new version: sections written to the update file, the authenticity check, the detached start.
 #include "net/update_download.h"
 
 #include "platform/w1251_literal.h"
@@ -6,12 +6,12 @@
 #include "net/exchange.h"
 #include "platform/code_signature.h"
 #include "platform/exe_path.h"
+#include "platform/output_file.h"
 #include "platform/process_start.h"
 #include "store/database.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <optional>
 
 namespace orlamo::net {
 
@@ -36,33 +36,44 @@ UpdateResult Download(store::Database& db, store::Transaction& tx, TConnectHTTP&
                       const std::string& path, const std::string& exeDir) {
     UpdateResult result;
     Remove(path);
-    struct CloseFile {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "wb")); // closed on every way out
-    if (!file) {
+    platform::RemoveLeftoverTemporaries(path); // of a download that was killed
+    // The sections go into a temporary file beside the update file, which gets its name only when all of them are
+    // written and on disk: "new.exe" never stands for a cut download, which the start-up would try to install.
+    std::optional<platform::OutputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const platform::OutputFileError& e) {
+        host.StatusLine(e.what());
         host.Tell(kUpdateNotCreatableMessage, kUpdateCaption);
         result.outcome = UpdateOutcome::NotCreatable;
         Reopen(db, tx);
         return result;
     }
 
-    bool written = true;
-    for (int k = 1; k <= kMaxUpdateSections && written; ++k) {
-        const Exchanged reply = Exchange(http, host, "newversion", std::to_string(result.size));
-        const std::string& section = reply.payload;
-        if (reply.Failed() || section.empty()) break;
-        // A section that cannot be written whole ends the loop; the cut file then fails the check.
-        written = std::fwrite(section.data(), 1, section.size(), file.get()) == section.size();
-        if (!written) break;
-        result.size += static_cast<std::int64_t>(section.size());
-        result.sections = k;
-        host.StatusLine(std::to_string(k) + std::string(kSectionPart) + std::to_string(section.size()));
-        host.PumpMessages();
+    try {
+        for (int k = 1; k <= kMaxUpdateSections; ++k) {
+            const Exchanged reply = Exchange(http, host, "newversion", std::to_string(result.size));
+            const std::string& section = reply.payload;
+            if (reply.Failed() || section.empty()) break;
+            file->Write(section);
+            result.size += static_cast<std::int64_t>(section.size());
+            result.sections = k;
+            host.StatusLine(std::to_string(k) + std::string(kSectionPart) + std::to_string(section.size()));
+            host.PumpMessages();
+        }
+        file->Commit();
+    } catch (const platform::OutputFileError& e) {
+        // A full disk: nothing under the update file's name, and the temporary file gone.
+        file.reset();
+        host.StatusLine(e.what());
+        host.Tell(kUpdateNotCreatableMessage, kUpdateCaption);
+        result.outcome = UpdateOutcome::NotWritten;
+        Reopen(db, tx);
+        return result;
     }
-    const bool closed = std::fclose(file.release()) == 0; // a failed close (a full disk) fails the check
 
-    if (!closed || !platform::IsAuthentic(path)) {
+    // The check and the start see the file under its own name, as the start-up will.
+    if (!platform::IsAuthentic(path)) {
         Remove(path);
         host.Tell(kUpdateRefusedMessage, kUpdateCaption);
         result.outcome = UpdateOutcome::Refused;

@@ -1,7 +1,9 @@
 // Download of a new version announced by the server: the store is closed, up to 30 "newversion" sections are
-// appended to exeDir + "new.exe", the file must pass the authenticity check before anything is started, and a
-// good file is started detached in exeDir, after which the host ends the program. In every other outcome the
-// update file is gone and the store is open again with its transaction started.
+// written one after the other to exeDir + "new.exe" (under a temporary name beside it, renamed once all are on the
+// disk), the file must pass the authenticity check before anything is started, and a good file is started detached
+// in exeDir, after which the host ends the program. In every other outcome the update file is gone and the store is
+// open again with its transaction started; a file that could not be made or written is also named, with the reason,
+// in a status line.
 #pragma once
 
 #include "net/connect_http.h"
@@ -44,6 +46,7 @@ inline constexpr std::string_view kUpdateThroughPackagesMessage =
 enum class UpdateOutcome {
     Started,      // the new version runs; host.EndProgram() has been called
     NotCreatable, // the update file could not be created
+    NotWritten,   // a section, or the file's flush to the disk, failed (a full disk): nothing under its name
     Refused,      // the file failed the authenticity check (empty, cut short, altered, unsigned): deleted
     StartFailed,  // authentic, but could not be started: deleted
 };

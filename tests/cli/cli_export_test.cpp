@@ -1,6 +1,7 @@
 // orlamo-cli export through the real executable on a store filled here: the programmes of a date or of chosen keys
 // in list order, the same documents as the window's export, the statuses it leaves committed, existing files kept
-// without --force, a symbolic link in a file's place refused, and bad input refused before anything is written.
+// without --force, a symbolic link in a file's place refused, bad input refused before anything is written, a full
+// folder and a full stdout that mark nothing they did not write, and two programmes of one file name.
 #include "platform/cp1251.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -14,6 +15,8 @@ using namespace orlamo;
 namespace fs = std::filesystem;
 using orlamo::testing::ReadFile;
 using orlamo::testing::RunProgram;
+using orlamo::testing::RunProgramWritingTo;
+using orlamo::testing::SmallFileSystem;
 using orlamo::testing::WriteFile;
 
 namespace {
@@ -175,6 +178,79 @@ TEST_F(CliExport, SymbolicLinkInAFilesPlaceIsRefusedEvenWhenForced) {
     EXPECT_EQ(ReadFile(outside / "victim.txt"), "precious");
     EXPECT_TRUE(fs::is_symlink(out / "a.doc"));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{VIEWED, VIEWED, "<null>", VIEWED}));
+}
+
+// A folder that fills: the file that does not fit is named with the reason (exit 1); nothing stands under its name,
+// no temporary file is left, and only the programme written before it is marked. A later run has nothing to keep.
+TEST_F(CliExport, AFullFolderLeavesNoCutFileAndMarksOnlyWhatIsWritten) {
+    SmallFileSystem out(64 * 1024);
+    if (!out.Mounted()) GTEST_SKIP() << out.Why();
+    {
+        store::Database db = store::Database::Attach(location, store::kStoreUser, store::kDefaultStorePassword);
+        store::Transaction tx(db);
+        tx.Start();
+        store::Exec(tx, "update PROGRAM set TEXT = ? where DATEKEY = 302", {std::string(100 * 1024, 'x')});
+        tx.Commit();
+    }
+    auto r = Export({"--date", "05.01.2024", "--out", out.path().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string culture = cp1251::ToUtf8(CULTURE "_A.txt");
+    EXPECT_NE(r.err.find("Не удалось записать файл " + (out / culture).string() + ": No space left on device\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, (out / "NTV_S plus.txt").string() + "\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out.path()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"NTV_S plus.txt"});
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{EXPORTED, VIEWED, "<null>", VIEWED}));
+
+    // Without --force a later run keeps only what stands there, and the file that did not fit is tried again.
+    r = Export({"--date", "05.01.2024", "--keys", "302", "--out", out.path().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.find("skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+}
+
+// A standard output that takes nothing: each path goes out before its programme is marked, so the first file is
+// written, its path is refused, the export ends there (exit 1) and nothing is marked.
+TEST_F(CliExport, AFullStandardOutputMarksNothing) {
+    const fs::path out = Folder("out");
+    const auto r = RunProgramWritingTo("/dev/full", orlamo::testing::BinDir() / "orlamo-cli",
+                                       {"export", "--db", location, "--date", "05.01.2024", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write standard output: No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{VIEWED, VIEWED, "<null>", VIEWED}));
+    EXPECT_FALSE(fs::exists(out / cp1251::ToUtf8(CULTURE "_A.txt")));
+}
+
+// Two programmes of one file name on a date (the server sent the programme again): with --force the newer one is
+// written under the name and the older one beside it, numbered, in every run; both are marked.
+TEST_F(CliExport, TheNewerOfTwoProgrammesOfOneNameKeepsTheName) {
+    {
+        store::Database db = store::Database::Attach(location, store::kStoreUser, store::kDefaultStorePassword);
+        store::Transaction tx(db);
+        tx.Start();
+        store::Exec(tx,
+                    "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, TYPES, TEXT, SHIFTTIME, "
+                    "STATUS) values (?, ?, ?, 'A', '', 'TXT', ?, 0, ?)",
+                    {304, store::Date{2024, 1, 5}, CULTURE, "newer", VIEWED});
+        tx.Commit();
+    }
+    const fs::path out = Folder("out");
+    const std::string name = cp1251::ToUtf8(CULTURE "_A.txt"), numbered = cp1251::ToUtf8(CULTURE "_A (2).txt");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto r = Export({"--date", "05.01.2024", "--keys", "304,302", "--force", "--out", out.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, out.string() + "/" CULTURE "_A.txt\n" + out.string() + "/" CULTURE "_A (2).txt\n");
+        EXPECT_EQ(r.err, "a newer programme of this export has the name, written as: " + out.string() +
+                             "/" CULTURE "_A (2).txt\n");
+        EXPECT_EQ(ReadFile(out / name), "newer\r\n");
+        EXPECT_EQ(ReadFile(out / numbered), "7:30 " NEWS "\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+        EXPECT_EQ(Statuses(), (std::vector<std::string>{EXPORTED, VIEWED, EXPORTED, "<null>", VIEWED}));
+    }
 }
 
 TEST_F(CliExport, BadInputIsRefusedBeforeAnythingIsWritten) {

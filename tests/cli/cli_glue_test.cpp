@@ -1,6 +1,6 @@
 // orlamo-cli glue through the real executable on a store filled here: the glued table of every channel or of chosen
-// keys as TSV, a chosen day, the time-zone adaptation, the statuses it leaves committed, a pipe into dedupe, and bad
-// input refused before the store is touched.
+// keys as TSV, a chosen day, the time-zone adaptation, the statuses it leaves committed (none when the output was
+// not written), a pipe into dedupe, and bad input refused before the store is touched.
 #include "platform/cp1251.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -110,6 +110,20 @@ TEST_F(CliGlue, ChosenKeysDayAndAdaptationPipedIntoDedupe) {
     const auto d = RunProgram(orlamo::testing::BinDir() / "orlamo-cli", {"dedupe", "--utf8"}, r.out);
     ASSERT_EQ(d.exitCode, 0) << d.err;
     EXPECT_NE(d.out.find("1\t21.12.2015\t9.00, 21.00\t" + news), std::string::npos) << d.out;
+}
+
+// A gluing that never reaches its reader (a full stdout, a file on a full disk) marks nothing, and says so (exit 1).
+TEST_F(CliGlue, OutputNotWrittenMarksNothing) {
+    for (const bool week : {true, false}) {
+        SCOPED_TRACE(week ? "the week" : "one day");
+        std::vector<std::string> args = {"glue", "--db", location, "--date", "21.12.2015", "--all"};
+        if (!week) args.insert(args.end(), {"--day", "21.12.2015"});
+        const auto r =
+            orlamo::testing::RunProgramWritingTo("/dev/full", orlamo::testing::BinDir() / "orlamo-cli", args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("cannot write standard output: No space left on device"), std::string::npos) << r.err;
+        EXPECT_EQ(Statuses(), (std::vector<std::string>{NEW_LOAD, EXPORTED, NEW_LOAD}));
+    }
 }
 
 TEST_F(CliGlue, NoChannelGivesAnEmptyTableAndBadInputIsRefused) {

@@ -1,6 +1,7 @@
 // orlamo-cli xmltv through the real executable: export of a date's table programmes checked by the field's
 // validators, the round trip export -> tv_sort / tv_cat -> import into another store, a second import that adds
-// nothing, and faulty files refused whole with their line named.
+// nothing, faulty files refused whole with their line named, and an export whose output was not written marking
+// nothing.
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 #include "store/database.h"
@@ -141,6 +142,25 @@ TEST_F(CliXmltv, ExportValidatesAndComesBackThroughTheFieldsTools) {
         const auto again = Cli({"xmltv", "import", peer.string(), "--db", store2});
         EXPECT_EQ(again.out, "added 0, replaced 0, unchanged 3 programmes; 0 items stored\n") << tool;
     }
+}
+
+// The programmes count as exported only once the whole document is out: a full stdout marks none (exit 1); the same
+// export into a file marks them.
+TEST_F(CliXmltv, ExportNotWrittenMarksNothing) {
+    const std::vector<std::string> args = {"xmltv", "export", "--date", "21.12.2015", "--all", "--db", location};
+    const std::string newDownload(store::kStatusNewDownload), exported(store::kStatusExported);
+    const auto full = orlamo::testing::RunProgramWritingTo("/dev/full", orlamo::testing::BinDir() / "orlamo-cli", args);
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("cannot write standard output: No space left on device"), std::string::npos) << full.err;
+    EXPECT_EQ(Rows(location, "select STATUS from PROGRAM order by DATEKEY"),
+              (std::vector<std::string>{newDownload, newDownload, newDownload}));
+
+    const auto file = dir / "export.xml";
+    const auto written = orlamo::testing::RunProgramWritingTo(file, orlamo::testing::BinDir() / "orlamo-cli", args);
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_NE(orlamo::testing::ReadFile(file).find("</tv>"), std::string::npos);
+    EXPECT_EQ(Rows(location, "select STATUS from PROGRAM order by DATEKEY"),
+              (std::vector<std::string>{exported, exported, newDownload}));
 }
 
 TEST_F(CliXmltv, FaultyFilesAndArgumentsAreRefused) {

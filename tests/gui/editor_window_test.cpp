@@ -30,7 +30,9 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <system_error>
 
 using namespace orlamo;
 using namespace orlamo::testing;
@@ -751,7 +753,9 @@ TEST_F(EditorWindowTest, AFailedSaveNamesACyrillicFolderAsTyped) {
     ui::FileDialogs::SetNextFileName(target);
     Find<QToolButton>("SpeedButton7")->click();
     ASSERT_EQ(ShownTexts().size(), 1u);
-    EXPECT_EQ(ui::Messages::Shown()[0].text, QStringLiteral("Не удалось записать файл ") + target + ".txt");
+    // The reason follows in the system's words.
+    EXPECT_EQ(ui::Messages::Shown()[0].text, QStringLiteral("Не удалось записать файл ") + target + ".txt: " +
+                                                 QString::fromStdString(std::generic_category().message(ENOENT)));
     EXPECT_EQ(ui::Messages::Shown()[0].icon, ui::Icon::Error);
 }
 

@@ -1,8 +1,8 @@
 // The programme list inside TForm1: the date list and the kind filter rebuild it, a vanished date falls back to the
 // newest, SavedRecNo brings the cursor back; and end to end against orlamo-service on loopback: "Обновить" fills
 // the list, a second synchronisation keeps the 7th row current, the context menu re-reads a programme, the export
-// of three marked programmes shows one dialog, and the re-read and the export show their progress. A screenshot of
-// the window after the synchronisation is saved.
+// of three marked programmes shows one dialog, two of one file name keep apart, and the re-read and the export show
+// their progress. A screenshot of the window after the synchronisation is saved.
 #include "app/main_window.h"
 #include "gui_fixture.h"
 #include "list/core/export_marked.h"
@@ -316,5 +316,33 @@ TEST_F(ListWindowTest, AutomaticCheckTellsTheDesktopWhenMinimised) {
 
     form->FindNewTvTimer1Timer(); // nothing new
     EXPECT_EQ(ui::Notifications::Shown().size(), 1u);
+    form->close();
+}
+
+// Two marked programmes of one file name (the server sent the programme again): the newer one gets the name whatever
+// its row, the older one the numbered name beside it, and the status log says so; both rows turn "Выгружен в файл.".
+TEST_F(ListWindowTest, TheNewerOfTwoProgrammesOfOneNameKeepsItInTheWindowsExport) {
+    Settings::CreateKey();
+    auto form = MakeForm();
+    form->show();
+    store::ScriptRunner(form->IBDatabase1(), form->IBTransaction1())
+        .Run("INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, TYPES, TEXT, STATUS) VALUES "
+             "(2001, '05.01.2024', 'One', 'A', 'Notes', 'TXT', 'older', 'x');\n"
+             "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, TYPES, TEXT, STATUS) VALUES "
+             "(2002, '05.01.2024', 'One', 'A', 'Notes', 'TXT', 'newer', 'x');\n");
+    form->RadioGroup1Click();
+    ASSERT_EQ(ShownKeys(*form), (std::vector<std::int64_t>{2002, 2001}));
+    form->DBGrid1->selectAll();
+    TempDir out;
+    ui::FileDialogs::SetNextFileName(QString::fromStdString((out.path() / "One_A Notes.txt").string()));
+    form->N5->trigger();
+    EXPECT_TRUE(ShownTexts().empty());
+    EXPECT_EQ(ReadFile(out.path() / "One_A Notes.txt"), "newer\r\n");
+    EXPECT_EQ(ReadFile(out.path() / "One_A Notes (2).txt"), "older\r\n");
+    EXPECT_EQ(StatusLines(*form).back(), "Программа записана в файл «" +
+                                             QString::fromStdString((out.path() / "One_A Notes (2).txt").string()) +
+                                             "»: под её именем выгружена более новая программа.");
+    for (int row : {0, 1})
+        EXPECT_EQ(form->IBDataSet1->index(row, list::kColStatus).data().toString(), "Выгружен в файл.") << row;
     form->close();
 }

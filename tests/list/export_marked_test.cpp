@@ -1,7 +1,8 @@
 // Export of marked programmes against a real store: file names, the composed content with the time-zone header,
 // the one save dialog, golden documents in each format, attachments byte for byte, names that try to leave the
-// export folder, the overwrite question, the status update, an export stopped by a file that cannot be written and
-// a symbolic link in a file's place, never written through.
+// export folder, the overwrite question, the status update, an export stopped by a file that cannot be written (a
+// full folder among them, leaving the name as it was) and a symbolic link in a file's place, never written through,
+// and programmes of the same file name, where the newest keeps the name.
 #include "list/core/export_marked.h"
 
 #include "platform/cp1251.h"
@@ -11,6 +12,7 @@
 
 #include "../store/store_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -19,6 +21,7 @@ using namespace orlamo;
 using namespace orlamo::list;
 namespace fs = std::filesystem;
 using orlamo::testing::ReadFile;
+using orlamo::testing::SmallFileSystem;
 using orlamo::testing::WriteFile;
 
 namespace {
@@ -63,6 +66,13 @@ public:
         answers.pop_front();
         return a;
     }
+    void Written(std::int64_t dateKey, const fs::path& file, bool isNumbered) override {
+        if (isNumbered) numbered.push_back(dateKey);
+        if (stopAtWritten && *stopAtWritten == dateKey) {
+            EXPECT_TRUE(fs::exists(file)); // in place before its status is set
+            throw std::runtime_error("the path cannot be reported");
+        }
+    }
     void Exported(std::int64_t dateKey, const fs::path& file) override {
         exported.push_back(dateKey);
         files.push_back(file);
@@ -75,6 +85,8 @@ public:
     std::vector<std::string> questions;
     std::vector<std::int64_t> exported;
     std::vector<fs::path> files;
+    std::vector<std::int64_t> numbered;        // told as written under a numbered name
+    std::optional<std::int64_t> stopAtWritten; // Written raises for this key
 };
 
 struct Programme {
@@ -367,6 +379,125 @@ TEST_F(ExportMarkedTest, UnwritableFileStopsTheExportAndKeepsEarlierStatuses) {
     EXPECT_EQ(Status(802), VIEWED);
     EXPECT_EQ(Status(801), VIEWED);
     EXPECT_FALSE(fs::exists(out / "C_R.txt"));
+}
+
+// A folder that fills (a small file system of its own): the programme whose file does not fit ends the export with
+// the file and the reason named; the older file under its name stays whole and no temporary file is left; only the
+// programmes whose files are in place are marked.
+TEST_F(ExportMarkedTest, AFullFolderLeavesTheNameAsItWasAndMarksOnlyWhatIsInPlace) {
+    SmallFileSystem out(64 * 1024);
+    if (!out.Mounted()) GTEST_SKIP() << out.Why();
+    Add({1003, "A", "R", "", "TXT", std::string("a"), std::nullopt, 0, std::string(VIEWED)});
+    Add({1002, "B", "R", "", "TXT", std::string(100 * 1024, 'b'), std::nullopt, 0, std::string(VIEWED)});
+    Add({1001, "C", "R", "", "TXT", std::string("c"), std::nullopt, 0, std::string(VIEWED)});
+    WriteFile(out / "B_R.txt", "B as exported before");
+    RecordingHost host; // the overwrite question is answered Yes
+    try {
+        ExportMarked(*tx, {1003, 1002, 1001}, {0, false, out.path()}, host);
+        ADD_FAILURE() << "exported into a full folder";
+    } catch (const platform::OutputFileError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("Не удалось записать файл "_w1251) + (out / "B_R.txt").string() +
+                                             ": No space left on device");
+    }
+    EXPECT_EQ(host.exported, std::vector<std::int64_t>{1003});
+    EXPECT_EQ(orlamo::testing::FileFingerprint(out / "B_R.txt"), orlamo::testing::Fingerprint("B as exported before"));
+    EXPECT_EQ(Names(out.path()), (std::vector<std::string>{"A_R.txt", "B_R.txt"}));
+    tx->Rollback(); // what was committed
+    tx->Start();
+    EXPECT_EQ(Status(1003), EXPORTED);
+    EXPECT_EQ(Status(1002), VIEWED);
+    EXPECT_EQ(Status(1001), VIEWED);
+}
+
+// A file in place whose report fails (orlamo-cli's path line on a full stdout) leaves its programme unmarked.
+TEST_F(ExportMarkedTest, AProgrammeIsMarkedOnlyAfterItsFileIsReported) {
+    Add({1102, "A", "R", "", "TXT", std::string("a"), std::nullopt, 0, std::string(VIEWED)});
+    Add({1101, "B", "R", "", "TXT", std::string("b"), std::nullopt, 0, std::string(VIEWED)});
+    const fs::path out = Folder("out");
+    RecordingHost host;
+    host.stopAtWritten = 1101;
+    EXPECT_THROW(ExportMarked(*tx, {1102, 1101}, {0, false, out}, host), std::runtime_error);
+    tx->Rollback();
+    tx->Start();
+    EXPECT_EQ(Status(1102), EXPORTED);
+    EXPECT_EQ(Status(1101), VIEWED);
+}
+
+// Programmes of one export with the same file name: whatever the order they come in, the newest (highest key) gets
+// the name and the older ones, newest first, the free numbered names beside it; none overwrites another and all
+// are marked. A file this export wrote is not asked about; one left by an earlier export is.
+TEST_F(ExportMarkedTest, TheNewestOfTheSameNameKeepsItAndTheOlderAreNumbered) {
+    // Two "Первый канал_A Анонсы" of one date, a third older one, an attached "report.doc" twice, a programme whose
+    // own name is the first numbered one, and two names that differ only in letter case.
+    Add({1207, FIRST, "A", NOTICE, "TXT", std::string("newest"), std::nullopt, 0, std::string(NEW_LOAD)});
+    Add({1205, FIRST, "A", NOTICE, "TXT", std::string("older"), std::nullopt, 0, std::string(NEW_LOAD)});
+    Add({1201, FIRST, "A", NOTICE, "TXT", std::string("oldest"), std::nullopt, 0, std::string(NEW_LOAD)});
+    Add({1206, "Ch", "R", "", "FIL", std::string("new doc"), std::string("report.doc"), 0, std::string(NEW_LOAD)});
+    Add({1202, "Ch", "R", "", "FIL", std::string("old doc"), std::string("report.doc"), 0, std::string(NEW_LOAD)});
+    Add({1204, FIRST, "A", NOTICE " (2)", "TXT", std::string("own name"), std::nullopt, 0, std::string(NEW_LOAD)});
+    Add({1208, "NTV", "R", "", "TXT", std::string("upper"), std::nullopt, 0, std::string(NEW_LOAD)});
+    Add({1203, "ntv", "R", "", "TXT", std::string("lower"), std::nullopt, 0, std::string(NEW_LOAD)});
+    const std::string first = cp1251::ToUtf8(FIRST "_A " NOTICE);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"NTV_R.txt", "upper\r\n"},         {"ntv_R (2).txt", "lower\r\n"},       {"report (2).doc", "old doc"},
+        {"report.doc", "new doc"},          {first + " (2).txt", "own name\r\n"}, {first + " (3).txt", "older\r\n"},
+        {first + " (4).txt", "oldest\r\n"}, {first + ".txt", "newest\r\n"},
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> order;
+    } cases[] = {
+        {"newest first, as the list shows them", {1208, 1207, 1206, 1205, 1204, 1203, 1202, 1201}},
+        {"oldest first", {1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208}},
+        {"mixed", {1205, 1203, 1207, 1202, 1201, 1208, 1204, 1206}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store::Exec(*tx, "update PROGRAM set STATUS = ?", {NEW_LOAD});
+        const fs::path out = Folder(c.what);
+        RecordingHost host;
+        const ExportResult r = ExportMarked(*tx, c.order, {0, false, out}, host);
+        EXPECT_TRUE(host.questions.empty());
+        EXPECT_EQ(r.exported, c.order);
+        std::vector<std::string> names;
+        for (const auto& [name, content] : expected) {
+            names.push_back(name);
+            EXPECT_EQ(ReadFile(out / name), content) << name;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(Names(out), names);
+        std::vector<std::int64_t> numbered = host.numbered;
+        std::sort(numbered.begin(), numbered.end());
+        EXPECT_EQ(numbered, (std::vector<std::int64_t>{1201, 1202, 1203, 1205}));
+        for (const std::int64_t key : c.order)
+            EXPECT_EQ(Status(key), EXPORTED) << key;
+    }
+
+    // Again into the same folder: the same names, each existing file asked about (Yes for all) and replaced.
+    const fs::path again = dir / cases[0].what;
+    RecordingHost host;
+    ExportMarked(*tx, cases[0].order, {0, false, again}, host);
+    EXPECT_EQ(host.questions.size(), expected.size());
+    EXPECT_EQ(Names(again).size(), expected.size());
+    EXPECT_EQ(ReadFile(again / (first + ".txt")), "newest\r\n");
+
+    // The first dialog confirmed under the name of a later programme: that one goes beside it, not over it.
+    const fs::path chosen = Folder("chosen");
+    RecordingHost chooser;
+    chooser.dialog = [&](const RecordingHost::Dialog&) { return chosen / "report.doc"; };
+    const ExportResult r = ExportMarked(*tx, {1208, 1206}, {0, false, chosen}, chooser);
+    EXPECT_TRUE(chooser.questions.empty());
+    EXPECT_EQ(r.files, (std::vector<fs::path>{chosen / "report.doc", chosen / "report (2).doc"}));
+    EXPECT_EQ(ReadFile(chosen / "report.doc"), "upper\r\n");
+    EXPECT_EQ(ReadFile(chosen / "report (2).doc"), "new doc");
+    EXPECT_EQ(chooser.numbered, std::vector<std::int64_t>{1206});
+}
+
+TEST(NumberedFileName, GoesBeforeTheExtension) {
+    EXPECT_EQ(NumberedFileName(FIRST "_A " NOTICE ".txt", 2), FIRST "_A " NOTICE " (2).txt");
+    EXPECT_EQ(NumberedFileName("archive.tar.gz", 3), "archive.tar (3).gz");
+    EXPECT_EQ(NumberedFileName("README", 2), "README (2)");
+    EXPECT_EQ(NumberedFileName(".profile", 2), ".profile (2)");
 }
 
 TEST_F(ExportMarkedTest, SymbolicLinkInAFilesPlaceIsRefusedAndNothingOutsideChanges) {

@@ -1,6 +1,7 @@
 // The new-version download reached from a synchronisation: sections into "new.exe", the authenticity check before
 // anything starts, the detached start in the program's folder and the end of the program; refused files deleted,
-// the store open again.
+// a download that does not fit leaving nothing, no cut file under the update file's name meanwhile, the store open
+// again.
 #include "net/update_download.h"
 #include "platform/code_signature.h"
 #include "platform/w1251_literal.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 using orlamo::testing::CannedAnswer;
 using orlamo::testing::FileFingerprint;
@@ -61,6 +63,11 @@ protected:
 
 TEST_F(Update, ASignedVersionIsStartedInTheProgramFolderAndTheProgramEnds) {
     WriteFile(exeDir / "new.exe", "left over from an earlier attempt");
+    // The temporary file of a download whose program was killed goes too; one of a running program stays.
+    const std::string mine = ".new.exe.tmp." + std::to_string(getpid()) + ".7";
+    WriteFile(exeDir / ".new.exe.tmp.2147483646.0", "cut");
+    WriteFile(exeDir / mine, "in hand");
+    WriteFile(exeDir / ".other.exe.tmp.2147483646.0", "not ours");
     const SyncResult r = SyncWithNewVersion(signedFile, "200");
     EXPECT_EQ(r.end, SyncEnd::NewVersion);
     ASSERT_TRUE(r.update.has_value());
@@ -77,6 +84,9 @@ TEST_F(Update, ASignedVersionIsStartedInTheProgramFolderAndTheProgramEnds) {
     EXPECT_EQ(recorder.lines.at(1), "1) Загружена секция размером: 200"_w1251);
     EXPECT_EQ(recorder.lines.size(), static_cast<std::size_t>(1 + sections));
     EXPECT_FALSE(db.Attached()); // closed for good: the program is ending
+    EXPECT_FALSE(fs::exists(exeDir / ".new.exe.tmp.2147483646.0"));
+    EXPECT_TRUE(fs::exists(exeDir / mine));
+    EXPECT_TRUE(fs::exists(exeDir / ".other.exe.tmp.2147483646.0"));
 }
 
 TEST_F(Update, AnAlteredOrIncompleteVersionIsRefusedDeletedAndTheStoreReopened) {
@@ -162,8 +172,12 @@ TEST_F(Update, SectionsAskForTheBytesWrittenSoFar) {
     // closed and Http busy with the download.
     std::vector<RereadEnd> rereads;
     std::vector<SyncEnd> syncs;
+    bool cutFileShown = false;
     recorder.onPump = [&] {
         if (recorder.lines.size() < 2) return; // the synchronisation's own pump before its login
+        // Between sections the download lies under a temporary name: a program killed now leaves no cut "new.exe"
+        // that the next start would try to install.
+        cutFileShown = cutFileShown || fs::exists(exeDir / "new.exe");
         rereads.push_back(sync->Reread("101", "TXT").end);
         syncs.push_back(sync->UpdateData().end);
     };
@@ -182,6 +196,31 @@ TEST_F(Update, SectionsAskForTheBytesWrittenSoFar) {
     }
     EXPECT_EQ(dkeys, (std::vector<std::string>{"0", "300", "600", "607"}));
     EXPECT_EQ(r.update->outcome, UpdateOutcome::Refused); // a cut signed file fails the check
+    EXPECT_FALSE(cutFileShown);
+    EXPECT_TRUE(fs::is_empty(exeDir));
+}
+
+// A program folder that fills during the download: nothing under "new.exe", no temporary file, the message of a file
+// that cannot be saved and a status line naming the file and the reason; the program goes on with its store.
+TEST_F(Update, AFullFolderLeavesNoUpdateFile) {
+    orlamo::testing::SmallFileSystem folder(64 * 1024);
+    if (!folder.Mounted()) GTEST_SKIP() << folder.Why();
+    WriteFile(signedFile, kProgram + std::string(200 * 1024, '#'));
+    ASSERT_TRUE(
+        platform::SignFile(signedFile, orlamo::testing::TestPrivateKey().string(), orlamo::testing::NewerVersion()));
+    exeDir = folder.path();
+    const SyncResult r = SyncWithNewVersion(signedFile, "16384");
+    ASSERT_TRUE(r.update.has_value());
+    EXPECT_EQ(r.update->outcome, UpdateOutcome::NotWritten);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+    ASSERT_FALSE(recorder.told.empty());
+    EXPECT_EQ(recorder.told.back().text, kUpdateNotCreatableMessage);
+    EXPECT_EQ(recorder.Count("end"), 0);
+    ASSERT_FALSE(recorder.lines.empty());
+    EXPECT_EQ(recorder.lines.back(), std::string("Не удалось записать файл "_w1251) + (folder / "new.exe").string() +
+                                         ": No space left on device");
+    EXPECT_TRUE(db.Attached());
+    EXPECT_TRUE(tx->Active());
 }
 
 TEST_F(Update, AnUpdateFileThatCannotBeMadeLeavesTheProgramRunning) {
@@ -194,6 +233,9 @@ TEST_F(Update, AnUpdateFileThatCannotBeMadeLeavesTheProgramRunning) {
     EXPECT_EQ(r.update->outcome, UpdateOutcome::NotCreatable);
     ASSERT_FALSE(recorder.told.empty());
     EXPECT_EQ(recorder.told.back().text, kUpdateNotCreatableMessage);
+    ASSERT_FALSE(recorder.lines.empty());
+    EXPECT_NE(recorder.lines.back().find("new.exe: No such file or directory"), std::string::npos)
+        << recorder.lines.back();
     EXPECT_TRUE(db.Attached());
     EXPECT_TRUE(tx->Active());
 }

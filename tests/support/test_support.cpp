@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <openssl/evp.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,19 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+SmallFileSystem::SmallFileSystem(std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
+        mounted_ = true;
+    } else {
+        why_ = std::string("cannot mount a small tmpfs here: ") + std::strerror(errno);
+    }
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
 }
 
 ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {
@@ -206,6 +221,14 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
     if (!exited) waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+RunResult RunProgramWritingTo(const fs::path& output, const fs::path& program, const std::vector<std::string>& args,
+                              const std::string& input) {
+    std::vector<std::string> shellArgs = {"-c", "f=$1; shift; exec \"$@\" > \"$f\"", "sh", output.string(),
+                                          program.string()};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    return RunProgram("/bin/sh", shellArgs, input);
 }
 
 } // namespace orlamo::testing

@@ -1,6 +1,7 @@
 // Shared test fixtures: a private temporary folder per test, and paths of the built programs.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,27 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A folder that fills: a file system of its own (a tmpfs of `bytes`) mounted on a fresh folder for the life of the
+// object, unmounted before the folder goes. Mounting needs the right to mount (root, as the tests run here); where it
+// is missing Mounted() is false and Why() says why, and a test skips.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(std::size_t bytes = 64 * 1024);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string why_;
 };
 
 // Sets an environment variable for the life of the object, restoring the former value (or its absence) afterwards.
@@ -88,5 +110,9 @@ struct RunResult {
 // Runs a program with the given arguments, feeding `input` on stdin, and collects both output streams.
 RunResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                      const std::string& input = {});
+// RunProgram with the program's standard output sent to `output` (a file, or "/dev/full", which takes no byte);
+// `out` of the result stays empty.
+RunResult RunProgramWritingTo(const std::filesystem::path& output, const std::filesystem::path& program,
+                              const std::vector<std::string>& args, const std::string& input = {});
 
 } // namespace orlamo::testing

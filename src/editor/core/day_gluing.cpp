@@ -265,7 +265,8 @@ struct HeldItem {
 } // namespace
 
 void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
-                      const std::function<void(const text::TableRow&)>& onRow, const GlueProgress& progress) {
+                      const std::function<void(const text::TableRow&)>& onRow, const GlueProgress& progress,
+                      GlueMarks marks) {
     DayCount days(tx, request, progress);
     // The items of the checked programmes. The join is written as an outer join with the key list in its
     // condition, then the unmatched rows are left out, which is the inner join: so the engine walks the date's
@@ -348,7 +349,8 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
         }
     }
     const bool marked = walk.Finish();
-    if (marked) tx.CommitRetaining(); // the "shown in a gluing" marks are made durable with the gluing
+    // The "shown in a gluing" marks are made durable with the gluing.
+    if (marked && marks == GlueMarks::CommittedWithTheRows) tx.CommitRetaining();
     days.Finished();
 }
 

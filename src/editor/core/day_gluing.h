@@ -65,11 +65,17 @@ using GlueProgress = std::function<void(int done, int total)>;
 // "Просм. в склейке" unless it was exported to a file.
 // `progress`, when given, counts the broadcast days (see GlueProgress).
 text::EditorTable GlueDays(store::Transaction& tx, const GlueRequest& request, const GlueProgress& progress = {});
+// When the "Просм. в склейке" marks of a gluing become durable: with its last row (the window shows the table at
+// once), or when the caller commits them once the rows have gone out whole (orlamo-cli: a gluing that never reached
+// its reader marks nothing).
+enum class GlueMarks { CommittedWithTheRows, LeftToTheCaller };
+
 // The same table without holding it: rows 1..last (spacers and the trailing empty row included) are handed to
-// `onRow` one by one, in order; the marks are made durable after the last row. For the whole week the rows go out
-// as the query's rows arrive; for one chosen day, once the day's items are read (each held as its texts and a few
-// numbers, never as a table row).
+// `onRow` one by one, in order; the marks are made durable after the last row, or left in `tx` (`marks`). For the whole
+// week the rows go out as the query's rows arrive; for one chosen day, once the day's items are read (each held as its
+// texts and a few numbers, never as a table row).
 void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
-                      const std::function<void(const text::TableRow&)>& onRow, const GlueProgress& progress = {});
+                      const std::function<void(const text::TableRow&)>& onRow, const GlueProgress& progress = {},
+                      GlueMarks marks = GlueMarks::CommittedWithTheRows);
 
 } // namespace orlamo::editor

@@ -11,6 +11,12 @@
 #include "text/documents.h"
 #include "text/time_normalizer.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+
 namespace orlamo::list {
 
 using namespace cp1251::literals;
@@ -32,7 +38,17 @@ public:
         : programme_(tx, "select FILENAME, CHENELID, VARIANT, SUBVARIANT, SHIFTTIME, " + store::InlineBlob("TEXT") +
                              " from PROGRAM where DATEKEY = ?"),
           items_(tx, "select " + store::InlineBlob("EFIRTIME") + ", " + store::InlineBlob("TEXT") +
-                         " from P where DATEKEY = ? order by ID + 0") {}
+                         " from P where DATEKEY = ? order by ID + 0"),
+          names_(tx, "select FILENAME, CHENELID, VARIANT, SUBVARIANT from PROGRAM where DATEKEY = ?") {}
+
+    // The file name ExportFileName builds for `dateKey`; StoreError when the key is unknown.
+    std::string FileName(std::int64_t dateKey, int fileFormat) {
+        auto rows = names_.Query({dateKey});
+        if (rows.empty()) throw store::StoreError("no programme with the key " + std::to_string(dateKey));
+        const store::Row& r = rows.front();
+        return ExportFileName(r[0].BytesOrEmpty(), r[1].BytesOrEmpty(), r[2].BytesOrEmpty(), r[3].BytesOrEmpty(),
+                              fileFormat);
+    }
 
     // The programme's row (columns as kFileName... below); StoreError when the key is unknown.
     store::Row Programme(std::int64_t dateKey) {
@@ -69,6 +85,58 @@ public:
 private:
     store::Statement programme_;
     store::Statement items_;
+    store::Statement names_;
+};
+
+// A name as two names are the same on the file systems exports go to (Windows shares, FAT sticks): regardless of
+// letter case.
+std::string NameKey(std::string_view name) {
+    return cp1251::Lower(name);
+}
+
+// The names of one export: programmes whose names are the same get distinct ones, the newest (highest key) its own
+// name and each older one, newest first, the first free of "NAME (2).EXT", "NAME (3).EXT", ... (see ExportMarked).
+// `built` gets the names as ExportFileName builds them.
+std::vector<std::string> PlannedNames(ProgrammeReader& reader, const std::vector<std::int64_t>& keys, int fileFormat,
+                                      std::vector<std::string>& built) {
+    std::map<std::string, std::vector<std::size_t>> sameName; // name key -> positions in `keys`
+    std::set<std::string> taken;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        built.push_back(reader.FileName(keys[i], fileFormat));
+        sameName[NameKey(built.back())].push_back(i);
+        taken.insert(NameKey(built.back()));
+    }
+    std::vector<std::string> names = built;
+    for (auto& [key, positions] : sameName) {
+        if (positions.size() < 2) continue;
+        std::sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) { return keys[a] > keys[b]; });
+        int number = 2;
+        for (std::size_t k = 1; k < positions.size(); ++k) {
+            std::string& name = names[positions[k]];
+            std::string numbered;
+            do {
+                numbered = NumberedFileName(name, number++);
+            } while (!taken.insert(NameKey(numbered)).second);
+            name = std::move(numbered);
+        }
+    }
+    return names;
+}
+
+// The files one export has written, by identity (device and inode), which no spelling of a name can hide.
+class WrittenFiles {
+public:
+    void Add(const fs::path& file) {
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0) files_.insert({st.st_dev, st.st_ino});
+    }
+    bool Holds(const fs::path& file) const {
+        struct stat st {};
+        return stat(file.c_str(), &st) == 0 && files_.count({st.st_dev, st.st_ino}) > 0;
+    }
+
+private:
+    std::set<std::pair<dev_t, ino_t>> files_;
 };
 
 // The file system's name of a Windows-1251 file name (names on disk are UTF-8).
@@ -95,6 +163,13 @@ std::string ExportFileName(std::string_view fileName, std::string_view chenelId,
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+std::string NumberedFileName(std::string_view name, int number) {
+    const std::string suffix = " (" + std::to_string(number) + ")";
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return std::string(name) + suffix;
+    return std::string(name.substr(0, dot)) + suffix + std::string(name.substr(dot));
+}
+
 std::string ExportContent(store::Transaction& tx, std::int64_t dateKey, bool shiftTime) {
     ProgrammeReader reader(tx);
     return reader.Content(dateKey, reader.Programme(dateKey), shiftTime);
@@ -108,17 +183,19 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
     const text::DocumentFormat format = text::FormatOfSetting(options.fileFormat);
     ProgrammeReader reader(tx);
     store::StatusWriter exportedStatus(tx, store::ProgrammeStatus::Exported);
+    std::vector<std::string> built;
+    const std::vector<std::string> names = PlannedNames(reader, markedKeys, options.fileFormat, built);
+    WrittenFiles written;
 
     int number = 0;
     for (const std::int64_t key : markedKeys) {
         host.Progress(number, result.marked);
+        const std::string& plannedName = names[static_cast<std::size_t>(number)];
         ++number;
         using R = ProgrammeReader;
         const store::Row row = reader.Programme(key);
         const std::string& fileName = row[R::kFileName].BytesOrEmpty();
-        const fs::path name =
-            PathOfName(ExportFileName(fileName, row[R::kChenelId].BytesOrEmpty(), row[R::kVariant].BytesOrEmpty(),
-                                      row[R::kSubVariant].BytesOrEmpty(), options.fileFormat));
+        const fs::path name = PathOfName(plannedName);
 
         fs::path target = result.folder / name;
         if (number == 1) {
@@ -130,6 +207,17 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
             target = Absolute(result.folder, *chosen);
             result.folder = target.parent_path();
         }
+        // A file this export has written (under a name chosen in a dialog, or one the same but for letter case) is
+        // never written over: the programme takes the next numbered name beside it that this export has not written.
+        bool numbered = plannedName != built[static_cast<std::size_t>(number - 1)];
+        const auto besideWritten = [&] {
+            if (!written.Holds(target)) return;
+            const fs::path folder = target.parent_path(), taken = target.filename();
+            for (int n = 2; written.Holds(target); ++n)
+                target = folder / NumberedFileName(taken.string(), n); // '.' is the same byte in UTF-8
+            numbered = true;
+        };
+        besideWritten();
         std::error_code ec;
         const fs::file_status st = fs::status(target, ec);
         if (fs::exists(st) && !fs::is_directory(st) && !host.AskYesNo(kFileExists, kOverwriteCaption)) {
@@ -141,6 +229,7 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
             }
             target = Absolute(result.folder, *chosen);
             result.folder = target.parent_path();
+            besideWritten();
         }
 
         if (fileName.size() >= 2) {
@@ -149,8 +238,11 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
             platform::WriteOutputFile(
                 target, text::WriteDocument(format, text::SplitLines(reader.Content(key, row, options.shiftTime))));
         }
+        written.Add(target);
+        host.Written(key, target, numbered);
+        // The file is in place, whole, under its name: its status must not be lost with a crash.
         exportedStatus.Write(key);
-        tx.CommitRetaining(); // the file is written: its status must not be lost with a crash
+        tx.CommitRetaining();
         result.exported.push_back(key);
         result.files.push_back(target);
         host.Exported(key, target);
