@@ -121,6 +121,8 @@ private:
 } // namespace
 
 template <class F> void TForm1::Guarded(F&& handler) {
+    // Every handler sees the list as the user left it: a "Пояс" value still being typed is stored first.
+    list::CommitOpenEditor(DBGrid1);
     ui::Messages::RunGuarded(handler, this);
 }
 
@@ -725,7 +727,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->text().isEmpty()) StatusBox->showPopup();
     }
-    // Enter in an open "Пояс" editor is the editor's (it commits there); only Enter on the list itself opens.
+    // Enter on the list opens the current programme; Enter in an open "Пояс" editor too, once the value typed
+    // there is stored (Guarded stores it before the handler runs).
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
