@@ -694,6 +694,19 @@ void TForm1::N4Click() {
 }
 
 void TForm1::Reset1Click() {
+    // Nothing goes without the user's word: the question says how much, and that imported days are gone for good.
+    const store::ResetCounts counts = store::CountResetProgrammes(*tx_);
+    if (counts.programmes > 0) {
+        QString text =
+            QStringLiteral("Удалить все программы из базы?\n\nБудет удалено программ: %1.").arg(counts.programmes);
+        if (counts.imported > 0)
+            text += QStringLiteral("\nИз них импортировано из файлов XMLTV: %1. Их нельзя загрузить с сервера снова.")
+                        .arg(counts.imported);
+        text += QStringLiteral("\n\nПравила сокращений и автозамены останутся.");
+        if (ui::Messages::ShowQ(text, QStringLiteral("Удалить все программы"), ui::Buttons::YesNo, ui::Icon::Warning,
+                                this, ui::Answer::No) != ui::Answer::Yes)
+            return;
+    }
     store::ResetStore(*tx_);
     RadioGroup1Click();
 }
