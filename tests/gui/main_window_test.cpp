@@ -1,6 +1,6 @@
 // TForm1: its controls, the settings it reads and writes back, the format menu, the two timers, the status log,
-// the registration menu item, and a re-read that meets a synchronisation and a list rebuild while its server
-// message is open. Every test has its own settings folder and program folder.
+// the registration menu item, the question before the reset, and a re-read that meets a synchronisation and a list
+// rebuild while its server message is open. Every test has its own settings folder and program folder.
 #include "app/account_dialog.h"
 #include "app/main_window.h"
 #include "gui_fixture.h"
@@ -449,21 +449,22 @@ TEST_F(MainWindowTest, ResetAsksFirstNamingWhatGoesAndNoKeepsEverything) {
                                                 "Правила сокращений и автозамены останутся.");
     struct Case {
         const char* name;
-        bool imported;                    // two imported days besides the service's three
+        bool filled;                      // the service's three programmes
+        bool imported;                    // and two imported days
         std::optional<ui::Answer> answer; // none: the question's default
         bool deleted;
         QString question;
     } cases[] = {
-        {"No keeps everything", true, ui::Answer::No, false, kTwoImported},
-        {"the default is No", true, std::nullopt, false, kTwoImported},
-        {"Yes deletes the imported days too", true, ui::Answer::Yes, true, kTwoImported},
-        {"no imported days, none named", false, ui::Answer::Yes, true, kNoImported},
-        {"an empty store is not asked about", false, std::nullopt, true, {}},
+        {"No keeps everything", true, true, ui::Answer::No, false, kTwoImported},
+        {"the default is No", true, true, std::nullopt, false, kTwoImported},
+        {"Yes deletes the imported days too", true, true, ui::Answer::Yes, true, kTwoImported},
+        {"no imported days, none named", true, false, ui::Answer::Yes, true, kNoImported},
+        {"an empty store is not asked about", false, false, std::nullopt, true, {}},
     };
     for (const Case& c : cases) {
         store::Exec(tx, "delete from PROGRAM");
         store::Exec(tx, "delete from SOKR");
-        if (std::string(c.name) != "an empty store is not asked about") {
+        if (c.filled) {
             // The service's programmes; a low key or the XMLTV mark alone is not an imported programme.
             store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT) values "
                             "(1450000000, '21.12.2015', 'A', 'R', 'XMLTV')");
