@@ -57,8 +57,9 @@ import_into() {
     exec "$cli" xmltv import "$work/import.xml" --db "$1/ORB.gdb"
 }
 # The output's reader: it starts reading after a pause, so that the program meets a full pipe; the file $1 holds
-# what it read, and $1.done appears once the program's end of the pipe is closed.
-slow_reader() { sleep 0.1; cat >"$1"; touch "$1.done"; }
+# what it read. $1.started appears as it starts (the pipe is made then), $1.done once the pipe's writing end is
+# closed (by the program's end, or the end of the shell that would have become the program).
+slow_reader() { touch "$1.started"; sleep 0.1; cat >"$1"; touch "$1.done"; }
 glue_from() { # $2: the file the output ends in
     exec "$cli" glue --db "$1/ORB.gdb" --date "$date" --all > >(slow_reader "$2")
 }
@@ -91,7 +92,7 @@ sleep_ms() { sleep "$(awk -v d="$1" 'BEGIN { printf "%.3f", d / 1000 }')"; }
 # Waits up to 10 s for the file $1.
 await() { for _ in $(seq 200); do [ -e "$1" ] && return 0; sleep 0.05; done; return 1; }
 
-# The references: a clean synchronisation, and on a copy of its store a clean export, import and gluing.
+# The references: a clean synchronisation, and on copies of its store a clean export, import, gluing and XMLTV export.
 start=$(now_ms)
 (sync_into "$work/ref") >/dev/null 2>"$work/ref.err" || { cat "$work/ref.err" >&2; exit 2; }
 ms_sync=$(( $(now_ms) - start ))
@@ -269,6 +270,10 @@ for round in $(seq "$runs"); do
         xmltv_export) xmltv_export_from "$work/job" "$work/job/xmltv.out" 2>"$work/job.err" & ;;
         esac
         pid=$!
+        case $job in # the clock starts once the output's reader is there, so that it always sees its pipe end
+        glue) await "$work/job/glue.out.started" ;;
+        xmltv_export) await "$work/job/xmltv.out.started" ;;
+        esac
         sleep_ms "$delay"
         kill -9 "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
