@@ -702,6 +702,8 @@ void TForm1::Reset1Click() {
         if (counts.imported > 0)
             text += QStringLiteral("\nИз них импортировано из файлов XMLTV: %1. Их нельзя загрузить с сервера снова.")
                         .arg(counts.imported);
+        if (store::IsRemoteLocation(installation_.databaseLocation))
+            text += QStringLiteral("\nБаза общая: программы будут удалены у всех рабочих мест, работающих с ней.");
         text += QStringLiteral("\n\nПравила сокращений и автозамены останутся.");
         if (ui::Messages::ShowQ(text, QStringLiteral("Удалить все программы"), ui::Buttons::YesNo, ui::Icon::Warning,
                                 this, ui::Answer::No) != ui::Answer::Yes)
