@@ -127,6 +127,8 @@ private:
 } // namespace
 
 template <class F> void TForm1::Guarded(F&& handler) {
+    // Every handler sees the list as the user left it: a "Пояс" value still being typed is stored first.
+    list::CommitOpenEditor(DBGrid1);
     ui::Messages::RunGuarded(handler, this);
 }
 
@@ -698,6 +700,21 @@ void TForm1::N4Click() {
 }
 
 void TForm1::Reset1Click() {
+    // Nothing goes without the user's word: the question says how much, and that imported days are gone for good.
+    const store::ResetCounts counts = store::CountResetProgrammes(*tx_);
+    if (counts.programmes > 0) {
+        QString text =
+            QStringLiteral("Удалить все программы из базы?\n\nБудет удалено программ: %1.").arg(counts.programmes);
+        if (counts.imported > 0)
+            text += QStringLiteral("\nИз них импортировано из файлов XMLTV: %1. Их нельзя загрузить с сервера снова.")
+                        .arg(counts.imported);
+        if (store::IsRemoteLocation(installation_.databaseLocation))
+            text += QStringLiteral("\nБаза общая: программы будут удалены у всех рабочих мест, работающих с ней.");
+        text += QStringLiteral("\n\nПравила сокращений и автозамены останутся.");
+        if (ui::Messages::ShowQ(text, QStringLiteral("Удалить все программы"), ui::Buttons::YesNo, ui::Icon::Warning,
+                                this, ui::Answer::No) != ui::Answer::Yes)
+            return;
+    }
     store::ResetStore(*tx_);
     RadioGroup1Click();
 }
@@ -731,7 +748,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->text().isEmpty()) StatusBox->showPopup();
     }
-    // Enter in an open "Пояс" editor is the editor's (it commits there); only Enter on the list itself opens.
+    // Enter on the list opens the current programme; Enter in an open "Пояс" editor too, once the value typed
+    // there is stored (Guarded stores it before the handler runs).
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {

@@ -138,6 +138,7 @@ public:
     void FindNewTvTimer1Timer();
     void Timer1Timer();
     void N4Click();
+    // Deletes every programme once the user has answered Yes to a question naming how many go (default No).
     void Reset1Click();
 
     // State the other windows read (texts are Windows-1251).

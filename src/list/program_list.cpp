@@ -284,6 +284,17 @@ void GoToRecNo(QTableView* grid, int savedRecNo) {
     grid->scrollTo(model->index(row, column));
 }
 
+void CommitOpenEditor(QTableView* grid) {
+    const QModelIndex index = grid->currentIndex();
+    QWidget* editor = grid->indexWidget(index); // the open editor of the current cell (the grid keeps no others)
+    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(index);
+    if (!editor || !delegate) return;
+    // The delegate's own signals, so the grid writes the value and releases the editor as on Enter; the call Enter
+    // queued finds the editor released and does nothing.
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 std::vector<int> MarkedRows(const QTableView* grid) {
     std::vector<int> rows;
     const QItemSelectionModel* selection = grid->selectionModel();

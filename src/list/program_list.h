@@ -87,6 +87,9 @@ void SetUpProgramGrid(QTableView* grid, ProgramListModel* model);
 int CurrentRecNo(const QTableView* grid);
 // Goes to the first row, then forward savedRecNo - 1 rows when savedRecNo > 1 (stopping at the last row).
 void GoToRecNo(QTableView* grid, int savedRecNo);
+// Stores a value still being typed into the grid's open cell editor (as Enter in it would, but at once rather than
+// from a queued call) and closes the editor; nothing when no cell is being edited.
+void CommitOpenEditor(QTableView* grid);
 // The marked rows in list order.
 std::vector<int> MarkedRows(const QTableView* grid);
 

@@ -3,6 +3,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
+#include "store/imported_programmes.h"
 #include "store/script_runner.h"
 #include "store/validation.h"
 
@@ -307,6 +308,12 @@ Database OpenOrCreateStore(const std::string& location, const StoreLogin& login,
 
 Database OpenOrCreateStore(const std::string& location, const std::string& password, std::string_view script) {
     return OpenOrCreateStore(location, StoreLogin{kStoreUser, password}, script);
+}
+
+ResetCounts CountResetProgrammes(Transaction& tx) {
+    const std::vector<Row> rows =
+        Query(tx, "select count(*), count(case when " + std::string(kImportedCondition) + " then 1 end) from PROGRAM");
+    return {rows.at(0)[0].AsInt(), rows.at(0)[1].AsInt()};
 }
 
 void ResetStore(Transaction& tx) {

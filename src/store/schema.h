@@ -56,6 +56,14 @@ bool IsStoreDamage(const StoreError& e);
 StoreError DamagedStoreError(const std::string& location, const std::vector<std::string>& details,
                              std::vector<std::int64_t> codes = {});
 
+// What ResetStore would delete, as `tx` sees the store: every programme, and among them the imported ones (which
+// no server can send again).
+struct ResetCounts {
+    std::int64_t programmes = 0;
+    std::int64_t imported = 0;
+};
+ResetCounts CountResetProgrammes(Transaction& tx);
+
 // Deletes every programme (their broadcast items go with them), numbers broadcast items from 1 again, commits and
 // starts the transaction anew. Abbreviation rules and auto-replace pairs are kept.
 void ResetStore(Transaction& tx);

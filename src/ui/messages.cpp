@@ -80,10 +80,11 @@ Answer Messages::Show(const std::string& text, const std::string& caption, Butto
     return ShowQ(FromCp1251(text), FromCp1251(caption), buttons, icon, parent);
 }
 
-Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons buttons, Icon icon, QWidget* parent) {
+Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons buttons, Icon icon, QWidget* parent,
+                       std::optional<Answer> defaultButton) {
     HookState& st = State();
     if (st.on) {
-        ShownMessage m{text, caption, buttons, icon, DefaultAnswer(buttons)};
+        ShownMessage m{text, caption, buttons, icon, defaultButton.value_or(DefaultAnswer(buttons)), defaultButton};
         if (!st.answers.empty()) {
             m.answer = st.answers.front();
             st.answers.pop_front();
@@ -139,6 +140,22 @@ Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons butt
     case Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    }
+    if (defaultButton) {
+        switch (*defaultButton) {
+        case Answer::Ok:
+            box.setDefaultButton(QMessageBox::Ok);
+            break;
+        case Answer::Yes:
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case Answer::No:
+            box.setDefaultButton(QMessageBox::No);
+            break;
+        case Answer::Cancel:
+            box.setDefaultButton(QMessageBox::Cancel);
+            break;
+        }
     }
     // The program speaks Russian whatever translations the toolkit has.
     if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Да"));

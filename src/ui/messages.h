@@ -24,16 +24,19 @@ struct ShownMessage {
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     Answer answer = Answer::Ok;
+    std::optional<Answer> defaultButton; // as asked for; none: the toolkit's own choice
 };
 
 class Messages {
 public:
     // Shows a modal message box on top of all windows and returns the button pressed. Texts are
-    // Windows-1251 bytes (the core's texts) or QStrings.
+    // Windows-1251 bytes (the core's texts) or QStrings. `defaultButton` is the one Enter presses (and, in hook
+    // mode, the answer when none is queued).
     static Answer Show(const std::string& text, const std::string& caption, Buttons buttons = Buttons::Ok,
                        Icon icon = Icon::None, QWidget* parent = nullptr);
     static Answer ShowQ(const QString& text, const QString& caption, Buttons buttons = Buttons::Ok,
-                        Icon icon = Icon::None, QWidget* parent = nullptr);
+                        Icon icon = Icon::None, QWidget* parent = nullptr,
+                        std::optional<Answer> defaultButton = std::nullopt);
     // The application's standard error display: the error's text in a box with the application title.
     static void ShowError(const QString& text, QWidget* parent = nullptr);
     // The same for an error of the core (Windows-1251 text); a store failure the user can cause or meet is told in

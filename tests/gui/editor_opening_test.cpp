@@ -1,5 +1,6 @@
 // Opening the editor from the main window: the two refusals, the "viewed" status, the modal single programme
-// (button and double click alike), the modeless day gluing, and a programme asked for while the gluing is open.
+// (button and double click alike), a "Пояс" value typed into the list stored before its programme opens, the
+// modeless day gluing, and a programme asked for while the gluing is open.
 #include "app/main_window.h"
 #include "editor_test_fixture.h"
 #include "list/program_list.h"
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -147,6 +149,52 @@ TEST_F(EditorOpeningTest, OpensModallyAndMarksViewedUnlessExported) {
         const list::ProgramRow& row = form->IBDataSet1->Row(form->RecNo() - 1);
         EXPECT_EQ(row.dateKey, c.key);
         EXPECT_EQ(ui::FromCp1251(row.status.value_or("")).toStdString(), c.status);
+    }
+    EXPECT_TRUE(ShownTexts().empty());
+}
+
+TEST_F(EditorOpeningTest, EnterInTheTimeZoneCellStoresTheShiftBeforeTheProgrammeOpens) {
+    Add(1, "Первый", "R", "TAB", "Новая загрузка!"); // one item at 07:00 Moscow time
+    form->ShiftTime->setChecked(true);
+    form->RadioGroup1Click();
+    GoTo(1);
+    const QModelIndex cell = form->IBDataSet1->index(form->RecNo() - 1, list::kColShiftTime);
+    // Twice: the second opening shows what the store holds after the first; both must show the typed shift.
+    struct Case {
+        const char* typed;
+        bool enter; // Enter in the cell, else the button pressed by its Alt letter while the cell is open
+        int shift;
+        const char* time; // as the editor shows the item
+    } cases[] = {{"3", true, 3, "10.00"}, {"-2", true, -2, "5.00"}, {"1", false, 1, "8.00"}};
+    for (const Case& c : cases) {
+        form->DBGrid1->setCurrentIndex(cell);
+        QTest::keyClick(form->DBGrid1, c.typed[0]); // the first key typed on the list opens the cell's editor
+        auto* cellEditor = form->DBGrid1->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(cellEditor) << c.typed;
+        QTest::keyClicks(cellEditor, QString::fromLatin1(c.typed + 1)); // the rest goes to the editor
+        ASSERT_EQ(cellEditor->text(), QString::fromLatin1(c.typed));
+        bool shown = false;
+        QString time;
+        std::optional<std::int64_t> stored;
+        QTimer::singleShot(0, editor.get(), [&] {
+            shown = editor->isVisible();
+            time = ui::FromCp1251(editor->Table().Table().Cell(1, text::kColTime));
+            const store::Value v =
+                store::Query(form->IBTransaction1(), "select SHIFTTIME from PROGRAM where DATEKEY = 1").at(0)[0];
+            if (!v.IsNull()) stored = v.AsInt();
+            editor->close();
+        });
+        if (c.enter)
+            QTest::keyClick(cellEditor, Qt::Key_Return);
+        else
+            form->Button4->click(); // a shortcut leaves the focus in the cell
+        ASSERT_TRUE(shown) << c.typed;
+        EXPECT_EQ(stored, c.shift) << "stored before the programme opened";
+        EXPECT_EQ(time, QString::fromLatin1(c.time)) << c.typed;
+        QCoreApplication::processEvents(); // what the closed cell editor left queued
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form->IBDataSet1->Row(form->RecNo() - 1).shiftTime, c.shift);
+        EXPECT_FALSE(form->DBGrid1->viewport()->findChild<QLineEdit*>()) << "the cell's editor is closed";
     }
     EXPECT_TRUE(ShownTexts().empty());
 }

@@ -1,6 +1,6 @@
 // TForm1: its controls, the settings it reads and writes back, the format menu, the two timers, the status log,
-// the registration menu item, and a re-read that meets a synchronisation and a list rebuild while its server
-// message is open. Every test has its own settings folder and program folder.
+// the registration menu item, the question before the reset, and a re-read that meets a synchronisation and a list
+// rebuild while its server message is open. Every test has its own settings folder and program folder.
 #include "app/account_dialog.h"
 #include "app/main_window.h"
 #include "gui_fixture.h"
@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -116,8 +117,8 @@ TEST_F(MainWindowTest, ControlsMenusAndCaption) {
     EXPECT_TRUE(form->StatusBox->font().bold());
     EXPECT_EQ(form->StatusBox->maxVisibleItems(), 15);
 
-    EXPECT_EQ(MenuTexts(form->menuBar()->actions()),
-              (QStringList{"Выгрузить отмеченные программы в файлы", "|", "Склейка по дням", "|", "Настройки", "XMLTV"}));
+    EXPECT_EQ(MenuTexts(form->menuBar()->actions()), (QStringList{"Выгрузить отмеченные программы в файлы", "|",
+                                                                  "Склейка по дням", "|", "Настройки", "XMLTV"}));
     EXPECT_FALSE(form->N7->isEnabled());
     EXPECT_FALSE(form->N8->isEnabled());
     EXPECT_EQ(MenuTexts(form->N2->actions()),
@@ -420,13 +421,116 @@ TEST_F(MainWindowTest, ShowStartsTheStoreAndResetEmptiesIt) {
     EXPECT_TRUE(form->IBTransaction1().Active());
     store::Exec(form->IBTransaction1(),
                 "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) values (1, '01.02.2024', 'X', 'R')");
+    ui::Messages::SetNextAnswer(ui::Answer::Yes);
     form->Reset1->trigger();
     EXPECT_EQ(store::Query(form->IBTransaction1(), "select count(*) from PROGRAM").at(0)[0].AsInt(), 0);
-    EXPECT_TRUE(ui::Messages::Shown().empty());
+    EXPECT_EQ(ui::Messages::Shown().size(), 1u) << "asked first";
     QSignalSpy closed(form.get(), &TForm1::Closed);
     form->close();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(form->IBDatabase1().Attached());
+}
+
+TEST_F(MainWindowTest, ResetAsksFirstNamingWhatGoesAndNoKeepsEverything) {
+    Settings::CreateKey();
+    auto form = Make();
+    form->show();
+    store::Transaction& tx = form->IBTransaction1();
+    auto count = [&tx](const char* table) {
+        return store::Query(tx, std::string("select count(*) from ") + table).at(0)[0].AsInt();
+    };
+    const QString kNoImported = QStringLiteral("Удалить все программы|Удалить все программы из базы?\n\n"
+                                               "Будет удалено программ: 3.\n\n"
+                                               "Правила сокращений и автозамены останутся.");
+    const QString kTwoImported = QStringLiteral("Удалить все программы|Удалить все программы из базы?\n\n"
+                                                "Будет удалено программ: 5.\n"
+                                                "Из них импортировано из файлов XMLTV: 2. Их нельзя загрузить с "
+                                                "сервера снова.\n\n"
+                                                "Правила сокращений и автозамены останутся.");
+    struct Case {
+        const char* name;
+        bool filled;                      // the service's three programmes
+        bool imported;                    // and two imported days
+        std::optional<ui::Answer> answer; // none: the question's default
+        bool deleted;
+        QString question;
+    } cases[] = {
+        {"No keeps everything", true, true, ui::Answer::No, false, kTwoImported},
+        {"the default is No", true, true, std::nullopt, false, kTwoImported},
+        {"Yes deletes the imported days too", true, true, ui::Answer::Yes, true, kTwoImported},
+        {"no imported days, none named", true, false, ui::Answer::Yes, true, kNoImported},
+        {"an empty store is not asked about", false, false, std::nullopt, true, {}},
+    };
+    for (const Case& c : cases) {
+        store::Exec(tx, "delete from PROGRAM");
+        store::Exec(tx, "delete from SOKR");
+        if (c.filled) {
+            // The service's programmes; a low key or the XMLTV mark alone is not an imported programme.
+            store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT) values "
+                            "(1450000000, '21.12.2015', 'A', 'R', 'XMLTV')");
+            store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT) values "
+                            "(1450000001, '21.12.2015', 'B', 'R', null)");
+            store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT) values "
+                            "(7, '21.12.2015', 'C', 'R', 'TV')");
+            store::Exec(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (7, "
+                            "'21.12.2015', '07:00', 'x', '', '', '')");
+        }
+        if (c.imported) {
+            store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT) values "
+                            "(11, '22.12.2015', 'D', 'R', 'XMLTV')");
+            store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT) values "
+                            "(12, '23.12.2015', 'D', 'R', 'XMLTV')");
+        }
+        store::Exec(tx, "insert into SOKR (FIND_TYPE, PRIOR) values ('a', 1)");
+        tx.Commit(); // what the desk holds, not work of this transaction
+        tx.Start();
+        const std::int64_t before = count("PROGRAM");
+        form->RadioGroup1Click();
+        const int rowsBefore = form->IBDataSet1->RowCount();
+        ui::Messages::ClearShown();
+        if (c.answer) ui::Messages::SetNextAnswer(*c.answer);
+        form->Reset1->trigger();
+        EXPECT_EQ(ShownTexts(), c.question.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.question})
+            << c.name;
+        if (!c.question.isEmpty() && ui::Messages::Shown().size() == 1) {
+            EXPECT_EQ(ui::Messages::Shown()[0].buttons, ui::Buttons::YesNo) << c.name;
+            EXPECT_EQ(ui::Messages::Shown()[0].defaultButton, ui::Answer::No) << c.name;
+        }
+        EXPECT_EQ(count("PROGRAM"), c.deleted ? 0 : before) << c.name;
+        EXPECT_EQ(count("P"), c.deleted ? 0 : 1) << c.name;
+        EXPECT_EQ(count("SOKR"), 1) << c.name << ": the rules stay";
+        EXPECT_EQ(form->IBDataSet1->RowCount(), c.deleted ? 0 : rowsBefore) << c.name;
+        // Yes is committed at once; No leaves nothing pending in the desk's transaction either.
+        tx.Rollback();
+        tx.Start();
+        EXPECT_EQ(count("PROGRAM"), c.deleted ? 0 : before) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, ResetQuestionsEnterIsNo) {
+    // The real box, as the user meets it: Enter presses "Нет".
+    Settings::CreateKey();
+    auto form = Make();
+    form->show();
+    store::Transaction& tx = form->IBTransaction1();
+    store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) values (1, '01.02.2024', 'X', 'R')");
+    tx.Commit();
+    tx.Start();
+    ui::Messages::SetHookMode(false);
+    QString defaultText;
+    bool answered = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (box->defaultButton()) defaultText = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        answered = true;
+    });
+    form->Reset1->trigger();
+    ui::Messages::SetHookMode(true);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(defaultText, QStringLiteral("Нет"));
+    EXPECT_EQ(store::Query(tx, "select count(*) from PROGRAM").at(0)[0].AsInt(), 1);
 }
 
 TEST_F(MainWindowTest, RegistrationShowsTheStoredAccountAndSavingEndsTheProgram) {

@@ -1,6 +1,7 @@
 // A desk's main window on a store shared over a database server: "Обновить список" (F5) shows the other desks'
 // work with the desk's own place kept, and a desk whose server went away says so in Russian and works again once
-// the server is back, without being started anew.
+// the server is back, without being started anew; the question before a reset says that every desk loses the
+// programmes.
 #include "app/main_window.h"
 #include "editor/editor_window.h"
 #include "gui_fixture.h"
@@ -201,4 +202,29 @@ TEST_F(SharedStoreWindowTest, AProgrammeReReadElsewhereWhileOpenHereStaysAsOpene
     form.Button4Click();
     EXPECT_EQ(reopened, (std::vector<std::string>{"new one", "new two", "new three"}));
     EXPECT_TRUE(ShownTexts().empty());
+}
+
+TEST_F(SharedStoreWindowTest, ResetSaysEveryDeskLosesTheProgrammesAndNoKeepsThem) {
+    ASSERT_TRUE(NameStoreOnServer()) << server.Failure();
+    TForm1 form(ExeDir());
+    form.Timer1->stop();
+    form.show();
+    for (const std::int64_t key : {1, 2})
+        AddProgramme(form.IBTransaction1(), key);
+    form.IBTransaction1().CommitRetaining();
+    for (const ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
+        ui::Messages::ClearShown();
+        ui::Messages::SetNextAnswer(answer);
+        form.Reset1->trigger();
+        EXPECT_EQ(ShownTexts(), (std::vector<QString>{QStringLiteral(
+                                    "Удалить все программы|Удалить все программы из базы?\n\n"
+                                    "Будет удалено программ: 2.\n"
+                                    "База общая: программы будут удалены у всех рабочих мест, работающих с ней.\n\n"
+                                    "Правила сокращений и автозамены останутся.")}));
+        // What another desk finds.
+        store::Database other = OtherDesk();
+        store::Transaction tx(other);
+        tx.Start();
+        EXPECT_EQ(store::Query(tx, "select count(*) from PROGRAM").at(0)[0].AsInt(), answer == ui::Answer::No ? 2 : 0);
+    }
 }
