@@ -1,6 +1,7 @@
 // TChenelTab: the layout of its parts, the load at every show and the release at every close, the switching
 // between the two views, and the commands that span them (case changes, copy, rows, undo, clearing, day gluing).
 #include "editor/editor_window.h"
+#include "store/programme_types.h"
 
 #include "editor/core/day_gluing.h"
 #include "editor/editor_gluing_panel.h"
@@ -173,7 +174,7 @@ void TChenelTab::FormShow() {
         FillGluingChoices();
     } else if (context_.currentProgramme) {
         const editor::CurrentProgramme current = context_.currentProgramme();
-        tableView = current.types == "TAB";
+        tableView = current.types == store::kTypeTable;
         if (current.dateKey > 0) {
             editor::LoadedProgramme loaded =
                 editor::LoadProgramme(context_.Tx(), current, context_.shiftTime && context_.shiftTime());

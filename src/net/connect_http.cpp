@@ -228,7 +228,7 @@ int TConnectHTTP::Execute() {
     if (classified.message) ui_.Tell(classified.message->text, classified.message->caption);
     if (classified.result == kResultBrokenReply) {
         // One programme's request is named by its key.
-        ui_.StatusLine(RefusedReplyLine(Request == "getprogram" ? Request + " " + DKey : Request, classified.fault));
+        ui_.StatusLine(RefusedReplyLine(RequestLabel(Request, DKey), classified.fault));
     }
     return classified.result;
 }

@@ -51,12 +51,12 @@ void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const s
 }
 
 DefaultRulesOutcome StoreDefaultRules(store::Database& db, store::Transaction& tx, TConnectHTTP& http, Ui& ui) {
-    const Exchanged rules = Exchange(http, ui, "sokr");
+    const Exchanged rules = Exchange(http, ui, kRequestRules);
     if (rules.result == kResultNetworkFailure) return DefaultRulesOutcome::Unreachable;
     if (rules.Failed()) return DefaultRulesOutcome::Failed;
     if (rules.payload.empty()) return DefaultRulesOutcome::NothingCame;
     store::ScriptRunner runner(db, tx);
-    RunServerReply(tx, runner, rules.payload, ui, "sokr", store::ServerScriptScope::Rules());
+    RunServerReply(tx, runner, rules.payload, ui, kRequestRules, store::ServerScriptScope::Rules());
     tx.Commit();
     tx.Start();
     return DefaultRulesOutcome::Stored;

@@ -162,6 +162,12 @@ std::optional<std::string> DecodeChunked(std::string_view body, std::string& fau
     }
 }
 
+std::string RequestLabel(std::string_view request, std::string_view dkey) {
+    std::string label(request);
+    if (request == kRequestProgramme) label.append(" ").append(dkey);
+    return label;
+}
+
 std::string RefusedReplyLine(std::string_view request, std::string_view why) {
     return std::string("Ответ сервера на запрос \""_w1251) + std::string(request) + std::string("\" отклонён: "_w1251) +
            std::string(why);

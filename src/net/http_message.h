@@ -21,6 +21,16 @@ inline constexpr std::string_view kMessageStart = "MsG>";
 inline constexpr std::string_view kMessageEnd = "<MsG";
 inline constexpr std::string_view kNewVersionNotice = "Вышла новая версия"_w1251;
 inline constexpr int kDefaultPort = 80;
+
+// The request kinds; each names its script on the server ("/" + kind + ".php").
+inline constexpr std::string_view kRequestLogin = "login";           // the key list out, announcements back
+inline constexpr std::string_view kRequestRules = "sokr";            // the default abbreviation rules
+inline constexpr std::string_view kRequestProgramme = "getprogram";  // one programme's content
+inline constexpr std::string_view kRequestNewVersion = "newversion"; // one section of a new version
+inline constexpr std::string_view kRequestKinds[] = {kRequestLogin, kRequestRules, kRequestProgramme,
+                                                     kRequestNewVersion};
+// A request as the status log names it: the kind, and for a programme its key ("getprogram 101").
+std::string RequestLabel(std::string_view request, std::string_view dkey);
 // The most bytes one exchange reads, head included; a longer reply is cut there.
 inline constexpr std::size_t kReceiveBufferSize = 20'480'000;
 

@@ -5,6 +5,7 @@
 #include "platform/civil_date.h"
 #include "store/imported_programmes.h"
 #include "store/programme_status.h"
+#include "store/programme_types.h"
 
 #include "net/exchange.h"
 #include "platform/w1251_literal.h"
@@ -80,7 +81,7 @@ void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std
                   const std::string& content, Ui& ui) {
     if (table) {
         store::Exec(tx, "delete from P where DATEKEY = " + key);
-        RunServerReply(tx, runner, content, ui, "getprogram " + key,
+        RunServerReply(tx, runner, content, ui, RequestLabel(kRequestProgramme, key),
                        store::ServerScriptScope::Programme(std::stoll(key)));
     } else {
         store::Exec(tx, "update PROGRAM set TEXT = ? where DATEKEY = " + key, {store::Value(content)});
@@ -221,7 +222,7 @@ SyncResult Synchronisation::UpdateData() {
 
 bool Synchronisation::Login(SyncResult& result) {
     tx_.Start();
-    Exchanged login = Exchange(http_, host_, "login", StoredKeyList(tx_));
+    Exchanged login = Exchange(http_, host_, kRequestLogin, StoredKeyList(tx_));
     result.endingResult = login.result;
     switch (login.result) {
     case kResultNewVersion:
@@ -242,7 +243,7 @@ bool Synchronisation::Login(SyncResult& result) {
     if (!announced.empty()) {
         store::ScriptRunner runner(db_, tx_);
         if (SharedStore(db_)) runner.SetPassOver(AnnouncedElsewhere);
-        RunServerReply(tx_, runner, announced, host_, "login", store::ServerScriptScope::Login());
+        RunServerReply(tx_, runner, announced, host_, kRequestLogin, store::ServerScriptScope::Login());
         tx_.Commit();
         tx_.Start();
     }
@@ -306,7 +307,7 @@ void Synchronisation::DownloadAnnounced(SyncResult& result) {
             if (!claim->Held()) continue;
         }
         store::Transaction& into = claim ? claim->Transaction() : tx_;
-        const Exchanged programme = Exchange(http_, host_, "getprogram", key);
+        const Exchanged programme = Exchange(http_, host_, kRequestProgramme, key);
         if (programme.result == kResultBrokenReply) { // logged; stays announced, and the others still come
             ++result.brokenReplies;
             continue;
@@ -323,7 +324,7 @@ void Synchronisation::DownloadAnnounced(SyncResult& result) {
         if (claim) claimRunner.emplace(db_, into);
         Durably(into, [&] {
             store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
-            StoreContent(into, claimRunner ? *claimRunner : runner, key, Text(row["TYPES"]) == "TAB", content,
+            StoreContent(into, claimRunner ? *claimRunner : runner, key, Text(row["TYPES"]) == store::kTypeTable, content,
                          host_);
         });
         if (claim) claim->Commit();
@@ -353,7 +354,7 @@ RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types)
     tx_.Start();
     // The payload is taken at once: whatever runs while a message is shown must not change what this re-read
     // stores.
-    const Exchanged programme = Exchange(http_, host_, "getprogram", keyText);
+    const Exchanged programme = Exchange(http_, host_, kRequestProgramme, keyText);
     const std::string& content = programme.payload;
     if (programme.Failed()) return result;
     if (content.empty()) {
@@ -374,7 +375,7 @@ RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types)
                      std::string(kSizePart) + std::to_string(content.size()));
     store::ScriptRunner runner(db_, tx_);
     // The old items stay when the new script fails.
-    Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == "TAB", content, host_); });
+    Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == store::kTypeTable, content, host_); });
     host_.Progress(1, 1);
     result.end = RereadEnd::Reread;
     result.rowStatus = std::string(store::kStatusReread);

@@ -52,7 +52,7 @@ UpdateResult Download(store::Database& db, store::Transaction& tx, TConnectHTTP&
 
     try {
         for (int k = 1; k <= kMaxUpdateSections; ++k) {
-            const Exchanged reply = Exchange(http, host, "newversion", std::to_string(result.size));
+            const Exchanged reply = Exchange(http, host, kRequestNewVersion, std::to_string(result.size));
             const std::string& section = reply.payload;
             if (reply.Failed() || section.empty()) break;
             file->Write(section);

@@ -3,6 +3,7 @@
 #include "service/sample_data.h"
 #include "platform/deterministic_rng.h"
 #include "platform/w1251_literal.h"
+#include "store/programme_types.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -303,7 +304,7 @@ SampleCatalogue GenerateCatalogue(const SampleOptions& options) {
     // Saved on the server over the three days before the first day on air, ten minutes apart or so.
     const std::int64_t savedFrom = (platform::DaysFromCivil(options.startDate) - 3) * 86400 + 10 * 3600;
     int order = 0;
-    auto next = [&](const std::string& channel, char variant, const char* types,
+    auto next = [&](const std::string& channel, char variant, std::string_view types,
                     const std::string& sub) -> SampleProgramme& {
         SampleProgramme p;
         p.dateKey = savedFrom + static_cast<std::int64_t>(catalogue.programmes.size()) * 600 + rng.Below(600);
@@ -320,27 +321,27 @@ SampleCatalogue GenerateCatalogue(const SampleOptions& options) {
     };
 
     for (int c = 0; c < channels; ++c) {
-        SampleProgramme& p = next(ChannelName(c), c % 2 == 0 ? 'R' : 'S', "TAB", std::string(kWeek));
+        SampleProgramme& p = next(ChannelName(c), c % 2 == 0 ? 'R' : 'S', store::kTypeTable, std::string(kWeek));
         if (channels >= 3 && c == channels - 1) p.kategory = std::string(kGuides);
         for (int d = 0; d < days; ++d)
             AppendDay(rng, platform::CivilFromDays(platform::DaysFromCivil(options.startDate) + d), items, p.items);
     }
     const std::string textChannel = ChannelName(channels);
-    SampleProgramme& text = next(textChannel, 'R', "TXT", std::string(kWeek));
+    SampleProgramme& text = next(textChannel, 'R', store::kTypeText, std::string(kWeek));
     text.content = TextSchedule(rng, textChannel, options.startDate, days, std::min(std::max(items, 1), 20));
 
-    SampleProgramme& announcements = next(ChannelName(0), 'A', "TXT", std::string(kAnnouncementsSub));
+    SampleProgramme& announcements = next(ChannelName(0), 'A', store::kTypeText, std::string(kAnnouncementsSub));
     announcements.counts = 1;
     announcements.content = AnnouncementText(rng);
 
     const CivilDate corrected =
         platform::CivilFromDays(platform::DaysFromCivil(options.startDate) + std::min(2, days - 1));
-    SampleProgramme& corrections = next(ChannelName(1), 'P', "TXT", std::string(kCorrectionsSub));
+    SampleProgramme& corrections = next(ChannelName(1), 'P', store::kTypeText, std::string(kCorrectionsSub));
     corrections.dateProg = corrected;
     corrections.counts = 1;
     corrections.content = CorrectionText(rng, corrections.chenelId, corrected);
 
-    SampleProgramme& file = next(ChannelName(0), 'A', "FIL", std::string(kFileSub));
+    SampleProgramme& file = next(ChannelName(0), 'A', store::kTypeFile, std::string(kFileSub));
     file.counts = 1;
     file.fileName = kGuideFileName;
     file.content = BitmapFile(rng);

@@ -5,7 +5,9 @@
 #include "net/http_message.h"
 #include "platform/cp1251.h"
 #include "service/default_rules.h"
+#include "store/programme_types.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -116,7 +118,7 @@ const Account* Service::Subscriber(const ServiceRequest& request) const {
 HandledRequest Service::Handle(const ServiceRequest& request) const {
     HandledRequest out;
     const std::string& kind = request.kind;
-    if (kind != "login" && kind != "sokr" && kind != "getprogram" && kind != "newversion") {
+    if (std::find(std::begin(net::kRequestKinds), std::end(net::kRequestKinds), kind) == std::end(net::kRequestKinds)) {
         out.status = 404;
         out.body = std::string(ReasonPhrase(404)) + "\r\n";
         out.note = kind + ": unknown request";
@@ -132,21 +134,21 @@ HandledRequest Service::Handle(const ServiceRequest& request) const {
 
     std::string message;
     std::optional<std::string> payload;
-    if (kind == "login") {
+    if (kind == net::kRequestLogin) {
         payload = LoginScript(config_.catalogue, ClientKeys(request.dkey), subscriber->shiftHours);
         if (config_.newVersion && config_.newVersion->announce) message = kNewVersionMessage;
         out.note = "login: " + payload->substr(0, payload->find('\r'));
-    } else if (kind == "sokr") {
+    } else if (kind == net::kRequestRules) {
         payload = DefaultRulesScript();
-        out.note = "sokr";
-    } else if (kind == "getprogram") {
+        out.note = std::string(net::kRequestRules);
+    } else if (kind == net::kRequestProgramme) {
         const auto key = WholeNumber(request.dkey);
         const SampleProgramme* p = key ? config_.catalogue.Find(*key) : nullptr;
         if (!p) {
             message = kUnknownProgrammeMessage;
             out.note = "getprogram " + request.dkey.substr(0, 40) + ": unknown key";
         } else {
-            payload = p->types == "TAB" ? ItemScript(*p) : p->content;
+            payload = p->types == store::kTypeTable ? ItemScript(*p) : p->content;
             out.note = "getprogram " + std::to_string(p->dateKey) + " (" + p->types + ")";
         }
     } else { // newversion

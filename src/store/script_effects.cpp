@@ -2,6 +2,7 @@
 #include "store/script_effects.h"
 
 #include "platform/civil_date.h"
+#include "store/programme_types.h"
 #include "platform/w1251_literal.h"
 
 namespace orlamo::store {
@@ -12,9 +13,10 @@ constexpr const char* kNoteColumns = "PROGRAM.DATEKEY, PROGRAM.CHENELID, PROGRAM
                                      "PROGRAM.STATUS";
 
 // A programme without its content, as a condition on PROGRAM.
-constexpr const char* kWithoutContent =
-    "(case when PROGRAM.TYPES = 'TAB' then (case when exists (select 1 from P where P.DATEKEY = PROGRAM.DATEKEY) "
-    "then 0 else 1 end) else (case when coalesce(octet_length(PROGRAM.TEXT), 0) > 0 then 0 else 1 end) end) = 1";
+const std::string kWithoutContent =
+    "(case when " + std::string(kTableProgrammeCondition) +
+    " then (case when exists (select 1 from P where P.DATEKEY = PROGRAM.DATEKEY) then 0 else 1 end) else (case when "
+    "coalesce(octet_length(PROGRAM.TEXT), 0) > 0 then 0 else 1 end) end) = 1";
 
 std::string TextOf(const Value& v) {
     if (v.IsNull()) return {};

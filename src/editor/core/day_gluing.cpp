@@ -6,6 +6,7 @@
 #include "platform/civil_date.h"
 #include "platform/w1251_literal.h"
 #include "store/programme_status.h"
+#include "store/programme_types.h"
 #include "text/time_normalizer.h"
 
 #include <algorithm>
@@ -50,7 +51,8 @@ std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_vi
     std::vector<GlueChannel> channels;
     const std::string sql = "select DISTINCT PROGRAM.DATEKEY, PROGRAM.CHENELID, PROGRAM.VARIANT, PROGRAM.SUBVARIANT, "
                             "PROGRAM.TYPES, PROGRAM.COUNTS from PROGRAM where " +
-                            ProgrammeDateCondition(dateText) + " and PROGRAM.TYPES = 'TAB' order by PROGRAM.NUM";
+                            ProgrammeDateCondition(dateText) + " and " +
+                            std::string(store::kTableProgrammeCondition) + " order by PROGRAM.NUM";
     for (const store::Row& r : store::Query(tx, sql)) {
         channels.push_back(
             {r[0].AsInt(), r[1].BytesOrEmpty() + " (" + r[2].BytesOrEmpty() + ") " + r[3].BytesOrEmpty()});
@@ -61,7 +63,8 @@ std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_vi
 std::map<std::string, int> ReadChannelShifts(store::Transaction& tx, std::string_view dateText) {
     std::map<std::string, int> shifts;
     const std::string sql = "select PROGRAM.CHENELID, PROGRAM.SHIFTTIME from PROGRAM where " +
-                            ProgrammeDateCondition(dateText) + " and PROGRAM.TYPES = 'TAB'";
+                            ProgrammeDateCondition(dateText) + " and " +
+                            std::string(store::kTableProgrammeCondition);
     for (const store::Row& r : store::Query(tx, sql))
         shifts[r[0].BytesOrEmpty()] = r[1].IsNull() ? 0 : static_cast<int>(r[1].AsInt());
     return shifts;
@@ -73,7 +76,8 @@ namespace {
 std::vector<store::Date> ReadGlueDates(store::Transaction& tx, std::string_view dateText) {
     std::vector<store::Date> dates;
     const std::string sql = "select DISTINCT P.DATEPROG from PROGRAM,P where " + ProgrammeDateCondition(dateText) +
-                            " and PROGRAM.DATEKEY=P.DATEKEY and PROGRAM.TYPES = 'TAB' order by PROGRAM.NUM";
+                            " and PROGRAM.DATEKEY=P.DATEKEY and " + std::string(store::kTableProgrammeCondition) +
+                            " order by PROGRAM.NUM";
     for (const store::Row& r : store::Query(tx, sql))
         dates.push_back(r[0].AsDate());
     // The query gives the days in programme order; the user picks a day from a calendar order.

@@ -1,6 +1,7 @@
 // Opening a programme: the two refusals, titles, the "viewed" status, the rule and category caches, and a
 // programme loaded as the editor's table and text view, with times adapted to the time zone when asked.
 #include "editor/core/programme_load.h"
+#include "store/programme_types.h"
 
 #include "platform/civil_date.h"
 #include "platform/w1251_literal.h"
@@ -19,7 +20,7 @@ constexpr std::string_view kGluingTitleStart = "Склейка "_w1251;
 
 OpenRefusal CheckOpen(const std::optional<std::string>& status, std::string_view types) {
     if (!status || status->empty()) return OpenRefusal::NotLoaded;
-    if (types == "FIL") return OpenRefusal::AttachedFile;
+    if (types == store::kTypeFile) return OpenRefusal::AttachedFile;
     return OpenRefusal::None;
 }
 
@@ -62,14 +63,14 @@ std::vector<std::string> ReadCategoryNames(store::Transaction& tx) {
 
 LoadedProgramme LoadProgramme(store::Transaction& tx, const CurrentProgramme& programme, bool adapt) {
     LoadedProgramme loaded;
-    loaded.tableView = programme.types == "TAB";
+    loaded.tableView = programme.types == store::kTypeTable;
     if (programme.dateKey <= 0) return loaded;
     const bool shift = adapt && programme.shiftTime != 0;
     auto adapted = [&](std::string value) {
         return shift ? text::NormalizeTimes(value, programme.shiftTime, false, '.') : value;
     };
 
-    if (programme.types == "TAB") {
+    if (programme.types == store::kTypeTable) {
         const std::vector<store::Row> items =
             store::Query(tx, "select * from P where DATEKEY = " + std::to_string(programme.dateKey) + " order by ID ");
         if (items.empty()) return loaded;
@@ -89,9 +90,9 @@ LoadedProgramme LoadProgramme(store::Transaction& tx, const CurrentProgramme& pr
             if (k > 1) loaded.text += "\r\n";
             loaded.text += text::LoadedTextLine(row);
         }
-    } else if (programme.types == "TXT") {
+    } else if (programme.types == store::kTypeText) {
         loaded.text = adapted(programme.text);
-    } else if (programme.types != "FIL") {
+    } else if (programme.types != store::kTypeFile) {
         // Any other storage form is text shown as stored.
         loaded.text = programme.text;
     }
