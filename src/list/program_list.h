@@ -1,6 +1,7 @@
 // The programme list of the main window: a table model over the rows the list query reads (IBDataSet1), the
 // cell drawing of the status column, and the grid helpers for the current row (record numbers) and the marks.
-// Only the "Пояс" cell is editable; an edited value is written back at once with the row's TEXT, nothing else.
+// Only the "Пояс" cell is editable; an edited value is written back at once, SHIFTTIME alone (the row's cached
+// TEXT never: it may be older than the programme's content).
 #pragma once
 
 #include "list/core/list_query.h"
@@ -46,7 +47,7 @@ public:
     const ProgramRow& Row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
     // Re-reads one row from the store; a programme that is gone leaves the row as it was.
     void RefreshRow(int row);
-    // Changes the row as shown (the store is untouched until Post, which writes only TEXT and SHIFTTIME).
+    // Changes the row as shown (the store is untouched: Post writes SHIFTTIME alone).
     void SetRowStatus(int row, std::optional<std::string> status);
     void SetRowText(int row, std::optional<std::string> text);
     void Post(int row);

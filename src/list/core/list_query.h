@@ -1,6 +1,6 @@
 // The programme list without a window: the date list, the list query with its date and kind conditions, the rows
 // read from the store, the display form of DATEKEY, the status colours, and the write-back of an edited row
-// (only TEXT and SHIFTTIME are ever written through the list).
+// (SHIFTTIME is the one column ever written through the list).
 #pragma once
 
 #include "store/database.h"

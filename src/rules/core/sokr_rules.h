@@ -74,8 +74,8 @@ enum class RestoreResult {
     Restored,        // the script ran and the transaction was committed and started again
 };
 
-// Asks through `ui`, sends "sokr" with an empty DKey, runs the reply as a script and commits. A failing script
-// raises the store's error and leaves the transaction uncommitted.
+// Asks through `ui`, sends "sokr" with an empty DKey, runs the reply as a script and commits. A failing or refused
+// script raises the store's error, and nothing of it stays in the transaction.
 RestoreResult RestoreStandardRules(net::TConnectHTTP& http, store::Database& db, store::Transaction& tx, net::Ui& ui);
 
 } // namespace orlamo::rules
