@@ -51,8 +51,8 @@ std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_vi
     std::vector<GlueChannel> channels;
     const std::string sql = "select DISTINCT PROGRAM.DATEKEY, PROGRAM.CHENELID, PROGRAM.VARIANT, PROGRAM.SUBVARIANT, "
                             "PROGRAM.TYPES, PROGRAM.COUNTS from PROGRAM where " +
-                            ProgrammeDateCondition(dateText) + " and " +
-                            std::string(store::kTableProgrammeCondition) + " order by PROGRAM.NUM";
+                            ProgrammeDateCondition(dateText) + " and " + std::string(store::kTableProgrammeCondition) +
+                            " order by PROGRAM.NUM";
     for (const store::Row& r : store::Query(tx, sql)) {
         channels.push_back(
             {r[0].AsInt(), r[1].BytesOrEmpty() + " (" + r[2].BytesOrEmpty() + ") " + r[3].BytesOrEmpty()});
@@ -63,8 +63,7 @@ std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_vi
 std::map<std::string, int> ReadChannelShifts(store::Transaction& tx, std::string_view dateText) {
     std::map<std::string, int> shifts;
     const std::string sql = "select PROGRAM.CHENELID, PROGRAM.SHIFTTIME from PROGRAM where " +
-                            ProgrammeDateCondition(dateText) + " and " +
-                            std::string(store::kTableProgrammeCondition);
+                            ProgrammeDateCondition(dateText) + " and " + std::string(store::kTableProgrammeCondition);
     for (const store::Row& r : store::Query(tx, sql))
         shifts[r[0].BytesOrEmpty()] = r[1].IsNull() ? 0 : static_cast<int>(r[1].AsInt());
     return shifts;
