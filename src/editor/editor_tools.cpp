@@ -296,7 +296,7 @@ void EditorTools::SpeedButton7Click() {
     const std::string fileName = text::NameWithExtension(chosen->toStdString(), format.extension);
     switch (format.source) {
     case text::FormatSource::Schedule:
-        WriteXmltvFile(*chosen);
+        WriteXmltvFile(*chosen); // names its file by its own rule
         return;
     case text::FormatSource::Proof: {
         // The proof follows the form of the save: the cursor's column chooses the full or the short titles.

@@ -8,7 +8,7 @@ namespace orlamo::text {
 const OutputFormat& FormatRow(DocumentFormat format) {
     for (const OutputFormat& row : kOutputFormats)
         if (row.format == format) return row;
-    return kOutputFormats.front(); // every value has its row (tested)
+    return kOutputFormats.front(); // not reached while every value has its row
 }
 
 DocumentFormat FormatOfSetting(int fileFormat) {

@@ -51,8 +51,9 @@ struct OutputFormat {
 };
 
 // The output formats. Adding one: a DocumentFormat value, a row here and its writer. A row with a setting appears
-// in the main window's settings menu, the editor's save dialog (as the setting) and "export --format"; a Lines or
-// Proof row without one in "write" and, after the setting's format, in the editor's save dialog.
+// in the main window's settings menu ("в формате &NAME", named NAME1), the editor's save dialog (when it is the
+// setting) and "export --format"; a Lines or Proof row in "write"; a row without a setting in the editor's save
+// dialog after the setting's format. Settings are stored by users: a row keeps its number.
 inline constexpr std::array<OutputFormat, 5> kOutputFormats = {{
     {DocumentFormat::Txt, "txt", ".txt", "Текст (*.txt)", 0, FormatSource::Lines, &TxtDocument, true},
     {DocumentFormat::Rtf, "rtf", ".rtf", "Документ RTF (*.rtf)", 1, FormatSource::Lines, &RtfDocument, false},
