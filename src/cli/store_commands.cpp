@@ -254,9 +254,8 @@ std::string XmltvImportCommand(Context& ctx, const Args& args) {
     tx.Start();
     const list::XmltvImport result = list::ImportXmltv(tx, channels);
     tx.Commit();
-    return "added " + std::to_string(result.added) + ", replaced " + std::to_string(result.replaced) +
-           ", unchanged " + std::to_string(result.unchanged) + " programmes; " + std::to_string(result.items) +
-           " items stored\n";
+    return "added " + std::to_string(result.added) + ", replaced " + std::to_string(result.replaced) + ", unchanged " +
+           std::to_string(result.unchanged) + " programmes; " + std::to_string(result.items) + " items stored\n";
 }
 
 } // namespace

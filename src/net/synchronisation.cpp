@@ -323,8 +323,7 @@ void Synchronisation::DownloadAnnounced(SyncResult& result) {
         if (claim) claimRunner.emplace(db_, into);
         Durably(into, [&] {
             store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
-            StoreContent(into, claimRunner ? *claimRunner : runner, key, Text(row["TYPES"]) == "TAB", content,
-                         host_);
+            StoreContent(into, claimRunner ? *claimRunner : runner, key, Text(row["TYPES"]) == "TAB", content, host_);
         });
         if (claim) claim->Commit();
         ++result.downloaded;

@@ -681,8 +681,8 @@ Statement::Statement(Transaction& tx, std::string_view sql) : s_(std::make_uniqu
     s_->generation = tx.s_->conn->generation;
     GuardedOn(*s_->tx->conn, [&] {
         Status st;
-        s_->stmt.reset(s_->tx->conn->att->prepare(st.get(), s_->tx->tra, static_cast<unsigned>(sql.size()),
-                                                  sql.data(), kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        s_->stmt.reset(s_->tx->conn->att->prepare(st.get(), s_->tx->tra, static_cast<unsigned>(sql.size()), sql.data(),
+                                                  kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
         s_->type = s_->stmt->getType(st.get());
         if (s_->type == isc_info_sql_stmt_start_trans || s_->type == isc_info_sql_stmt_commit ||
             s_->type == isc_info_sql_stmt_rollback)

@@ -45,7 +45,8 @@ std::string Described(const ProgrammeNote& p) {
 
 ProgrammesBefore::ProgrammesBefore(Transaction& tx, bool items) : items_(items) {
     tx.Start();
-    for (const Row& r : Query(tx, std::string("select ") + kNoteColumns + " from PROGRAM where PROGRAM.STATUS is not null"))
+    for (const Row& r :
+         Query(tx, std::string("select ") + kNoteColumns + " from PROGRAM where PROGRAM.STATUS is not null"))
         downloaded_.emplace(r[0].AsInt(), NoteOf(r));
     for (const Row& r : Query(tx, std::string("select PROGRAM.DATEKEY from PROGRAM where PROGRAM.STATUS is not null "
                                               "and ") +
@@ -58,9 +59,8 @@ ScriptEffects ProgrammesBefore::After(Transaction& tx) const {
     ScriptEffects out;
     // Programmes whose row the script wrote, and those whose items it wrote or removed.
     std::map<std::int64_t, ProgrammeNote> written;
-    for (const Row& r :
-         Query(tx, std::string("select ") + kNoteColumns +
-                       " from PROGRAM where PROGRAM.RDB$RECORD_VERSION = CURRENT_TRANSACTION"))
+    for (const Row& r : Query(tx, std::string("select ") + kNoteColumns +
+                                      " from PROGRAM where PROGRAM.RDB$RECORD_VERSION = CURRENT_TRANSACTION"))
         written.emplace(r[0].AsInt(), NoteOf(r));
     std::set<std::int64_t> itemsWritten;
     if (items_) {

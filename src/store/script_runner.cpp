@@ -147,8 +147,7 @@ std::optional<std::int64_t> HighestKeyFrom(Transaction& tx, const KeyGenerator& 
 static void MoveGenerator(Transaction& tx, const KeyGenerator& g, std::int64_t target) {
     const std::string name(g.generator);
     const std::int64_t now = Query(tx, "select gen_id(" + name + ", 0) from RDB$DATABASE").at(0)[0].AsInt();
-    if (target != now)
-        Query(tx, "select gen_id(" + name + ", " + std::to_string(target - now) + ") from RDB$DATABASE");
+    if (target != now) Query(tx, "select gen_id(" + name + ", " + std::to_string(target - now) + ") from RDB$DATABASE");
 }
 
 void ScriptRunner::SetGenerator(const GeneratorSetting& setting) {

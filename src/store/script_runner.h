@@ -60,8 +60,7 @@ public:
     //   at least one item, or it raises ServerScriptRefused too.
     // The caller rolls back what ran when it raises. For a login script, the transaction must hold no work of its
     // own since its last commit or commit-retaining (see ProgrammesBefore).
-    ScriptEffects RunServerScript(std::string_view script,
-                                  const ServerScriptScope& scope = ServerScriptScope::Login());
+    ScriptEffects RunServerScript(std::string_view script, const ServerScriptScope& scope = ServerScriptScope::Login());
 
     // Commits and closes the connection a CREATE DATABASE opened, and goes back to the borrowed one (if any).
     void Close();

@@ -28,7 +28,7 @@ struct ScriptCommand {
     Kind kind = Kind::Statement;
     std::string sql; // the statement as written, without leading comments, surrounding blanks and terminator
     std::vector<SqlToken> tokens; // the tokens of `sql`, as the engine reads it
-    int line = 1;    // script line on which it starts
+    int line = 1;                 // script line on which it starts
     std::string terminator;
     std::string file, user, password, charset;
     int pageSize = 0;

@@ -175,7 +175,7 @@ bool UnquoteSql(std::string_view quoted, std::string& out) {
             break;
         }
         if (at + 1 >= inside.size() || inside[at + 1] != q) return false; // a lone quote inside: it closed before
-        out.append(inside.substr(i, at + 1 - i)); // a doubled quote stands for one
+        out.append(inside.substr(i, at + 1 - i));                         // a doubled quote stands for one
         i = at + 2;
     }
     return true;

@@ -120,7 +120,8 @@ TEST_F(HostileReply, EachReplyWritesOnlyWhatItsRequestIsFor) {
         {"the rules reply deletes programmes", "sokr", "", "", kThreeRules + "DELETE FROM PROGRAM;\r\n"},
         {"the rules reply writes auto-replace pairs", "sokr", "", "",
          kThreeRules + "INSERT INTO REPL (NAME, TEXT) VALUES ('x', 'y');\r\n"},
-        {"the rules reply moves the items' generator", "sokr", "", "", kThreeRules + "SET GENERATOR GEN_P_ID TO 5;\r\n"},
+        {"the rules reply moves the items' generator", "sokr", "", "",
+         kThreeRules + "SET GENERATOR GEN_P_ID TO 5;\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,16 +162,19 @@ TEST_F(HostileReply, AllowedRepliesStillRunAndWhatTheLoginDidIsNamed) {
     const SyncResult r = sync->UpdateData();
     EXPECT_EQ(r.end, SyncEnd::Completed);
     EXPECT_EQ(r.downloaded, 1);
-    EXPECT_EQ(Column("select DATEKEY || ' ' || coalesce(NUM, '-') || ' ' || coalesce(SHIFTTIME, '-') from PROGRAM order by "
-                     "DATEKEY"),
-              (std::vector<std::string>{"102 5 -", "103 - 2"}));
+    EXPECT_EQ(
+        Column("select DATEKEY || ' ' || coalesce(NUM, '-') || ' ' || coalesce(SHIFTTIME, '-') from PROGRAM order by "
+               "DATEKEY"),
+        (std::vector<std::string>{"102 5 -", "103 - 2"}));
     // The generator was raised to the highest item held then: the new items drew keys above it.
     EXPECT_EQ(Column("select ID from P order by ID"), (std::vector<std::string>{"3", "4"}));
     EXPECT_EQ(Column("select FIND_TYPE from SOKR where ID = 1"), std::vector<std::string>{"z"});
 
-    EXPECT_TRUE(LogHas(std::string("Сценарий сервера удалил программу «Channel 101» вариант - R, эфир с 04.03.2024 ("_w1251) +
-                       std::string(store::kStatusNewDownload) + ")."));
-    EXPECT_TRUE(LogHas(std::string("Сценарий сервера изменил программу «Channel 102» вариант - R, эфир с 04.03.2024"_w1251)));
+    EXPECT_TRUE(
+        LogHas(std::string("Сценарий сервера удалил программу «Channel 101» вариант - R, эфир с 04.03.2024 ("_w1251) +
+               std::string(store::kStatusNewDownload) + ")."));
+    EXPECT_TRUE(
+        LogHas(std::string("Сценарий сервера изменил программу «Channel 102» вариант - R, эфир с 04.03.2024"_w1251)));
     EXPECT_FALSE(LogHas("программу «Channel 103»"_w1251)) << "an announced programme is not the desk's yet";
 
     // A login that touches nothing downloaded names nothing.
@@ -182,8 +186,8 @@ TEST_F(HostileReply, AllowedRepliesStillRunAndWhatTheLoginDidIsNamed) {
 
 TEST_F(HostileReply, AGeneratorSetLowInAnExpressionIsRaisedAfterTheScript) {
     // The login draws the items' generator down inside a statement the policy lets through.
-    peer.answers["login"] = Announce(103, "TAB") +
-                            "UPDATE PROGRAM SET COUNTS = 1 WHERE DATEKEY = 103 AND gen_id(GEN_P_ID, -1000) < 0;\r\n";
+    peer.answers["login"] =
+        Announce(103, "TAB") + "UPDATE PROGRAM SET COUNTS = 1 WHERE DATEKEY = 103 AND gen_id(GEN_P_ID, -1000) < 0;\r\n";
     EXPECT_EQ(sync->UpdateData().downloaded, 1);
     EXPECT_EQ(Column("select ID from P where DATEKEY = 103"), std::vector<std::string>{"3"});
 }

@@ -42,7 +42,8 @@ public:
             (message == messages.end() ? "" : std::string(kMessageStart) + message->second + std::string(kMessageEnd));
         const auto it = answers.find(kind);
         if (it == answers.end() || !it->second) return orlamo::testing::CannedAnswer{head + "no payload"};
-        return orlamo::testing::CannedAnswer{head + std::string(kPayloadOpen) + *it->second + std::string(kPayloadClose)};
+        return orlamo::testing::CannedAnswer{head + std::string(kPayloadOpen) + *it->second +
+                                             std::string(kPayloadClose)};
     }};
     std::string Host() const { return "127.0.0.1:" + std::to_string(server.port()); }
     std::vector<std::string> Requests() const {
@@ -62,7 +63,7 @@ inline std::string Item(int key, const char* title) {
            ", '04.03.2024', '06:00', '" + title + "', 'T', 'N', '');\r\n";
 }
 inline const std::string kThreeRules = "insert into SOKR (FIND_TYPE, PRIOR) values ('a', 1);\r\n"
-                                "insert into SOKR (FIND_TYPE, PRIOR) values ('b', 2);\r\n"
-                                "insert into SOKR (FIND_TYPE, PRIOR) values ('c', 3);\r\n";
+                                       "insert into SOKR (FIND_TYPE, PRIOR) values ('b', 2);\r\n"
+                                       "insert into SOKR (FIND_TYPE, PRIOR) values ('c', 3);\r\n";
 
 } // namespace orlamo::net::testing

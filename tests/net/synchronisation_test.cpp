@@ -3,9 +3,9 @@
 #include "net/exchange.h"
 #include "net/http_message.h"
 #include "platform/w1251_literal.h"
+#include "scripted_service.h"
 #include "store/programme_status.h"
 #include "store/script_runner.h"
-#include "scripted_service.h"
 #include "support/loopback_server.h"
 #include "sync_fixture.h"
 
