@@ -25,6 +25,7 @@
 #include "rules/sokr_table_window.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "text/documents.h"
 #include "text/xmltv.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
@@ -70,6 +71,10 @@ namespace {
 // reads for 5,000 programmes of a date, a programme's row and the first page of its items. Pages are taken as they
 // are read: at most 64 MB more than the engine's default of 2,048.
 constexpr int kDeskStoreCachePages = 10000;
+
+QString XmltvFilter() {
+    return QString::fromUtf8(text::FormatRow(text::DocumentFormat::Xmltv).filter);
+}
 
 // What a synchronisation needs of the window: messages and status lines through ui::WindowUi, the caption, the
 // list position and the list refresh, and the end of the program after a new version was started.
@@ -322,19 +327,20 @@ void TForm1::BuildMenu() {
     N3 = ui::Named(N2->addMenu(QStringLiteral("&Формат сохранения документов")), "N3");
     FormatGroup = ui::Named(new QActionGroup(this), "FormatGroup");
     FormatGroup->setExclusive(true);
-    const std::pair<const char*, QString> formats[] = {{"TXT1", QStringLiteral("в формате &TXT")},
-                                                       {"RTF1", QStringLiteral("в формате &RTF")},
-                                                       {"DOS1", QStringLiteral("в формате &DOS")}};
-    QAction* formatItems[3];
-    for (int i = 0; i < 3; ++i) {
-        formatItems[i] = ui::Named(N3->addAction(formats[i].second), formats[i].first);
-        formatItems[i]->setCheckable(true);
-        FormatGroup->addAction(formatItems[i]);
-        connect(formatItems[i], &QAction::triggered, this, [this, i] { FileFormat = i; });
+    // An item for each format the setting chooses: "в формате &TXT", named TXT1, holding its setting value.
+    for (const text::OutputFormat& format : text::kOutputFormats) {
+        if (format.setting == text::kNoSetting) continue;
+        const QString name = QString::fromUtf8(format.name).toUpper();
+        QAction* item = ui::Named(N3->addAction(QStringLiteral("в формате &") + name),
+                                  (name + QStringLiteral("1")).toUtf8().constData());
+        item->setCheckable(true);
+        item->setData(format.setting);
+        FormatGroup->addAction(item);
+        connect(item, &QAction::triggered, this, [this, setting = format.setting] { FileFormat = setting; });
     }
-    TXT1 = formatItems[0];
-    RTF1 = formatItems[1];
-    DOS1 = formatItems[2];
+    TXT1 = FormatItem(text::FormatRow(text::DocumentFormat::Txt).setting);
+    RTF1 = FormatItem(text::FormatRow(text::DocumentFormat::Rtf).setting);
+    DOS1 = FormatItem(text::FormatRow(text::DocumentFormat::Dos).setting);
     TXT1->setChecked(true);
 
     FindNewTv = ui::Named(N2->addAction(QStringLiteral("&Проверять новые программы каждые 5 минут")), "FindNewTv");
@@ -362,6 +368,12 @@ void TForm1::BuildMenu() {
     connect(Reset1, &QAction::triggered, this, [this] { Guarded([this] { Reset1Click(); }); });
 }
 
+QAction* TForm1::FormatItem(int setting) const {
+    for (QAction* item : FormatGroup->actions())
+        if (item->data().toInt() == setting) return item;
+    return nullptr;
+}
+
 void TForm1::ReadSettings() {
     const net::AccountSettings account = net::ReadAccountSettings();
     const UserSettings s = ReadUserSettings();
@@ -373,19 +385,7 @@ void TForm1::ReadSettings() {
     ShiftTime->setChecked(s.shiftTimeAuto);
     FindNewTv->setChecked(s.findNewTv);
 
-    switch (FileFormat) { // another number checks nothing by code: TXT1 stays checked
-    case 0:
-        TXT1->setChecked(true);
-        break;
-    case 1:
-        RTF1->setChecked(true);
-        break;
-    case 2:
-        DOS1->setChecked(true);
-        break;
-    default:
-        break;
-    }
+    if (QAction* item = FormatItem(FileFormat)) item->setChecked(true); // another number checks none: TXT1 stays
     Http->Login = account.credential;
 
     Timer1->start();
@@ -479,8 +479,8 @@ void TForm1::XmltvExport1Click() {
         return;
     }
     const QString defaultName = QStringLiteral("XMLTV ") + ComboBox1->currentText() + QStringLiteral(".xml");
-    const std::optional<QString> chosen = ui::FileDialogs::ChooseSaveFile(
-        QStringLiteral("Выгрузка в XMLTV"), defaultName, QStringLiteral("XMLTV (*.xml)"), this);
+    const std::optional<QString> chosen =
+        ui::FileDialogs::ChooseSaveFile(QStringLiteral("Выгрузка в XMLTV"), defaultName, XmltvFilter(), this);
     if (!chosen) return;
     platform::WriteOutputFile(chosen->toStdString(), list::XmltvDocument(exported));
     list::MarkXmltvExported(*tx_, exported.keys);
@@ -489,7 +489,7 @@ void TForm1::XmltvExport1Click() {
 
 void TForm1::XmltvImport1Click() {
     const std::optional<QString> chosen = ui::FileDialogs::ChooseOpenFile(
-        QStringLiteral("Загрузка из XMLTV"), QStringLiteral("XMLTV (*.xml);;Все файлы (*)"), this);
+        QStringLiteral("Загрузка из XMLTV"), XmltvFilter() + QStringLiteral(";;Все файлы (*)"), this);
     if (!chosen) return;
     QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + chosen->toStdString());

@@ -198,6 +198,8 @@ protected:
 private:
     void BuildControls();
     void BuildMenu();
+    // The settings menu's item of that "FileFormat" value; nullptr when no format has it.
+    QAction* FormatItem(int setting) const;
     void ReadSettings();
     // Runs a handler; an error that escapes it is shown by the standard error display.
     template <class F> void Guarded(F&& handler);

@@ -4,6 +4,7 @@
 #include "cli/command_table.h"
 
 #include "cli/environment.h"
+#include "cli/format_names.h"
 #include "cli/text_commands.h"
 #include "platform/program_version.h"
 
@@ -16,6 +17,13 @@ namespace {
 // The column where the overview's summaries begin; a longer tag stands on a line of its own.
 constexpr std::size_t kSummaryColumn = 43;
 
+// The usage lines that name output formats.
+constexpr std::string_view kExportBefore = "--date dd.mm.yyyy [--keys K1,K2,...] [--format ";
+constexpr std::string_view kExportAfter = "] [--adapt] [--force] --out DIR [STORE]";
+constexpr std::string_view kWriteArguments = FormatNames<WrittenByWrite>::value;
+constexpr std::string_view kExportArguments =
+    Joined<kExportBefore, FormatNames<ExportedByExport>::value, kExportAfter>::value;
+
 constexpr std::array<CommandInfo, 15> kCommands = {{
     {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
     {"pattern", CmdPattern, false, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
@@ -27,7 +35,7 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
     {"dedupe", CmdDedupe, true, "", "repeated broadcasts of a table gathered into one row"},
     {"xml", CmdXml, true, "", "the XML data packet of a table"},
     {"case", CmdCase, true, "upper|lower|sentence|words", "case change of the whole input"},
-    {"write", nullptr, true, "txt|rtf|dos|pdf", "the document of the input lines (pdf: a print proof, A4)"},
+    {"write", nullptr, true, kWriteArguments, "the document of the input lines (pdf: a print proof, A4)"},
     {"exchange", nullptr, false, "--host H --request KIND [--dkey TEXT] [ACCOUNT] [PROXY]",
      "one request to the server: the payload on stdout, \"result: N\" and the\n"
      "server's message on stderr (exit 1 for -1, -2 and -3, a reply cut at\n"
@@ -37,8 +45,7 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
      "stdin (the login's first), one not given comes from ORLAMO_PASSWORD or\n"
      "ORLAMO_PROXY_PASSWORD, out of sight of other users' ps; Orlamo.ini's\n"
      "ExchangeTimeout (seconds, 300) ends a slow one"},
-    {"export", nullptr, false,
-     "--date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR [STORE]",
+    {"export", nullptr, false, kExportArguments,
      "the programmes of a date (or those keys) written to files in DIR as the\n"
      "main window's export does, each whole under its name or not at all; each\n"
      "file's path on stdout before its programme counts as exported; an\n"

@@ -4,6 +4,7 @@
 #include "cli/account_options.h"
 #include "cli/args.h"
 #include "cli/console.h"
+#include "cli/format_names.h"
 #include "cli/full_commands.h"
 #include "cli/io.h"
 #include "cli/sync_command.h"
@@ -99,10 +100,9 @@ std::string CmdExport(Context& ctx) {
     Args args(ctx.words, {"date", "keys", "format", "out", "db", "db-user", "db-password"}, {"adapt", "force"});
     args.ExpectPositional(0, ctx.usage);
     const store::Date date = ParseListDate(args.Required("date"));
-    static const std::map<std::string, int> formats = {{"txt", 0}, {"rtf", 1}, {"dos", 2}};
     const std::string formatName = args.Value("format").value_or("txt");
-    const auto format = formats.find(formatName);
-    if (format == formats.end()) throw UsageError("unknown document format '" + formatName + "'");
+    const text::OutputFormat* format = text::FormatNamed(formatName);
+    if (!format || !ExportedByExport(*format)) throw UsageError("unknown document format '" + formatName + "'");
     // Absolute from the start: the export joins a chosen file name to its folder once more, which would double a
     // relative folder (out/out/...).
     const std::filesystem::path out = std::filesystem::absolute(ctx.PathOf(args.Required("out")));
@@ -128,7 +128,7 @@ std::string CmdExport(Context& ctx) {
 
     BatchExportHost host(args.Flag("force"), ctx.utf8);
     list::ExportOptions options;
-    options.fileFormat = format->second;
+    options.fileFormat = format->setting;
     options.shiftTime = args.Flag("adapt");
     options.folder = out;
     try {

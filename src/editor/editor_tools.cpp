@@ -48,9 +48,6 @@ using namespace cp1251::literals;
 
 namespace {
 
-// The save dialog's formats: the document format of the settings (TXT, RTF or DOS), and XMLTV.
-const QString kXmltvFilter = QStringLiteral("XMLTV (*.xml)");
-
 QString& PrintFile() {
     static QString file;
     return file;
@@ -281,63 +278,50 @@ void EditorTools::SetPrintFileForTests(const QString& fileName) {
 
 // --- Saving and printing ---
 
-namespace {
-
-// The file types of the save dialog: the format of the setting, then the print proof.
-QString SettingFileType(text::DocumentFormat format) {
-    switch (format) {
-    case text::DocumentFormat::Rtf:
-        return QStringLiteral("Документ RTF (*.rtf)");
-    case text::DocumentFormat::Dos:
-        return QStringLiteral("Текст DOS (*.txt)");
-    case text::DocumentFormat::Txt:
-        break;
-    }
-    return QStringLiteral("Текст (*.txt)");
-}
-
-QString PdfFileType() {
-    return QStringLiteral("Оттиск для печати PDF (*.pdf)");
-}
-
-} // namespace
-
 void EditorTools::SpeedButton7Click() {
-    const text::DocumentFormat format = text::FormatOfSetting(context_.fileFormat ? context_.fileFormat() : 0);
-    // The format of the setting, as always; then the print proof and the table as XMLTV.
+    const text::OutputFormat& setting =
+        text::FormatRow(text::FormatOfSetting(context_.fileFormat ? context_.fileFormat() : 0));
+    // The format of the setting, as always; then the formats no setting chooses (the print proof, the table as
+    // XMLTV).
+    QString fileTypes = QString::fromUtf8(setting.filter);
+    for (const text::OutputFormat& other : text::kOutputFormats)
+        if (other.setting == text::kNoSetting) fileTypes += QStringLiteral(";;") + QString::fromUtf8(other.filter);
     QString fileType;
-    const std::optional<QString> chosen = ui::FileDialogs::ChooseSaveFile(
-        QString(), saveDialogName_,
-        SettingFileType(format) + QStringLiteral(";;") + PdfFileType() + QStringLiteral(";;") + kXmltvFilter, window_,
-        &fileType);
+    const std::optional<QString> chosen =
+        ui::FileDialogs::ChooseSaveFile(QString(), saveDialogName_, fileTypes, window_, &fileType);
     if (!chosen) return;
     grid_->CloseMemo1(); // an edit in progress goes into the table first
-    if (fileType == kXmltvFilter) {
-        WriteXmltvFile(*chosen);
+    const text::OutputFormat* picked = text::FormatOfFilter(fileType.toStdString());
+    const text::OutputFormat& format = picked ? *picked : setting;
+    const std::string fileName = text::NameWithExtension(chosen->toStdString(), format.extension);
+    switch (format.source) {
+    case text::FormatSource::Schedule:
+        WriteXmltvFile(*chosen); // names its file by its own rule
         return;
-    }
-    if (fileType == PdfFileType()) {
+    case text::FormatSource::Proof: {
         // The proof follows the form of the save: the cursor's column chooses the full or the short titles.
         const std::vector<text::ProofLine> proof =
             !grid_->isHidden() ? text::ProofOfTable(grid_->Model().Table(), text::FormOfColumn(grid_->CurrentColumn()),
                                                     context_.dayName)
                                : text::ProofOfLines(text_->Lines(), context_.dayName);
-        const std::string fileName = text::NameWithExtension(chosen->toStdString(), ".pdf");
         platform::WriteOutputFile(fileName, print::PdfProof(proof, ui::ToCp1251(saveDialogName_)));
         return;
+    }
+    case text::FormatSource::Lines:
+        break;
     }
     std::vector<std::string> lines;
     if (!grid_->isHidden())
         lines = text::SaveLines(grid_->Model().Table(), text::FormOfColumn(grid_->CurrentColumn()));
     else
         lines = text_->Lines();
-    const std::string fileName = text::SaveFileName(chosen->toStdString(), format);
-    platform::WriteOutputFile(fileName, text::WriteDocument(format, lines));
+    platform::WriteOutputFile(fileName, format.write(lines));
 }
 
 void EditorTools::XmltvFileClick() {
-    const std::optional<QString> chosen =
-        ui::FileDialogs::ChooseSaveFile(QString(), saveDialogName_ + QStringLiteral(".xml"), kXmltvFilter, window_);
+    const std::optional<QString> chosen = ui::FileDialogs::ChooseSaveFile(
+        QString(), saveDialogName_ + QStringLiteral(".xml"),
+        QString::fromUtf8(text::FormatRow(text::DocumentFormat::Xmltv).filter), window_);
     if (!chosen) return;
     grid_->CloseMemo1(); // an edit in progress goes into the table first
     WriteXmltvFile(*chosen);

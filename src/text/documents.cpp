@@ -1,19 +1,32 @@
-// TXT, RTF and DOS documents of a list of lines.
+// The lookups of the output formats, and TXT, RTF and DOS documents of a list of lines.
 #include "text/documents.h"
 
 #include "platform/oem_codepage.h"
 
 namespace orlamo::text {
 
+const OutputFormat& FormatRow(DocumentFormat format) {
+    for (const OutputFormat& row : kOutputFormats)
+        if (row.format == format) return row;
+    return kOutputFormats.front(); // not reached while every value has its row
+}
+
 DocumentFormat FormatOfSetting(int fileFormat) {
-    switch (fileFormat) {
-    case 1:
-        return DocumentFormat::Rtf;
-    case 2:
-        return DocumentFormat::Dos;
-    default:
-        return DocumentFormat::Txt;
-    }
+    for (const OutputFormat& row : kOutputFormats)
+        if (row.setting != kNoSetting && row.setting == fileFormat) return row.format;
+    return DocumentFormat::Txt;
+}
+
+const OutputFormat* FormatNamed(std::string_view name) {
+    for (const OutputFormat& row : kOutputFormats)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+const OutputFormat* FormatOfFilter(std::string_view filter) {
+    for (const OutputFormat& row : kOutputFormats)
+        if (row.filter == filter) return &row;
+    return nullptr;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -79,19 +92,12 @@ std::string DosDocument(const std::vector<std::string>& lines) {
 }
 
 std::string WriteDocument(DocumentFormat format, const std::vector<std::string>& lines) {
-    switch (format) {
-    case DocumentFormat::Rtf:
-        return RtfDocument(lines);
-    case DocumentFormat::Dos:
-        return DosDocument(lines);
-    case DocumentFormat::Txt:
-        break;
-    }
-    return TxtDocument(lines);
+    const OutputFormat& row = FormatRow(format);
+    return row.write ? row.write(lines) : TxtDocument(lines);
 }
 
 std::string_view ExtensionOf(DocumentFormat format) {
-    return format == DocumentFormat::Rtf ? ".rtf" : ".txt";
+    return FormatRow(format).extension;
 }
 
 std::string SaveFileName(std::string_view fileName, DocumentFormat format) {

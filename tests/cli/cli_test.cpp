@@ -1,12 +1,15 @@
 // orlamo-cli through the real executable: stdin to stdout, byte for byte, and its refusals.
 #include "cli/command_table.h"
+#include "cli/format_names.h"
 #include "cli/full_commands.h"
 #include "platform/cp1251.h"
 #include "platform/program_version.h"
 #include "test_support.h"
+#include "text/documents.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 using namespace orlamo;
@@ -51,6 +54,33 @@ TEST(Cli, Utf8OptionConvertsInputArgumentsAndOutput) {
     // A DOS document is code page 866 whatever the boundary encoding.
     r = RunProgram(Cli(), {"write", "dos", "--utf8"}, "Яя");
     EXPECT_EQ(r.out, "\x9F\xEF\r\n");
+}
+
+// Every document format write takes writes the bytes the editor saves in that format (the editor's own files of
+// the glued table), with and without --utf8: a document in Windows-1251 reaches a UTF-8 terminal converted, the
+// others byte for byte.
+TEST(Cli, WriteGivesTheEditorsDocumentOfEachFormat) {
+    struct Saved {
+        const char* file;
+        bool converted; // reaches a UTF-8 terminal as UTF-8
+    };
+    const std::map<std::string, Saved, std::less<>> saved = {
+        {"txt", {"glued.txt", true}}, {"rtf", {"glued.rtf", false}}, {"dos", {"glued_dos.txt", false}}};
+    const std::string lines = orlamo::testing::ReadFile(orlamo::testing::TestDataDir() / "editor" / "glued.txt");
+    for (const text::OutputFormat& format : text::kOutputFormats) {
+        if (!cli::WrittenByWrite(format) || format.source != text::FormatSource::Lines) continue;
+        EXPECT_TRUE(saved.count(format.name)) << format.name << ": no saved document of the editor to compare with";
+    }
+    for (const auto& [name, file] : saved) {
+        SCOPED_TRACE(name);
+        const std::string expected = orlamo::testing::ReadFile(orlamo::testing::TestDataDir() / "editor" / file.file);
+        auto r = RunProgram(Cli(), {"write", name}, lines);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+        r = RunProgram(Cli(), {"write", name, "--utf8"}, cp1251::ToUtf8(lines));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, file.converted ? cp1251::ToUtf8(expected) : expected);
+    }
 }
 
 // write pdf: a print proof of the lines, which pdftotext reads back (a page a day, the time and title columns, every

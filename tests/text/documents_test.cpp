@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -89,6 +90,25 @@ TEST(Documents, FormatSettingAndSaveFileNames) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(SaveFileName(c.name, c.format), c.saved) << c.name;
+}
+
+// The lookups find a row by its name, its dialog file type or its setting, so no two rows may share one; the file
+// type shows the extension the file gets; only the text formats have a writer here.
+TEST(Documents, EachFormatHasItsOwnNameFileTypeAndSetting) {
+    std::set<std::string_view> names, filters;
+    std::set<int> settings;
+    std::set<DocumentFormat> formats;
+    for (const OutputFormat& row : kOutputFormats) {
+        SCOPED_TRACE(std::string(row.name));
+        EXPECT_TRUE(names.insert(row.name).second);
+        EXPECT_TRUE(filters.insert(row.filter).second);
+        EXPECT_TRUE(formats.insert(row.format).second);
+        EXPECT_TRUE(row.setting == kNoSetting || settings.insert(row.setting).second);
+        EXPECT_EQ(row.write != nullptr, row.source == FormatSource::Lines);
+        EXPECT_NE(row.filter.find("(*" + std::string(row.extension) + ")"), std::string_view::npos) << row.filter;
+    }
+    EXPECT_EQ(FormatNamed("odt"), nullptr);
+    EXPECT_EQ(FormatOfFilter(""), nullptr);
 }
 
 TEST(Documents, LibreOfficeReadsTheRtfLinesBack) {

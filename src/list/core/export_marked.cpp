@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -46,11 +47,11 @@ public:
         auto rows = names_.Query({dateKey});
         if (rows.empty()) throw store::StoreError("no programme with the key " + std::to_string(dateKey));
         const store::Row& r = rows.front();
-        return ExportFileName(r[0].BytesOrEmpty(), r[1].BytesOrEmpty(), r[2].BytesOrEmpty(), r[3].BytesOrEmpty(),
-                              fileFormat);
+        return ExportFileName(r["FILENAME"].BytesOrEmpty(), r["CHENELID"].BytesOrEmpty(), r["VARIANT"].BytesOrEmpty(),
+                              r["SUBVARIANT"].BytesOrEmpty(), fileFormat);
     }
 
-    // The programme's row (columns as kFileName... below); StoreError when the key is unknown.
+    // The programme's row, read by column name (one row a programme); StoreError when the key is unknown.
     store::Row Programme(std::int64_t dateKey) {
         auto rows = programme_.Query({dateKey});
         if (rows.empty()) throw store::StoreError("no programme with the key " + std::to_string(dateKey));
@@ -63,16 +64,18 @@ public:
         bool anyItem = false;
         items_.ForEachRow({dateKey}, [&](store::Row&& item) {
             anyItem = true;
-            const std::string& time = store::InlineBlobBytes(item, 0);
+            if (!item_columns_) item_columns_.emplace(item.IndexOf("EFIRTIME"), item.IndexOf("TEXT"));
+            const std::string& time = store::InlineBlobBytes(item, item_columns_->first);
             if (!time.empty()) {
                 content += time;
                 content += ' ';
             }
-            content += store::InlineBlobBytes(item, 2);
+            content += store::InlineBlobBytes(item, item_columns_->second);
             content += "\r\n";
         });
-        if (!anyItem) content = store::InlineBlobBytes(programme, kText);
-        const int shift = programme[kShiftTime].IsNull() ? 0 : static_cast<int>(programme[kShiftTime].AsInt());
+        if (!anyItem) content = store::InlineBlobBytes(programme, programme.IndexOf("TEXT"));
+        const store::Value& shiftColumn = programme["SHIFTTIME"];
+        const int shift = shiftColumn.IsNull() ? 0 : static_cast<int>(shiftColumn.AsInt());
         if (shiftTime && shift != 0) {
             content = std::string(kShiftHeaderStart) + std::to_string(shift) + std::string(kShiftHeaderEnd) +
                       text::NormalizeTimes(content, shift, false, '.');
@@ -80,12 +83,12 @@ public:
         return content;
     }
 
-    static constexpr std::size_t kFileName = 0, kChenelId = 1, kVariant = 2, kSubVariant = 3, kShiftTime = 4, kText = 5;
-
 private:
     store::Statement programme_;
     store::Statement items_;
     store::Statement names_;
+    // The positions of an item's EFIRTIME and TEXT, found by name in the first item read.
+    std::optional<std::pair<std::size_t, std::size_t>> item_columns_;
 };
 
 // A name as two names are the same on the file systems exports go to (Windows shares, FAT sticks): regardless of
@@ -157,7 +160,7 @@ std::string ExportFileName(std::string_view fileName, std::string_view chenelId,
         name = cp1251::Trim(fileName);
     } else {
         name = cp1251::Trim(std::string(chenelId) + "_" + std::string(variant) + " " + std::string(subVariant));
-        name += text::ExtensionOf(fileFormat == 1 ? text::DocumentFormat::Rtf : text::DocumentFormat::Txt);
+        name += text::ExtensionOf(text::FormatOfSetting(fileFormat));
     }
     const std::size_t cut = name.find_last_of("\\/:");
     return cut == std::string::npos ? name : name.substr(cut + 1);
@@ -192,9 +195,8 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
         host.Progress(number, result.marked);
         const std::string& plannedName = names[static_cast<std::size_t>(number)];
         ++number;
-        using R = ProgrammeReader;
         const store::Row row = reader.Programme(key);
-        const std::string& fileName = row[R::kFileName].BytesOrEmpty();
+        const std::string& fileName = row["FILENAME"].BytesOrEmpty();
         const fs::path name = PathOfName(plannedName);
 
         fs::path target = result.folder / name;
@@ -233,7 +235,8 @@ ExportResult ExportMarked(store::Transaction& tx, const std::vector<std::int64_t
         }
 
         if (fileName.size() >= 2) {
-            platform::WriteOutputFile(target, store::InlineBlobBytes(row, R::kText)); // an attached file, as received
+            platform::WriteOutputFile(
+                target, store::InlineBlobBytes(row, row.IndexOf("TEXT"))); // an attached file, as received
         } else {
             platform::WriteOutputFile(
                 target, text::WriteDocument(format, text::SplitLines(reader.Content(key, row, options.shiftTime))));

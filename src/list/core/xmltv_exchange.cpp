@@ -6,7 +6,9 @@
 #include "store/programme_status.h"
 #include "store/store_error.h"
 
+#include <array>
 #include <map>
+#include <optional>
 
 namespace orlamo::list {
 
@@ -21,7 +23,17 @@ struct DayProgramme {
     std::vector<const text::XmltvItem*> items;
 };
 
-// The stored form of an item: what P holds of it, in its columns' order.
+// The columns of P an item fills, in the order of StoredItem.
+constexpr std::array<std::string_view, 5> kItemColumns = {"EFIRTIME", "TEXT", "TYPES", "NAME", "ANONS"};
+
+std::string ItemColumnList() {
+    std::string list;
+    for (const std::string_view column : kItemColumns)
+        list.append(list.empty() ? "" : ", ").append(column);
+    return list;
+}
+
+// The stored form of an item: what P holds of it, in the order of kItemColumns.
 std::vector<std::string> StoredItem(const text::XmltvItem& item) {
     return {text::ClockText(item.minute), item.title, item.type.substr(0, kTypesWidth), item.shortTitle, item.anons};
 }
@@ -44,25 +56,34 @@ XmltvExport ReadXmltvExport(store::Transaction& tx, const std::vector<std::int64
     store::Statement itemsOf(tx, "select DATEPROG, " + store::InlineBlob("EFIRTIME") + ", " +
                                      store::InlineBlob("TEXT") + ", TYPES, " + store::InlineBlob("NAME") + ", " +
                                      store::InlineBlob("ANONS") + " from P where DATEKEY = ? order by ID + 0");
-    constexpr std::size_t kDay = 0, kTime = 1, kText = 3, kTypes = 5, kName = 6, kAnons = 8;
+    // The positions of an item's columns, found by name in the first item read.
+    struct ItemColumns {
+        explicit ItemColumns(const store::Row& r)
+            : day(r.IndexOf("DATEPROG")), time(r.IndexOf("EFIRTIME")), text(r.IndexOf("TEXT")),
+              types(r.IndexOf("TYPES")), name(r.IndexOf("NAME")), anons(r.IndexOf("ANONS")) {}
+        std::size_t day, time, text, types, name, anons;
+    };
+    std::optional<ItemColumns> c;
     for (const std::int64_t key : keys) {
-        const auto programme = programmeOf.Query({key});
-        if (programme.empty()) throw store::StoreError("no programme with the key " + std::to_string(key));
-        if (programme.front()[2].BytesOrEmpty() != "TAB") continue;
-        const int shift = programme.front()[1].IsNull() ? 0 : static_cast<int>(programme.front()[1].AsInt());
-        text::XmltvChannel channel{programme.front()[0].BytesOrEmpty(), adapt ? shift : 0, {}};
+        const auto found = programmeOf.Query({key});
+        if (found.empty()) throw store::StoreError("no programme with the key " + std::to_string(key));
+        const store::Row& programme = found.front();
+        if (programme["TYPES"].BytesOrEmpty() != "TAB") continue;
+        const int shift = programme["SHIFTTIME"].IsNull() ? 0 : static_cast<int>(programme["SHIFTTIME"].AsInt());
+        text::XmltvChannel channel{programme["CHENELID"].BytesOrEmpty(), adapt ? shift : 0, {}};
         itemsOf.ForEachRow({key}, [&](store::Row&& r) {
-            const auto clock = text::ParseClockTime(store::InlineBlobBytes(r, kTime));
+            if (!c) c.emplace(r);
+            const auto clock = text::ParseClockTime(store::InlineBlobBytes(r, c->time));
             if (!clock) {
                 ++out.itemsWithoutTime;
                 return;
             }
             text::XmltvItem item;
-            item.title = store::InlineBlobBytes(r, kText);
-            item.type = r[kTypes].BytesOrEmpty();
-            item.shortTitle = store::InlineBlobBytes(r, kName);
-            item.anons = store::InlineBlobBytes(r, kAnons);
-            text::AppendItem(channel, r[kDay].AsDate(), *clock, std::move(item));
+            item.title = store::InlineBlobBytes(r, c->text);
+            item.type = r[c->types].BytesOrEmpty();
+            item.shortTitle = store::InlineBlobBytes(r, c->name);
+            item.anons = store::InlineBlobBytes(r, c->anons);
+            text::AppendItem(channel, r[c->day].AsDate(), *clock, std::move(item));
         });
         out.channels.push_back(std::move(channel));
         out.keys.push_back(key);
@@ -85,11 +106,11 @@ XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvCha
     store::Savepoint all(tx);
     const std::string imported(store::kImportedCondition);
     store::Statement find(tx, "select DATEKEY from PROGRAM where " + imported + " and CHENELID = ? and DATEPROG = ?");
-    store::Statement storedItems(tx, "select EFIRTIME, TEXT, TYPES, NAME, ANONS from P where DATEKEY = ? order by ID");
+    store::Statement storedItems(tx, "select " + ItemColumnList() + " from P where DATEKEY = ? order by ID");
     store::Statement addProgramme(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, NUM, "
                                       "SHIFTTIME, STATUS, TYPES) values (?, ?, ?, 'R', ?, ?, 0, ?, 'TAB')");
-    store::Statement addItem(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) "
-                                 "values (?, ?, ?, ?, ?, ?, ?)");
+    store::Statement addItem(tx, "insert into P (DATEKEY, DATEPROG, " + ItemColumnList() +
+                                     ") values (?, ?, ?, ?, ?, ?, ?)");
     store::Statement dropItems(tx, "delete from P where DATEKEY = ?");
     store::Statement renew(tx, "update PROGRAM set STATUS = ? where DATEKEY = ?");
     std::int64_t nextKey = 0;
@@ -110,9 +131,11 @@ XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvCha
             if (!found.empty()) {
                 key = found.front()[0].AsInt();
                 std::vector<std::vector<std::string>> before;
-                for (const store::Row& r : storedItems.Query({key}))
-                    before.push_back({r[0].BytesOrEmpty(), r[1].BytesOrEmpty(), r[2].BytesOrEmpty(),
-                                      r[3].BytesOrEmpty(), r[4].BytesOrEmpty()});
+                for (const store::Row& r : storedItems.Query({key})) {
+                    std::vector<std::string>& stored = before.emplace_back();
+                    for (const std::string_view column : kItemColumns)
+                        stored.push_back(r[column].BytesOrEmpty());
+                }
                 std::vector<std::vector<std::string>> now;
                 for (const text::XmltvItem* item : programme.items)
                     now.push_back(StoredItem(*item));
