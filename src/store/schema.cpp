@@ -7,8 +7,8 @@
 #include "store/validation.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ibase.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -187,6 +190,40 @@ void WaitUntilWhole(Database& db, const std::string& location) {
     }
 }
 
+// The file system knows no hard links (FAT, exFAT, many SMB shares), or not this one across folders.
+bool LinksUnsupported(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV || error == ENOSYS ||
+           error == EMLINK;
+}
+
+[[noreturn]] void ThrowNotPlaced(const std::string& location, int error) {
+    throw StoreError(std::string("Не удаётся создать базу данных "_w1251) + cp1251::FromUtf8(location) + ": " +
+                         std::strerror(error),
+                     {}, {error});
+}
+
+// Gives the finished store `temporary` the name `location`, unless a file has that name by then: a store another
+// program made meanwhile is never replaced (that one is used, and `temporary` is left for the caller to remove).
+// A hard link where the file system has them; else a rename that refuses to replace; else, where the file system
+// knows neither, a rename made while this process holds the folder's lock, after looking that the name is free
+// (every creation on such a file system takes that lock first).
+void PutInPlace(const std::string& temporary, const std::string& location) {
+    if (link(temporary.c_str(), location.c_str()) == 0 || errno == EEXIST) return;
+    if (!LinksUnsupported(errno)) ThrowNotPlaced(location, errno);
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, location.c_str(), RENAME_NOREPLACE) == 0 || errno == EEXIST)
+        return;
+    if (errno != EINVAL && errno != ENOSYS && !LinksUnsupported(errno)) ThrowNotPlaced(location, errno);
+    const std::string folder = std::filesystem::path(location).parent_path().string();
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) flock(fd, LOCK_EX); // a folder that cannot be locked: the look alone still guards
+    struct stat st {};
+    int error = 0;
+    if (lstat(location.c_str(), &st) != 0 && (errno != ENOENT || rename(temporary.c_str(), location.c_str()) != 0))
+        error = errno;
+    if (fd >= 0) close(fd); // and with it the lock
+    if (error != 0) ThrowNotPlaced(location, error);
+}
+
 // Runs the creation script into a file of its own beside the store and renames it into place only when all of it
 // has run and been committed, so that no stop at any moment leaves a half-made store under the store's name.
 void CreateStore(const std::string& location, const StoreLogin& login, std::string_view script) {
@@ -205,10 +242,7 @@ void CreateStore(const std::string& location, const StoreLogin& login, std::stri
         runner.SetCreateTarget({temporary, login.user, login.password});
         runner.Run(script);
         runner.Close();
-        // A link does not replace a store that another program made meanwhile; that one is then used.
-        if (link(temporary.c_str(), location.c_str()) != 0 && errno != EEXIST)
-            throw StoreError(std::string("Не удаётся создать базу данных "_w1251) + cp1251::FromUtf8(location) + ": " +
-                             std::strerror(errno));
+        PutInPlace(temporary, location);
         std::filesystem::remove(temporary, ec);
         const std::string folder = std::filesystem::path(location).parent_path().string();
         if (int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
