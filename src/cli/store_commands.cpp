@@ -75,6 +75,7 @@ store::Database OpenCommandStore(const Args& args, const Context& ctx) {
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     if (!store::IsRemoteLocation(location) && !std::filesystem::exists(location))
         throw UsageError("there is no store at '" + location + "'");
+    store::SetExchangeDeadline(std::chrono::seconds(installation.exchangeTimeoutSeconds));
     // Opened as the program opens it: a store left open by a process that ended is validated first.
     return store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
 }
@@ -213,7 +214,8 @@ std::string XmltvExportCommand(Context& ctx, const Args& args) {
     list::MarkXmltvExported(tx, exported.keys);
     tx.Commit();
     if (exported.itemsWithoutTime > 0)
-        std::fprintf(stderr, "orlamo-cli xmltv: %d items without a broadcast time left out\n", exported.itemsWithoutTime);
+        std::fprintf(stderr, "orlamo-cli xmltv: %d items without a broadcast time left out\n",
+                     exported.itemsWithoutTime);
     ctx.rawOutput = true; // UTF-8 whatever --utf8 says
     return document;
 }
@@ -238,9 +240,8 @@ std::string XmltvImportCommand(Context& ctx, const Args& args) {
     tx.Start();
     const list::XmltvImport result = list::ImportXmltv(tx, channels);
     tx.Commit();
-    return "added " + std::to_string(result.added) + ", replaced " + std::to_string(result.replaced) +
-           ", unchanged " + std::to_string(result.unchanged) + " programmes; " + std::to_string(result.items) +
-           " items stored\n";
+    return "added " + std::to_string(result.added) + ", replaced " + std::to_string(result.replaced) + ", unchanged " +
+           std::to_string(result.unchanged) + " programmes; " + std::to_string(result.items) + " items stored\n";
 }
 
 } // namespace

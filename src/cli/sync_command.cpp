@@ -12,8 +12,8 @@
 #include "net/synchronisation.h"
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
-#include "platform/program_version.h"
 #include "platform/installation_settings.h"
+#include "platform/program_version.h"
 #include "store/database.h"
 #include "store/schema.h"
 
@@ -53,8 +53,8 @@ private:
 int RunSync(const Context& ctx) {
     const bool utf8 = ctx.utf8;
     Args args(ctx.words,
-              {"db", "db-user", "db-password", "host", "login-name", "password", "proxy-host", "proxy-port", "proxy-user",
-               "proxy-password"},
+              {"db", "db-user", "db-password", "host", "login-name", "password", "proxy-host", "proxy-port",
+               "proxy-user", "proxy-password"},
               {});
     args.ExpectPositional(0, ctx.usage);
     const AccountOptions account = ReadAccountOptions(args, utf8);
@@ -72,6 +72,7 @@ int RunSync(const Context& ctx) {
     http.ProxyUser = args.Value("proxy-user").value_or(stored.proxyUser);
     http.ProxyPassword = account.proxyPassword.value_or(stored.proxyPassword);
     http.ExchangeTimeoutMs = installation.exchangeTimeoutSeconds * 1000;
+    store::SetExchangeDeadline(std::chrono::seconds(installation.exchangeTimeoutSeconds));
 
     net::SyncOptions options;
     options.primaryHost = args.Value("host").value_or(installation.primaryHost);

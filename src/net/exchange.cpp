@@ -25,6 +25,7 @@ Exchanged Exchange(TConnectHTTP& http, Ui& ui, std::string_view request, std::st
 void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const std::string& script, Ui& ui,
                     std::string_view request) {
     store::Savepoint point(tx);
+    const store::StatementDeadline deadline(tx);
     try {
         runner.RunServerScript(script);
     } catch (const store::ServerScriptRefused& e) {

@@ -130,7 +130,9 @@ StoreError OpenFailure(const std::string& location, const StoreError& e) {
         text = std::string("База данных "_w1251) + file + std::string(" открыта другой программой."_w1251);
     else
         text = std::string("Не удаётся открыть базу данных "_w1251) + file + ".";
-    return StoreError::Explained(text + "\r\n" + e.what(), e.Codes(), e.SystemErrors());
+    // A server that is down or does not answer is said as for any lost server, with what to do.
+    const std::string reason = IsConnectionLost(e) ? ExplainForUser(e) : std::string(e.what());
+    return StoreError::Explained(text + "\r\n" + reason, e.Codes(), e.SystemErrors());
 }
 
 bool ProcessAlive(long pid) {
