@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ibase.h>
+#include <random>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -174,21 +175,63 @@ bool CreationFinished(Database& db) {
     return rows.at(0)[0].AsInt() > 0;
 }
 
+// Another attachment than this one (and the server's own) is on the store: a desk that may be creating it.
+bool OthersAttached(Database& db) {
+    Transaction tx(db);
+    tx.Start();
+    const auto rows = Query(tx, "select count(*) from MON$ATTACHMENTS "
+                                "where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0");
+    tx.Commit();
+    return rows.at(0)[0].AsInt() > 0;
+}
+
+// The creation script without its CREATE DATABASE, the first statement.
+std::string_view StepsAfterCreation(std::string_view script) {
+    const std::size_t end = script.find(';');
+    return end == std::string_view::npos ? std::string_view() : script.substr(end + 1);
+}
+
+// Runs the creation script on a store whose creation stopped halfway: the steps already made fail as metadata that
+// exists and are left out, the missing ones are made, the last of them (SOKR_BI) again last.
+void CompleteCreation(Database& db, std::string_view script) {
+    Transaction tx(db);
+    tx.Start();
+    ScriptRunner runner(db, tx);
+    runner.SetPassOver(
+        [](std::string_view, const StoreError& e) { return e.HasCode(isc_no_meta_update) && !IsConnectionLost(e); });
+    runner.Run(StepsAfterCreation(script));
+    tx.Commit();
+}
+
 // Every desk opens a store on a server the same way, so the one that created it may still be running the creation
 // script while another has attached: that one waits for the script to end (each object of it is committed as it
-// is made, and the trigger SOKR_BI comes last).
-void WaitUntilWhole(Database& db, const std::string& location) {
+// is made, and the trigger SOKR_BI comes last). A creation whose desk is gone (ended, or its server killed
+// meanwhile) is finished by the first desk that finds itself alone on the unfinished store: the creating desk
+// holds its attachment from the CREATE DATABASE to the last object, so a store without SOKR_BI and without another
+// attachment is one that nobody is making any more. Each check is made after attaching, so two desks that look at
+// once see each other and neither finishes it; they detach and look again, each after a pause of its own, so
+// that one of them finds itself alone. Only the missing objects are made: nothing is dropped or replaced.
+// A store still unfinished while another attachment stays on it is refused after kUnfinishedStoreWaitSeconds.
+void WaitUntilWhole(Database& db, const std::string& location, std::string_view script) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kUnfinishedStoreWaitSeconds);
+    std::minstd_rand pause(static_cast<unsigned>(getpid()) ^
+                           static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     while (!CreationFinished(db)) {
+        if (!OthersAttached(db)) {
+            CompleteCreation(db, script);
+            continue;
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
             constexpr std::string_view kLead = "База данных "_w1251;
             constexpr std::string_view kUnfinished =
-                " на сервере не готова: её создание не завершилось. Если её создаёт другое рабочее место, "
-                "запустите программу ещё раз через минуту; иначе пусть администратор удалит этот файл на "
-                "сервере, и первое запущенное рабочее место создаст базу заново."_w1251;
+                " на сервере не готова: её создание не завершилось, а к ней всё это время подключена другая "
+                "программа. Если её создаёт другое рабочее место, запустите программу ещё раз через минуту; "
+                "иначе закройте ту программу: первое запущенное затем рабочее место закончит создание базы."_w1251;
             throw StoreError::Explained(std::string(kLead) + cp1251::FromUtf8(location) + std::string(kUnfinished));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        db.Detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + pause() % 300));
+        db.Connect();
     }
 }
 
@@ -336,7 +379,7 @@ Database OpenOrCreateStore(const std::string& location, const StoreLogin& login,
     if (local) {
         db.KeepOpenMarker(OpenMarkerPath(location));
     } else if (script.empty()) {
-        WaitUntilWhole(db, location);
+        WaitUntilWhole(db, location, CreationScript());
     }
     return db;
 }
