@@ -129,23 +129,17 @@ struct WatchedCall {
 // answer may wait itself, and must neither hold up the cut that follows nor outlive the attachment.
 class Watchdog {
 public:
+    // Never destroyed: a connection ended by a static destructor still finds it, and the thread just waits.
     static Watchdog& Get() {
-        static Watchdog dog;
-        return dog;
-    }
-    ~Watchdog() {
-        {
-            const std::lock_guard lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        static Watchdog* dog = new Watchdog;
+        return *dog;
     }
     void Add(WatchedCall* call) {
         {
             const std::lock_guard lock(m_);
             calls_.push_back(call);
-            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+            if (!started_) std::thread([this] { Run(); }).detach();
+            started_ = true;
         }
         cv_.notify_all();
     }
@@ -157,7 +151,7 @@ public:
 private:
     void Run() {
         std::unique_lock lock(m_);
-        while (!stop_) {
+        for (;;) {
             const Clock::time_point now = Clock::now();
             Clock::time_point next = Clock::time_point::max();
             for (WatchedCall* call : calls_) {
@@ -185,8 +179,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::vector<WatchedCall*> calls_;
-    std::thread thread_;
-    bool stop_ = false;
+    bool started_ = false;
 };
 
 // Times the engine calls made on the connection's attachment while it lives (none when the connection has no
@@ -704,6 +697,22 @@ void Database::Detach() {
             t->tra = nullptr;
         }
         c_->att->detach(st.get());
+        c_->att = nullptr;
+    });
+    RemoveOpenMarker(*c_);
+}
+
+void Database::Drop() {
+    if (!c_ || !c_->att) throw StoreError("the database is not connected");
+    const CallWatch watch(*c_);
+    Guarded([&] {
+        Status st;
+        for (TransactionState* t : c_->transactions) {
+            if (!t->tra) continue;
+            t->tra->rollback(st.get());
+            t->tra = nullptr;
+        }
+        c_->att->dropDatabase(st.get()); // and with it the attachment is released
         c_->att = nullptr;
     });
     RemoveOpenMarker(*c_);

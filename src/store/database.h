@@ -61,6 +61,9 @@ public:
     // Attaches again with the location and credentials of the last Attach/Create; no effect when attached.
     void Connect();
     void Detach();
+    // Deletes the database (its file, here or on its server) and detaches; the engine refuses while another
+    // attachment is on it. Work pending in the transactions bound here is given up.
+    void Drop();
     bool Attached() const;
     const std::string& Location() const;
 

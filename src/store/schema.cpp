@@ -185,53 +185,66 @@ bool OthersAttached(Database& db) {
     return rows.at(0)[0].AsInt() > 0;
 }
 
-// The creation script without its CREATE DATABASE, the first statement.
-std::string_view StepsAfterCreation(std::string_view script) {
-    const std::size_t end = script.find(';');
-    return end == std::string_view::npos ? std::string_view() : script.substr(end + 1);
-}
-
-// Runs the creation script on a store whose creation stopped halfway: the steps already made fail as metadata that
-// exists and are left out, the missing ones are made, the last of them (SOKR_BI) again last.
-void CompleteCreation(Database& db, std::string_view script) {
+// A table of the store has a row: the store holds data (tables that a killed creation left half made, and cannot
+// be read, hold none).
+bool HoldsData(Database& db) {
     Transaction tx(db);
     tx.Start();
-    ScriptRunner runner(db, tx);
-    runner.SetPassOver(
-        [](std::string_view, const StoreError& e) { return e.HasCode(isc_no_meta_update) && !IsConnectionLost(e); });
-    runner.Run(StepsAfterCreation(script));
+    for (const char* table : {"PROGRAM", "P", "REPL", "SOKR"}) {
+        if (Query(tx, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?", {Value(std::string(table))})
+                .at(0)[0]
+                .AsInt() == 0)
+            continue;
+        try {
+            if (!Query(tx, std::string("select first 1 1 from ") + table).empty()) return true;
+        } catch (const StoreError& e) {
+            if (IsConnectionLost(e)) throw;
+        }
+    }
     tx.Commit();
+    return false;
 }
+
+Database AttachOrCreate(const std::string& location, const StoreLogin& login, std::string_view script);
 
 // Every desk opens a store on a server the same way, so the one that created it may still be running the creation
 // script while another has attached: that one waits for the script to end (each object of it is committed as it
 // is made, and the trigger SOKR_BI comes last). A creation whose desk is gone (ended, or its server killed
-// meanwhile) is finished by the first desk that finds itself alone on the unfinished store: the creating desk
+// meanwhile) is made again by the first desk that finds itself alone on the unfinished store: the creating desk
 // holds its attachment from the CREATE DATABASE to the last object, so a store without SOKR_BI and without another
-// attachment is one that nobody is making any more. Each check is made after attaching, so two desks that look at
-// once see each other and neither finishes it; they detach and look again, each after a pause of its own, so
-// that one of them finds itself alone. Only the missing objects are made: nothing is dropped or replaced.
+// attachment is one that nobody is making any more, and since no desk uses a store before it is whole, it holds
+// nothing (one whose tables hold rows is never dropped). Each look is made after attaching, so two desks that look
+// at once see each other and neither drops it; they detach and look again, each after a pause of its own, so that
+// one of them finds itself alone; and the engine refuses to drop a store another attachment is on. What was half
+// made is dropped and the store created anew (objects a killed definition left half made cannot be completed).
 // A store still unfinished while another attachment stays on it is refused after kUnfinishedStoreWaitSeconds.
-void WaitUntilWhole(Database& db, const std::string& location, std::string_view script) {
+void WaitUntilWhole(Database& db, const std::string& location, const StoreLogin& login, std::string_view script) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kUnfinishedStoreWaitSeconds);
     std::minstd_rand pause(static_cast<unsigned>(getpid()) ^
                            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     while (!CreationFinished(db)) {
-        if (!OthersAttached(db)) {
-            CompleteCreation(db, script);
-            continue;
+        if (!OthersAttached(db) && !HoldsData(db)) {
+            try {
+                db.Drop();
+                db = AttachOrCreate(location, login, script);
+                continue;
+            } catch (const StoreError& e) {
+                // Another desk attached in between (the drop is refused), or made the store first; a server gone
+                // meanwhile is told at once.
+                if (IsConnectionLost(e)) throw;
+            }
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             constexpr std::string_view kLead = "База данных "_w1251;
             constexpr std::string_view kUnfinished =
                 " на сервере не готова: её создание не завершилось, а к ней всё это время подключена другая "
                 "программа. Если её создаёт другое рабочее место, запустите программу ещё раз через минуту; "
-                "иначе закройте ту программу: первое запущенное затем рабочее место закончит создание базы."_w1251;
+                "иначе закройте ту программу: первое запущенное затем рабочее место создаст базу заново."_w1251;
             throw StoreError::Explained(std::string(kLead) + cp1251::FromUtf8(location) + std::string(kUnfinished));
         }
         db.Detach();
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + pause() % 300));
-        db.Connect();
+        db = AttachOrCreate(location, login, script);
     }
 }
 
@@ -300,6 +313,31 @@ void CreateStore(const std::string& location, const StoreLogin& login, std::stri
     }
 }
 
+// Attaches to the store at `location`, creating it when its file is missing (see OpenOrCreateStore).
+Database AttachOrCreate(const std::string& location, const StoreLogin& login, std::string_view script) {
+    const bool local = !IsRemoteLocation(location);
+    Database db;
+    try {
+        db = Database::Attach(location, login.user, login.password);
+    } catch (const StoreError& e) {
+        if (!FileMissing(location, e)) throw OpenFailure(location, e);
+        try {
+            CreateStore(location, login, script);
+        } catch (const StoreError&) {
+            if (local) throw;
+            // Another desk created the store between our look and our creation (its file is there now), or the
+            // store is there and refused us for another reason: the open failure says which.
+            try {
+                db = Database::Attach(location, login.user, login.password);
+            } catch (const StoreError&) {
+                throw OpenFailure(location, e);
+            }
+        }
+        if (!db.Attached()) db = Database::Attach(location, login.user, login.password);
+    }
+    return db;
+}
+
 } // namespace
 
 std::string StoreLocation(const std::string& exeDir) {
@@ -357,29 +395,12 @@ Database OpenOrCreateStore(const std::string& location, const StoreLogin& login,
         }
     }
 
-    Database db;
-    try {
-        db = Database::Attach(location, login.user, login.password);
-    } catch (const StoreError& e) {
-        if (!FileMissing(location, e)) throw OpenFailure(location, e);
-        try {
-            CreateStore(location, login, script.empty() ? std::string_view(CreationScript()) : script);
-        } catch (const StoreError&) {
-            if (local) throw;
-            // Another desk created the store between our look and our creation (its file is there now), or the
-            // store is there and refused us for another reason: the open failure says which.
-            try {
-                db = Database::Attach(location, login.user, login.password);
-            } catch (const StoreError&) {
-                throw OpenFailure(location, e);
-            }
-        }
-        if (!db.Attached()) db = Database::Attach(location, login.user, login.password);
-    }
+    const std::string_view creation = script.empty() ? std::string_view(CreationScript()) : script;
+    Database db = AttachOrCreate(location, login, creation);
     if (local) {
         db.KeepOpenMarker(OpenMarkerPath(location));
     } else if (script.empty()) {
-        WaitUntilWhole(db, location, CreationScript());
+        WaitUntilWhole(db, location, login, creation);
     }
     return db;
 }

@@ -1,6 +1,6 @@
 // A store on a server whose creation never completed, because the server was killed while the first desk created
-// it: the next desks finish it themselves (no administrator), each starting together with others, and none of them
-// ever makes it twice or loses what another made.
+// it: the next desks make it anew themselves (no administrator), each starting together with others, and none of
+// them ever makes it twice or drops what another made.
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/script_runner.h"
@@ -64,7 +64,7 @@ void ExpectWhole(const std::string& location, const store::StoreLogin& login, in
 
 } // namespace
 
-TEST(AbandonedCreation, TheNextDesksFinishAStoreWhoseServerWasKilledWhileItWasMade) {
+TEST(AbandonedCreation, TheNextDesksRemakeAStoreWhoseServerWasKilledWhileItWasMade) {
     FirebirdServer server; // its own: this test kills it
     ASSERT_TRUE(server.Started()) << server.Failure();
     const store::StoreLogin login{"SYSDBA", server.Password()};
