@@ -122,11 +122,14 @@ struct WatchedCall {
     Firebird::IAttachment* att = nullptr;
     Clock::time_point cancelAt, cutAt;
     int sent = 0; // 1: asked to stop (fb_cancel_raise); 2: connection cut (fb_cancel_abort)
+    // Only a connection to a server is cut: the embedded engine stops at its next check of the request, and an
+    // attachment of it shut down under a running call was seen to leave the client library locked.
+    bool mayCut = false;
 };
 
-// One thread for the whole process that cancels the calls that outlive their deadline. The cancel requests are
-// made from threads of their own, each holding a reference to the attachment: a request to a server that does not
-// answer may wait itself, and must neither hold up the cut that follows nor outlive the attachment.
+// One thread for the whole process that cancels the calls that outlive their deadline. The requests to a server
+// are made from threads of their own, each holding a reference to the attachment: a request to a server that does
+// not answer may wait itself, and must neither hold up the cut that follows nor outlive the attachment.
 class Watchdog {
 public:
     // Never destroyed: a connection ended by a static destructor still finds it, and the thread just waits.
@@ -156,9 +159,17 @@ private:
             Clock::time_point next = Clock::time_point::max();
             for (WatchedCall* call : calls_) {
                 const Clock::time_point due = call->sent == 0 ? call->cancelAt : call->cutAt;
+                if (call->sent == 1 && !call->mayCut) continue;
                 if (call->sent < 2 && due <= now) {
                     const int kind = ++call->sent == 1 ? fb_cancel_raise : fb_cancel_abort;
                     Firebird::IAttachment* att = call->att;
+                    if (!call->mayCut) {
+                        // The embedded engine only marks the request: asked here, while the call is still known
+                        // to run, no later call of the attachment is stopped in its stead.
+                        QuietStatus st;
+                        att->cancelOperation(st.get(), kind);
+                        continue;
+                    }
                     att->addRef();
                     std::thread([att, kind] {
                         QuietStatus st;
@@ -166,7 +177,8 @@ private:
                         att->release();
                     }).detach();
                 }
-                if (call->sent < 2) next = std::min(next, call->sent == 0 ? call->cancelAt : call->cutAt);
+                if (call->sent == 0 || (call->sent == 1 && call->mayCut))
+                    next = std::min(next, call->sent == 0 ? call->cancelAt : call->cutAt);
             }
             if (next == Clock::time_point::max()) {
                 cv_.wait(lock);
@@ -190,6 +202,7 @@ public:
         current_ = this;
         if (limit_.count() > 0 && c.att) {
             call_.att = c.att;
+            call_.mayCut = IsRemoteLocation(c.location);
             Start();
         }
     }
@@ -945,10 +958,17 @@ void Statement::ForEachRow(const Params& params, const std::function<void(Row&&)
         std::vector<unsigned char> buf(s_->outLength);
         if (s_->flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
             OwnedCursor rs(s_->stmt->openCursor(st.get(), s_->tx->tra, in.meta, inBuf, s_->outMeta.get(), 0));
-            while (rs->fetchNext(st.get(), buf.data()) == Firebird::IStatus::RESULT_OK) {
-                Row row = DecodeRow(*s_, buf);
-                const PausedWatch paused; // the caller's work is not the fetch's
-                onRow(std::move(row));
+            try {
+                while (rs->fetchNext(st.get(), buf.data()) == Firebird::IStatus::RESULT_OK) {
+                    Row row = DecodeRow(*s_, buf);
+                    const PausedWatch paused; // the caller's work is not the fetch's
+                    onRow(std::move(row));
+                }
+            } catch (...) {
+                // A statement of onRow found the server gone and the attachment was given up: the cursor goes
+                // with it, unclosed (closing it on the given-up attachment was seen to hang the client library).
+                if (s_->tx->conn->generation != s_->generation || !s_->tx->conn->att) rs.release()->release();
+                throw;
             }
             rs->close(st.get());
             rs.release(); // closed, and with it freed

@@ -100,6 +100,42 @@ TEST(ServerPause, EveryWaitOnAServerThatStopsAnsweringEndsAsForALostServer) {
     EXPECT_EQ(store::Query(tx, "select list(FIND_TYPE) from SOKR")[0][0].AsBytes(), "kept");
 }
 
+// The deadline times the calls to the server, not the caller's work between them: a walk over rows whose handling
+// of each row takes longer than the deadline (and its grace) still walks them all on the same connection.
+TEST(ServerPause, TheWorkOfARowWalkBetweenFetchesIsNotTimed) {
+    FirebirdServer server; // its own: this test stops it
+    ASSERT_TRUE(server.Started()) << server.Failure();
+    const std::string location = server.Location(server.NewDataFolder() / "ORB.gdb");
+    store::Database db = store::OpenOrCreateStore(location, store::StoreLogin{"SYSDBA", server.Password()});
+    store::Transaction tx(db);
+    tx.Start();
+    for (int i = 0; i < 3; ++i)
+        store::Exec(tx, "insert into SOKR (FIND_TYPE, PRIOR) values ('rule', ?)", {store::Value(i)});
+    tx.CommitRetaining();
+    const ScopedExchangeDeadline deadline(200ms);
+    int rows = 0;
+    store::Statement walk(tx, "select ID from SOKR");
+    walk.ForEachRow({}, [&](store::Row&&) {
+        std::this_thread::sleep_for(600ms);
+        EXPECT_EQ(store::Query(tx, "select count(*) from SOKR")[0][0].AsInt(), 3); // a statement of its own
+        ++rows;
+    });
+    EXPECT_EQ(rows, 3);
+
+    // The server stops answering while a row is handled: the statement of the handling is cut as for a lost server,
+    // and the walk ends with that failure.
+    const store::StoreError e = FailureOf([&] {
+        walk.ForEachRow({}, [&](store::Row&&) {
+            server.Pause();
+            store::Query(tx, "select count(*) from SOKR");
+        });
+    });
+    EXPECT_TRUE(store::IsConnectionLost(e)) << e.what();
+    server.Resume();
+    tx.Start();
+    EXPECT_EQ(store::Query(tx, "select count(*) from SOKR")[0][0].AsInt(), 3);
+}
+
 // orlamo-cli in a folder of its own (with the program it hands the store commands to), so that it reads an
 // Orlamo.ini of the test's.
 fs::path PrivateCli(const fs::path& folder, const std::string& ini) {
