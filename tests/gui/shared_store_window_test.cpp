@@ -10,15 +10,18 @@
 #include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "store/programme_status.h"
+#include "support/firebird_server.h"
 #include "text/editor_table.h"
 #include "ui/editor_table_model.h"
-#include "support/firebird_server.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
+
+#include <cstdio>
 
 using namespace orlamo;
 using namespace orlamo::testing;
@@ -60,8 +63,9 @@ std::vector<std::string> Titles(TChenelTab& editor) {
 
 void AddItems(store::Transaction& tx, std::int64_t key, const std::vector<std::string>& titles) {
     for (const std::string& title : titles)
-        store::Exec(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, "
-                        "'05.01.2024', '07:00', ?, '', '', '')",
+        store::Exec(tx,
+                    "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, "
+                    "'05.01.2024', '07:00', ?, '', '', '')",
                     {key, title});
 }
 
@@ -87,8 +91,9 @@ QString StatusShown(TForm1& form, std::int64_t key) {
 }
 
 void AddProgramme(store::Transaction& tx, std::int64_t key) {
-    store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS, TEXT) values "
-                    "(?, '05.01.2024', ?, 'R', 'TXT', ?, 'text')",
+    store::Exec(tx,
+                "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS, TEXT) values "
+                "(?, '05.01.2024', ?, 'R', 'TXT', ?, 'text')",
                 {key, std::string("Канал "_w1251) + std::to_string(key), std::string(store::kStatusNewDownload)});
 }
 
@@ -162,8 +167,9 @@ TEST_F(SharedStoreWindowTest, AProgrammeReReadElsewhereWhileOpenHereStaysAsOpene
     TChenelTab editor;
     form.Attach(app::MainWindowPeers{&editor});
     form.show();
-    store::Exec(form.IBTransaction1(), "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS) "
-                                       "values (7, '05.01.2024', 'C7', 'R', 'TAB', ?)",
+    store::Exec(form.IBTransaction1(),
+                "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS) "
+                "values (7, '05.01.2024', 'C7', 'R', 'TAB', ?)",
                 {std::string(store::kStatusNewDownload)});
     AddItems(form.IBTransaction1(), 7, {"old one", "old two"});
     form.IBTransaction1().CommitRetaining();
@@ -201,4 +207,47 @@ TEST_F(SharedStoreWindowTest, AProgrammeReReadElsewhereWhileOpenHereStaysAsOpene
     form.Button4Click();
     EXPECT_EQ(reopened, (std::vector<std::string>{"new one", "new two", "new three"}));
     EXPECT_TRUE(ShownTexts().empty());
+}
+
+// The store's server stops answering (it hangs) while the desk works: the action waits no longer than the
+// installation's ExchangeTimeout (and a few seconds of grace) and then says what a lost server says; once the server
+// answers again the same window works on. Meanwhile the window is not served (the wait is on its own thread): what
+// it did is printed, not judged.
+TEST_F(SharedStoreWindowTest, AServerThatStopsAnsweringIsToldAsALostServerAfterTheExchangeTimeout) {
+    ASSERT_TRUE(NameStoreOnServer()) << server.Failure();
+    installation.exchangeTimeoutSeconds = 2;
+    platform::WriteInstallationSettings(ExeDir(), installation);
+
+    TForm1 form(ExeDir());
+    form.Timer1->stop();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    AddProgramme(form.IBTransaction1(), 1);
+    form.IBTransaction1().CommitRetaining();
+    form.RadioGroup1Click();
+    ASSERT_EQ(ListedKeys(form), (std::vector<std::int64_t>{1}));
+
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    server.Pause();
+    QElapsedTimer waited;
+    waited.start();
+    QTest::keyClick(&form, Qt::Key_F5);
+    const qint64 ms = waited.elapsed();
+    const int ticksWhileWaiting = ticks;
+    server.Resume();
+    std::printf("F5 on a server that stopped answering: %lld ms, %d of %lld timer ticks served meanwhile\n",
+                static_cast<long long>(ms), ticksWhileWaiting, static_cast<long long>(ms / 50));
+    ASSERT_EQ(ShownTexts().size(), 1u);
+    EXPECT_TRUE(ShownTexts()[0].contains(QStringLiteral("Нет связи с сервером базы данных")))
+        << ShownTexts()[0].toStdString();
+    ui::Messages::ClearShown();
+
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_TRUE(ShownTexts().empty()) << ShownTexts()[0].toStdString();
+    EXPECT_EQ(ListedKeys(form), (std::vector<std::int64_t>{1}));
+    form.close();
 }
