@@ -150,7 +150,14 @@ void BM_DesksSyncTogether(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DesksSyncTogether)->ArgName("desks")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(1)
+BENCHMARK(BM_DesksSyncTogether)
+    ->ArgName("desks")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
 void PrintLoad(const char* when) {

@@ -73,14 +73,19 @@ void BM_StoreSameItemsInsideTheEngine(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         tx.Start();
-        store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, NUM, SHIFTTIME, STATUS, "
-                        "TYPES) select DATEKEY + " + std::to_string(kOffset) + ", DATEPROG, CHENELID, VARIANT, "
-                        "SUBVARIANT, NUM, SHIFTTIME, STATUS, TYPES from PROGRAM where DATEKEY between " + first +
-                        " and " + last);
+        store::Exec(tx,
+                    "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, NUM, SHIFTTIME, STATUS, "
+                    "TYPES) select DATEKEY + " +
+                        std::to_string(kOffset) +
+                        ", DATEPROG, CHENELID, VARIANT, "
+                        "SUBVARIANT, NUM, SHIFTTIME, STATUS, TYPES from PROGRAM where DATEKEY between " +
+                        first + " and " + last);
         state.ResumeTiming();
         store::Exec(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) select DATEKEY + " +
-                            std::to_string(kOffset) + ", DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS from P where "
-                            "DATEKEY between " + first + " and " + last);
+                            std::to_string(kOffset) +
+                            ", DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS from P where "
+                            "DATEKEY between " +
+                            first + " and " + last);
         tx.CommitRetaining();
         state.PauseTiming();
         store::Exec(tx, "delete from PROGRAM where DATEKEY > " + last);

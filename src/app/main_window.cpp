@@ -41,9 +41,9 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -156,16 +156,15 @@ TForm1::TForm1(platform::ProgramFolders folders, QWidget* parent)
     // programmes the engine's own cache of 2,048 pages cannot keep the pages of one fill for the next.
     store::SetLocalStoreCachePages(kDeskStoreCachePages);
     store::SetExchangeDeadline(std::chrono::seconds(installation_.exchangeTimeoutSeconds));
-    db_ = std::make_unique<store::Database>(
-        store::OpenOrCreateStore(installation_.databaseLocation,
-                                 store::StoreLogin{installation_.databaseUser, installation_.databasePassword}));
+    db_ = std::make_unique<store::Database>(store::OpenOrCreateStore(
+        installation_.databaseLocation, store::StoreLogin{installation_.databaseUser, installation_.databasePassword}));
     tx_ = std::make_unique<store::Transaction>(*db_);
     IBDataSet1->SetTransaction(tx_.get());
     syncHost_ = std::make_unique<FormSyncHost>(*this, *ui_);
-    sync_ = std::make_unique<net::Synchronisation>(
-        *db_, *tx_, *Http, *syncHost_,
-        net::SyncOptions{installation_.primaryHost, installation_.backupHost, folders_.programDir, true,
-                         folders_.installedByPackage});
+    sync_ = std::make_unique<net::Synchronisation>(*db_, *tx_, *Http, *syncHost_,
+                                                   net::SyncOptions{installation_.primaryHost, installation_.backupHost,
+                                                                    folders_.programDir, true,
+                                                                    folders_.installedByPackage});
     // Now that the engine is loaded, a termination request closes the window like the user would.
     QuitOnTerminationSignals([self = QPointer<TForm1>(this)] {
         if (self) self->close();
@@ -533,7 +532,8 @@ void TForm1::RefreshList1Click() {
     QItemSelection marks;
     for (int row = 0; row < IBDataSet1->RowCount(); ++row) {
         const std::int64_t key = IBDataSet1->Row(row).dateKey;
-        if (marked.count(key)) marks.select(IBDataSet1->index(row, 0), IBDataSet1->index(row, list::kListColumnCount - 1));
+        if (marked.count(key))
+            marks.select(IBDataSet1->index(row, 0), IBDataSet1->index(row, list::kListColumnCount - 1));
         if (current && key == *current) list::GoToRecNo(DBGrid1, row + 1);
     }
     DBGrid1->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
@@ -663,8 +663,8 @@ void TForm1::FindNewTvTimer1Timer() {
     Guarded([this] { UpdateDataClick(); });
     // New programmes found while the user is elsewhere: the desktop says so, and a click brings the list back.
     if (lastDownloaded_ > 0 && (isMinimized() || !isActiveWindow()))
-        ui::Notifications::Show(ui::kApplicationTitle, QStringLiteral("Загружено новых программ: %1").arg(lastDownloaded_),
-                                [this] {
+        ui::Notifications::Show(ui::kApplicationTitle,
+                                QStringLiteral("Загружено новых программ: %1").arg(lastDownloaded_), [this] {
                                     showNormal();
                                     raise();
                                     activateWindow();

@@ -202,7 +202,7 @@ private:
     template <class F> void Guarded(F&& handler);
     bool stopRequested_ = false;
     bool stopOffered_ = false; // the running run shows "Прервать" beside its bar
-    int lastDownloaded_ = 0; // programmes the last synchronisation of this window stored
+    int lastDownloaded_ = 0;   // programmes the last synchronisation of this window stored
 
     platform::ProgramFolders folders_;
     platform::InstallationSettings installation_;

@@ -1,6 +1,7 @@
-// Start-up: works out ExeDir and the folders of the store and Orlamo.ini, refuses a second copy, installs a pending update when started as "new.exe",
-// otherwise creates the main window and, on the first start of an installation, runs the account dialog alone;
-// else creates the other five windows in their fixed order and runs the event loop until the main window closes.
+// Start-up: works out ExeDir and the folders of the store and Orlamo.ini, refuses a second copy, installs a pending
+// update when started as "new.exe", otherwise creates the main window and, on the first start of an installation, runs
+// the account dialog alone; else creates the other five windows in their fixed order and runs the event loop until the
+// main window closes.
 #include "app/startup.h"
 
 #include "app/account_dialog.h"
@@ -11,8 +12,8 @@
 #include "editor/replace_form.h"
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
-#include "platform/program_folders.h"
 #include "platform/process_list.h"
+#include "platform/program_folders.h"
 #include "platform/settings_store.h"
 #include "rules/auto_replace_window.h"
 #include "rules/sokr_table_window.h"

@@ -8,8 +8,8 @@
 #include "net/connect_http.h"
 #include "net/exchange.h"
 #include "platform/exe_path.h"
-#include "platform/program_version.h"
 #include "platform/installation_settings.h"
+#include "platform/program_version.h"
 
 #include <stdexcept>
 

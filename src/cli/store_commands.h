@@ -1,5 +1,5 @@
-// The store commands of orlamo-cli: export and glue the programmes of a date, XMLTV out and in, synchronise with the service, and
-// validate the store. Each opens the store named by --db or the installation's own.
+// The store commands of orlamo-cli: export and glue the programmes of a date, XMLTV out and in, synchronise with the
+// service, and validate the store. Each opens the store named by --db or the installation's own.
 #pragma once
 
 #include "cli/context.h"

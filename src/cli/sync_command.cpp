@@ -12,8 +12,8 @@
 #include "net/synchronisation.h"
 #include "platform/cp1251.h"
 #include "platform/exe_path.h"
-#include "platform/program_version.h"
 #include "platform/installation_settings.h"
+#include "platform/program_version.h"
 #include "store/database.h"
 #include "store/schema.h"
 
@@ -53,8 +53,8 @@ private:
 int RunSync(const Context& ctx) {
     const bool utf8 = ctx.utf8;
     Args args(ctx.words,
-              {"db", "db-user", "db-password", "host", "login-name", "password", "proxy-host", "proxy-port", "proxy-user",
-               "proxy-password"},
+              {"db", "db-user", "db-password", "host", "login-name", "password", "proxy-host", "proxy-port",
+               "proxy-user", "proxy-password"},
               {});
     args.ExpectPositional(0, ctx.usage);
     const AccountOptions account = ReadAccountOptions(args, utf8);

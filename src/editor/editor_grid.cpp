@@ -196,8 +196,8 @@ void EditorGrid::FitColumns() {
     // Before the first show the grid has no width of its own: the design's total stands for it. Room is kept for
     // the vertical scroll bar, which a longer table brings after the fit.
     const int scrollBar = verticalScrollBar()->isVisible() ? 0 : verticalScrollBar()->sizeHint().width();
-    const int room = isVisible() ? viewport()->width() - scrollBar
-                                 : std::accumulate(std::begin(kDesign), std::end(kDesign), 0);
+    const int room =
+        isVisible() ? viewport()->width() - scrollBar : std::accumulate(std::begin(kDesign), std::end(kDesign), 0);
     int excess = std::accumulate(std::begin(widths), std::end(widths), 0) - room;
     for (const int column : {text::kColFullTitle, text::kColTitle}) {
         const int give = std::clamp(excess / (column == text::kColFullTitle ? 2 : 1), 0,

@@ -28,8 +28,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFrame>
 #include <QFile>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -383,9 +383,8 @@ void EditorTools::SpeedButton6Click() {
     // The toolkit's print says nothing when it cannot start (no printer installed, a file it cannot create):
     // those are told here before printing. Without a print system the toolkit falls back to a PDF without a file.
     const bool noPrinter = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().isEmpty()
-                                                                              : printer.outputFileName().isEmpty();
-    if (!printer.isValid() || noPrinter)
-        throw std::runtime_error(std::string("Нет принтера для печати."_w1251));
+                                                                            : printer.outputFileName().isEmpty();
+    if (!printer.isValid() || noPrinter) throw std::runtime_error(std::string("Нет принтера для печати."_w1251));
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         QFile probe(printer.outputFileName());
         if (!probe.open(QIODevice::WriteOnly))

@@ -12,9 +12,9 @@
 #include "text/abbreviation.h"
 #include "text/xml_packet.h"
 #include "ui/editor_table_model.h"
-#include "ui/widgets.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QClipboard>

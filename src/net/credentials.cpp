@@ -9,7 +9,9 @@ namespace orlamo::net {
 
 namespace {
 
-int Signed(char c) { return static_cast<signed char>(c); }
+int Signed(char c) {
+    return static_cast<signed char>(c);
+}
 
 // A whole decimal number filling the text exactly (an optional leading '-').
 std::optional<long long> ParseWhole(std::string_view s) {
@@ -46,7 +48,8 @@ std::string CredentialString(int loginNumber, std::string_view password) {
 
 std::string LoginOfCredential(std::string_view credential) {
     std::string digits;
-    for (size_t i = 0; i < credential.size() && i < 9; i += 2) digits += credential[i];
+    for (size_t i = 0; i < credential.size() && i < 9; i += 2)
+        digits += credential[i];
     auto n = ParseWhole(digits);
     if (!n || digits[0] == '-' || digits[0] == '+') return {};
     return "tv" + std::to_string(*n - kLoginOffset);
@@ -90,8 +93,8 @@ std::string DecodeUserId(std::string_view userId) {
         auto second = ParseWhole(userId.substr(a + 1, b - a - 1));
         if (!first || !second) return {};
         // Modulo 2^64: the low 8 bits of the difference without a signed overflow when the numbers are huge.
-        const auto difference = static_cast<unsigned long long>(*first / kUserIdMultiplier) -
-                                static_cast<unsigned long long>(*second);
+        const auto difference =
+            static_cast<unsigned long long>(*first / kUserIdMultiplier) - static_cast<unsigned long long>(*second);
         out += static_cast<char>(static_cast<unsigned char>(difference & 0xFF));
         pos = b + 1;
     }

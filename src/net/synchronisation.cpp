@@ -278,8 +278,7 @@ SyncResult Synchronisation::UpdateData() {
         if (claim) claimRunner.emplace(db_, *claim);
         Durably(into, [&] {
             store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
-            StoreContent(into, claimRunner ? *claimRunner : runner, key, Text(row["TYPES"]) == "TAB", content,
-                         host_);
+            StoreContent(into, claimRunner ? *claimRunner : runner, key, Text(row["TYPES"]) == "TAB", content, host_);
         });
         if (claim) claim->Commit();
         ++result.downloaded;

@@ -53,8 +53,8 @@ public:
 struct SyncOptions {
     std::string primaryHost; // the installation's two servers: each synchronisation switches to the other one
     std::string backupHost;
-    std::string exeDir;             // folder of the program (trailing '/'): the new version goes to exeDir + "new.exe"
-    bool downloadNewVersion = true; // false (orlamo-cli): a new version is only reported, nothing is downloaded
+    std::string exeDir;              // folder of the program (trailing '/'): the new version goes to exeDir + "new.exe"
+    bool downloadNewVersion = true;  // false (orlamo-cli): a new version is only reported, nothing is downloaded
     bool installedByPackage = false; // the system's packages bring new versions: the user is told so, nothing is
                                      // downloaded and the executable stays as it is
 };

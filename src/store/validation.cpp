@@ -64,7 +64,8 @@ ValidationReport ValidateStoreFile(const std::string& path, const std::string& u
                 const std::size_t length = buffer[at + 1] | (static_cast<std::size_t>(buffer[at + 2]) << 8);
                 at += 3;
                 if (at + length > sizeof buffer) break;
-                std::string line = cp1251::FromUtf8(std::string_view(reinterpret_cast<const char*>(buffer + at), length));
+                std::string line =
+                    cp1251::FromUtf8(std::string_view(reinterpret_cast<const char*>(buffer + at), length));
                 at += length;
                 if (line.empty()) continue;
                 gotLine = true;

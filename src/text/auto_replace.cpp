@@ -101,8 +101,8 @@ FindReplaceResult FindAndReplace(EditorTable& table, int column, std::string_vie
 FindReplaceResult FindAndReplaceLines(std::vector<std::string>& lines, std::string_view find,
                                       std::string_view replacement, ReplaceMode mode, const RowDecider& decide) {
     return ReplaceInCells(
-        0, static_cast<int>(lines.size()),
-        [&](int i) -> std::string& { return lines[static_cast<std::size_t>(i)]; }, find, replacement, mode, decide);
+        0, static_cast<int>(lines.size()), [&](int i) -> std::string& { return lines[static_cast<std::size_t>(i)]; },
+        find, replacement, mode, decide);
 }
 
 } // namespace orlamo::text

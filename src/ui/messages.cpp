@@ -6,8 +6,8 @@
 #include "ui/widgets.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -238,8 +238,8 @@ std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const
         if (selectedFilter) *selectedFilter = type;
         return Confirmed(std::move(name));
     }
-    const QString start = defaultName.contains(QLatin1Char('/')) ? defaultName
-                                                                  : QDir(LastFolderRef()).filePath(defaultName);
+    const QString start =
+        defaultName.contains(QLatin1Char('/')) ? defaultName : QDir(LastFolderRef()).filePath(defaultName);
     QString name =
         QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return std::nullopt;
@@ -280,7 +280,6 @@ void FileDialogs::SetNextFileType(QString filter) {
 const std::vector<QString>& FileDialogs::AskedFilters() {
     return State().askedFilters;
 }
-
 
 void Notifications::Show(const QString& title, const QString& text, std::function<void()> onClick) {
     HookState& st = State();

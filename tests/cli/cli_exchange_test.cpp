@@ -28,8 +28,7 @@ const std::string kClose(net::kPayloadClose);
 
 TEST(CliExchange, SendsTheCredentialAndPrintsPayloadAndMessage) {
     const std::string payload("insert into PROGRAM values (1);\r\n\0\xFF", 35);
-    LoopbackServer server(
-        CannedAnswer{kOk + std::string("MsG>Привет<MsG"_w1251) + kOpen + payload + kClose});
+    LoopbackServer server(CannedAnswer{kOk + std::string("MsG>Привет<MsG"_w1251) + kOpen + payload + kClose});
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
     auto r = RunProgram(Cli(), {"exchange", "--host", host, "--request", "getprogram", "--dkey", "1000", "--login-name",
                                 "tv1234", "--password", std::string("пароль"_w1251)});
@@ -89,20 +88,44 @@ TEST(CliExchange, PasswordsFromStandardInputOrTheEnvironment) {
         std::string loginPassword;
         std::string proxyPassword;
     } cases[] = {
-        {"both from stdin", {"--password", "-", "--proxy-password", "-"}, login + "\r\n" + proxy + "\n", nullptr,
-         nullptr, login, proxy},
+        {"both from stdin",
+         {"--password", "-", "--proxy-password", "-"},
+         login + "\r\n" + proxy + "\n",
+         nullptr,
+         nullptr,
+         login,
+         proxy},
         {"both from the environment", {}, "", "env-login", "env-proxy", "env-login", "env-proxy"},
-        {"the command line wins", {"--password", "word", "--proxy-password", "pword"}, "", "env-login", "env-proxy",
-         "word", "pword"},
-        {"login from stdin, proxy from the environment", {"--password", "-"}, login, nullptr, "env-proxy", login,
+        {"the command line wins",
+         {"--password", "word", "--proxy-password", "pword"},
+         "",
+         "env-login",
+         "env-proxy",
+         "word",
+         "pword"},
+        {"login from stdin, proxy from the environment",
+         {"--password", "-"},
+         login,
+         nullptr,
+         "env-proxy",
+         login,
          "env-proxy"},
     };
     for (const auto& c : cases) {
         LoopbackServer server(CannedAnswer{kOk + kOpen + "p" + kClose});
-        std::vector<std::string> args = {"exchange",      "--host",      "srv.example", "--request",
-                                         "login",         "--login-name", "tv1234",     "--proxy-host",
-                                         "127.0.0.1",     "--proxy-port", std::to_string(server.port()),
-                                         "--proxy-user",  "desk"};
+        std::vector<std::string> args = {"exchange",
+                                         "--host",
+                                         "srv.example",
+                                         "--request",
+                                         "login",
+                                         "--login-name",
+                                         "tv1234",
+                                         "--proxy-host",
+                                         "127.0.0.1",
+                                         "--proxy-port",
+                                         std::to_string(server.port()),
+                                         "--proxy-user",
+                                         "desk"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         if (c.loginEnv) setenv("ORLAMO_PASSWORD", c.loginEnv, 1);
         if (c.proxyEnv) setenv("ORLAMO_PROXY_PASSWORD", c.proxyEnv, 1);

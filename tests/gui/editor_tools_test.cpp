@@ -164,9 +164,8 @@ TEST_F(EditorToolsTest, FindAndReplaceInTheTextViewWorksOnItsLines) {
     ui::Messages::SetNextAnswer(ui::Answer::No);
     ui::Messages::SetNextAnswer(ui::Answer::Yes);
     QStringList whileAsked;
-    ui::Messages::SetWhileShown([&](const ui::ShownMessage&) {
-        whileAsked << Find<QPlainTextEdit>("RichMemo")->textCursor().selectedText();
-    });
+    ui::Messages::SetWhileShown(
+        [&](const ui::ShownMessage&) { whileAsked << Find<QPlainTextEdit>("RichMemo")->textCursor().selectedText(); });
     FindAndReplace("a", "b", &TReplaceForm::BitBtn1);
     ui::Messages::SetWhileShown(nullptr);
     EXPECT_EQ(replaceForm->GroupBox1->title(), "Найти и заменить: текст");

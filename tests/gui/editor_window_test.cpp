@@ -151,8 +151,8 @@ TEST_F(EditorWindowTest, EveryPictureButtonHasAKeyOfItsOwn) {
         {"SysButton", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_8), "Непечатаемые знаки (Ctrl+Shift+8)"},
     };
     // Printing and find-and-replace take the standard keys of their meaning; SpeedButton5 does nothing.
-    EXPECT_EQ(ShortcutFaults(editor.get(), {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::CTRL | Qt::Key_H)},
-                             {}, {"SpeedButton5"}),
+    EXPECT_EQ(ShortcutFaults(editor.get(), {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::CTRL | Qt::Key_H)}, {},
+                             {"SpeedButton5"}),
               QStringList{});
 
     TempDir out;
@@ -183,9 +183,8 @@ TEST_F(EditorWindowTest, EveryPictureButtonHasAKeyOfItsOwn) {
 // Tab walks the window as it reads: the gluing choices (while the panel is shown), the toolbar left to right, then
 // the view that is shown. The menu bar is Alt's; the text box of a gluing is closed until the first "Показать".
 TEST_F(EditorWindowTest, TabWalksTheWindowAsItReads) {
-    const QStringList toolbar{"SpeedButton7", "SpeedButton6", "SpeedButton9", "SpeedButton10",
-                              "SpeedButton1", "SpeedButton5", "SpeedButton8", "SysButton",
-                              "ComboBox1",    "SpeedButton2"};
+    const QStringList toolbar{"SpeedButton7", "SpeedButton6", "SpeedButton9", "SpeedButton10", "SpeedButton1",
+                              "SpeedButton5", "SpeedButton8", "SysButton",    "ComboBox1",     "SpeedButton2"};
     const QStringList panel{"CheckListBox1", "CheckBox3", "Вся неделя", "SpeedButton3"};
     AddGluingData();
     const editor::CurrentProgramme table = AddTableProgramme();
@@ -197,7 +196,10 @@ TEST_F(EditorWindowTest, TabWalksTheWindowAsItReads) {
     } cases[] = {
         {"a table programme", [&] { ShowProgramme(table); },
          toolbar + QStringList{"BtnGroupDubl", "SokrStart", "StringGrid1"}},
-        {"a text programme", [&] { ShowProgramme({30, "TXT", B("07:30 Утро"), B("НТВ"), 3}); },
+        {"a text programme",
+         [&] {
+             ShowProgramme({30, "TXT", B("07:30 Утро"), B("НТВ"), 3});
+         },
          toolbar + QStringList{"RichMemo"}},
         {"a gluing before its first table", [&] { ShowGluing("21.12.2015"); }, panel},
         {"a glued table",
@@ -265,7 +267,8 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
                      "N1=Как в предложениях.", "N2=все строчные", "N3=ВСЕ ПРОПИСНЫЕ", "N5=Все Слова С Заглавных"}));
     EXPECT_EQ(texts(Find<QMenuBar>("MainMenu1")->actions()),
               (QStringList{"N7=Текст ", "N12=Таблица ", "N13=Сокращенка ", "XML1=XML - вариант программы",
-                           "XmltvFile1=XMLTV - выгрузка в файл", "N15=Редактор автозамен слов (новая услуга)", "N14=Редактор сокращенного варианта"}));
+                           "XmltvFile1=XMLTV - выгрузка в файл", "N15=Редактор автозамен слов (новая услуга)",
+                           "N14=Редактор сокращенного варианта"}));
     EXPECT_TRUE(Find<QAction>("N12")->isCheckable());
     EXPECT_TRUE(Find<QAction>("N12")->isChecked());
 
@@ -526,7 +529,9 @@ TEST_F(EditorWindowTest, GluingAWeekShowsItsProgressByDays) {
         const char* day;          // a radio button's text
         QStringList steps;
     } cases[] = {
-        {"the whole week", {0, 1}, "Вся неделя",
+        {"the whole week",
+         {0, 1},
+         "Вся неделя",
          {"0 из 7", "1 из 7", "2 из 7", "3 из 7", "4 из 7", "5 из 7", "6 из 7", "7 из 7"}},
         {"a channel of three days", {1}, "Вся неделя", {"0 из 7", "1 из 7", "4 из 7", "7 из 7"}},
         {"one day", {0, 1}, "23.12.2015", {"0 из 1", "1 из 1"}},
@@ -534,8 +539,8 @@ TEST_F(EditorWindowTest, GluingAWeekShowsItsProgressByDays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int i = 0; i < channels->count(); ++i)
-            channels->item(i)->setCheckState(
-                std::count(c.checked.begin(), c.checked.end(), i) ? Qt::Checked : Qt::Unchecked);
+            channels->item(i)->setCheckState(std::count(c.checked.begin(), c.checked.end(), i) ? Qt::Checked
+                                                                                               : Qt::Unchecked);
         for (QAbstractButton* b : Find<QButtonGroup>("RadioGroup1Items")->buttons())
             if (b->text() == c.day) b->click();
         QStringList steps;

@@ -76,8 +76,7 @@ protected:
         platform::InstallationSettings installation = platform::ReadInstallationSettings(ExeDir());
         installation.primaryHost = installation.backupHost = host;
         platform::WriteInstallationSettings(ExeDir(), installation);
-        Settings::WriteText("UserID",
-                            net::EncodeUserId(net::CredentialString(1234, "tvdemo"), net::SeededAddends(7)));
+        Settings::WriteText("UserID", net::EncodeUserId(net::CredentialString(1234, "tvdemo"), net::SeededAddends(7)));
         Settings::WriteInt("FindNewTv", 0);
         return host;
     }
@@ -195,7 +194,7 @@ TEST_F(ListWindowTest, SynchronisationFillsTheListEndToEnd) {
     // bar shows one step, without "Прервать", painted before the exchange waits and gone with the re-read.
     const std::int64_t key = form->IBDataSet1->Row(6).dateKey;
     QStringList rereadSteps;
-    bool eventsRan = false;            // window events ran while the bar was up (a repaint would have)
+    bool eventsRan = false;             // window events ran while the bar was up (a repaint would have)
     bool eventsRanBeforeAnswer = false; // and that was before the answer came
     const auto rereadWatch = QObject::connect(form->SyncProgress, &QProgressBar::valueChanged, form.get(), [&] {
         rereadSteps << form->SyncProgress->text() + (form->StopSync->isVisible() ? " +stop" : "");

@@ -10,9 +10,9 @@
 #include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "store/programme_status.h"
+#include "support/firebird_server.h"
 #include "text/editor_table.h"
 #include "ui/editor_table_model.h"
-#include "support/firebird_server.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -63,8 +63,9 @@ std::vector<std::string> Titles(TChenelTab& editor) {
 
 void AddItems(store::Transaction& tx, std::int64_t key, const std::vector<std::string>& titles) {
     for (const std::string& title : titles)
-        store::Exec(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, "
-                        "'05.01.2024', '07:00', ?, '', '', '')",
+        store::Exec(tx,
+                    "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, "
+                    "'05.01.2024', '07:00', ?, '', '', '')",
                     {key, title});
 }
 
@@ -90,8 +91,9 @@ QString StatusShown(TForm1& form, std::int64_t key) {
 }
 
 void AddProgramme(store::Transaction& tx, std::int64_t key) {
-    store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS, TEXT) values "
-                    "(?, '05.01.2024', ?, 'R', 'TXT', ?, 'text')",
+    store::Exec(tx,
+                "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS, TEXT) values "
+                "(?, '05.01.2024', ?, 'R', 'TXT', ?, 'text')",
                 {key, std::string("Канал "_w1251) + std::to_string(key), std::string(store::kStatusNewDownload)});
 }
 
@@ -165,8 +167,9 @@ TEST_F(SharedStoreWindowTest, AProgrammeReReadElsewhereWhileOpenHereStaysAsOpene
     TChenelTab editor;
     form.Attach(app::MainWindowPeers{&editor});
     form.show();
-    store::Exec(form.IBTransaction1(), "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS) "
-                                       "values (7, '05.01.2024', 'C7', 'R', 'TAB', ?)",
+    store::Exec(form.IBTransaction1(),
+                "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, STATUS) "
+                "values (7, '05.01.2024', 'C7', 'R', 'TAB', ?)",
                 {std::string(store::kStatusNewDownload)});
     AddItems(form.IBTransaction1(), 7, {"old one", "old two"});
     form.IBTransaction1().CommitRetaining();

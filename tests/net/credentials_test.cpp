@@ -11,10 +11,12 @@ TEST(Credentials, LoginValidation) {
     struct Case {
         const char* login;
         std::optional<int> number;
-    } cases[] = {{"tv1234", 1234}, {"tv0129", 129}, {"tv0026", std::nullopt}, // 26 + offset has 4 digits
-                 {"TV1234", std::nullopt}, {"tv123", std::nullopt},       {"tv12345", std::nullopt},
-                 {"tv12a4", std::nullopt}, {"tv-123", std::nullopt},      {"tv 123", std::nullopt}};
-    for (const auto& c : cases) EXPECT_EQ(LoginNumber(c.login), c.number) << c.login;
+    } cases[] = {
+        {"tv1234", 1234},         {"tv0129", 129},          {"tv0026", std::nullopt}, // 26 + offset has 4 digits
+        {"TV1234", std::nullopt}, {"tv123", std::nullopt},  {"tv12345", std::nullopt},
+        {"tv12a4", std::nullopt}, {"tv-123", std::nullopt}, {"tv 123", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LoginNumber(c.login), c.number) << c.login;
 }
 
 TEST(Credentials, CredentialStringInterleavesDigitsAndPassword) {
@@ -47,7 +49,7 @@ TEST(Credentials, UserIdRoundTripsWithRandomAddends) {
 TEST(Credentials, UserIdDecodingRules) {
     const std::string first = std::to_string(70 * kUserIdMultiplier);
     EXPECT_EQ(DecodeUserId(first + ";5;"), "A");
-    EXPECT_EQ(DecodeUserId(first + ";5;123"), "A");  // a trailing number without ';' is ignored
+    EXPECT_EQ(DecodeUserId(first + ";5;123"), "A"); // a trailing number without ';' is ignored
     EXPECT_EQ(DecodeUserId(first + ";5;x;1;"), ""); // a number that does not convert empties the login
     EXPECT_EQ(DecodeUserId(""), "");
 }

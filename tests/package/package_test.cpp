@@ -241,8 +241,8 @@ TEST(Package, LintianHasNothingToSay) {
     ASSERT_FALSE(lintian.empty()) << "lintian is missing (tools/deps.sh)";
     const UnpackedPackage package;
     ASSERT_EQ(package.error(), "");
-    const RunResult r = RunProgram(lintian, {"--pedantic", "--display-info", "--display-experimental", "--no-cfg",
-                                             package.deb().string()});
+    const RunResult r = RunProgram(
+        lintian, {"--pedantic", "--display-info", "--display-experimental", "--no-cfg", package.deb().string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
 }

@@ -330,4 +330,3 @@ TEST(SignatureTrailer, FieldsAreReadOnlyFromAWellFormedTrailer) {
 TEST(SignatureTrailer, OnlyABuildWithAThrowAwayKeyIsUnofficial) {
     EXPECT_EQ(IsUnofficialBuild(), !TestPrivateKey().empty());
 }
-

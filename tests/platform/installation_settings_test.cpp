@@ -14,9 +14,15 @@ TEST(InstallationSettings, ExchangeTimeoutReadsAsWholeSecondsOrTheDefault) {
         const char* line; // nullptr: no such line
         int seconds;
     } cases[] = {
-        {nullptr, 300}, {"ExchangeTimeout=45", 45}, {"ExchangeTimeout= 600 ", 600}, {"ExchangeTimeout=0", 300},
-        {"ExchangeTimeout=-5", 300}, {"ExchangeTimeout=abc", 300}, {"ExchangeTimeout=", 300},
-        {"ExchangeTimeout=1.5", 300}, {"ExchangeTimeout=99999999999", 300},
+        {nullptr, 300},
+        {"ExchangeTimeout=45", 45},
+        {"ExchangeTimeout= 600 ", 600},
+        {"ExchangeTimeout=0", 300},
+        {"ExchangeTimeout=-5", 300},
+        {"ExchangeTimeout=abc", 300},
+        {"ExchangeTimeout=", 300},
+        {"ExchangeTimeout=1.5", 300},
+        {"ExchangeTimeout=99999999999", 300},
     };
     for (const auto& c : cases) {
         TempDir dir;

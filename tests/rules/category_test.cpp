@@ -34,7 +34,7 @@ using Strings = std::vector<std::string>;
 
 TEST(CategoryGrid, LoadNumbersTheRowsShrinksToFewerAndKeepsItsRowsForNone) {
     CategoryGrid g;
-    EXPECT_EQ(g.RowCount(), 2);                                        // header and one empty data row
+    EXPECT_EQ(g.RowCount(), 2); // header and one empty data row
     EXPECT_EQ(g.Cell(CategoryGrid::kFind, 0), "Найти"_w1251);
 
     g.Load(Pairs("A", {"a", "b", "c"}));

@@ -97,8 +97,9 @@ TEST(ConcurrentSync, EachProgrammeIsDownloadedOnceByOneOfTheDesksSyncingTogether
                       .AsInt(),
                   0);
         // Every table programme has its items once; every other one its content.
-        EXPECT_EQ(store::Query(tx, "select count(*) from PROGRAM where TYPES = 'TAB' and (select count(*) from P "
-                                   "where P.DATEKEY = PROGRAM.DATEKEY) <> ?",
+        EXPECT_EQ(store::Query(tx,
+                               "select count(*) from PROGRAM where TYPES = 'TAB' and (select count(*) from P "
+                               "where P.DATEKEY = PROGRAM.DATEKEY) <> ?",
                                {store::Value(std::int64_t{days * items})})[0][0]
                       .AsInt(),
                   0);

@@ -94,8 +94,8 @@ TEST(ServerLoss, SynchronisationCutByTheServerDyingIsCompletedByTheNextRun) {
     orlamo::testing::ServiceProcess service(
         {"--channels", "30", "--days", std::to_string(days), "--items", std::to_string(items)}, serviceLog);
     ASSERT_GT(service.Port(), 0);
-    const std::vector<std::string> sync = {"sync", "--db", location, "--host", service.Host(), "--login-name", "tv1234",
-                                           "--password", "tvdemo"};
+    const std::vector<std::string> sync = {"sync",         "--db",   location,     "--host", service.Host(),
+                                           "--login-name", "tv1234", "--password", "tvdemo"};
 
     orlamo::testing::RunResult cut;
     std::thread desk([&] { cut = orlamo::testing::RunProgram(orlamo::testing::BinDir() / "orlamo-cli", sync); });
@@ -119,8 +119,9 @@ TEST(ServerLoss, SynchronisationCutByTheServerDyingIsCompletedByTheNextRun) {
         store::Transaction tx(db);
         tx.Start();
         EXPECT_GE(store::Query(tx, "select count(*) from PROGRAM where TYPES = 'TAB'")[0][0].AsInt(), 2);
-        EXPECT_EQ(store::Query(tx, "select count(*) from PROGRAM where (select count(*) from P where P.DATEKEY = "
-                                   "PROGRAM.DATEKEY) not in (0, ?)",
+        EXPECT_EQ(store::Query(tx,
+                               "select count(*) from PROGRAM where (select count(*) from P where P.DATEKEY = "
+                               "PROGRAM.DATEKEY) not in (0, ?)",
                                {store::Value(std::int64_t{days * items})})[0][0]
                       .AsInt(),
                   0)
@@ -134,8 +135,9 @@ TEST(ServerLoss, SynchronisationCutByTheServerDyingIsCompletedByTheNextRun) {
     tx.Start();
     const std::int64_t catalogue = store::Query(tx, "select count(*) from PROGRAM")[0][0].AsInt();
     EXPECT_GT(catalogue, 3);
-    EXPECT_EQ(store::Query(tx, "select count(*) from PROGRAM where TYPES = 'TAB' and (select count(*) from P where "
-                               "P.DATEKEY = PROGRAM.DATEKEY) <> ?",
+    EXPECT_EQ(store::Query(tx,
+                           "select count(*) from PROGRAM where TYPES = 'TAB' and (select count(*) from P where "
+                           "P.DATEKEY = PROGRAM.DATEKEY) <> ?",
                            {store::Value(std::int64_t{days * items})})[0][0]
                   .AsInt(),
               0);

@@ -51,9 +51,20 @@ TEST_F(StoreTest, ParametersRoundTripEveryByteAndEveryKind) {
 TEST_F(StoreTest, OnePreparedStatementStoresEachRowsOwnValuesWhateverRanBefore) {
     Exec(*tx, "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) VALUES (1, '01.01.2024', 'c', 'R')");
     const std::vector<Value> texts = {
-        "short",          std::string(31, 'a'), std::string(32, 'b'),    std::string(33, 'c'),   "",
-        Value(),          std::string(5000, 'd'), "x",                   std::string(40000, 'e'), std::string(64, 'f'),
-        Value(),          std::string(32765, 'g'), std::string(1, '\0'), "tail",
+        "short",
+        std::string(31, 'a'),
+        std::string(32, 'b'),
+        std::string(33, 'c'),
+        "",
+        Value(),
+        std::string(5000, 'd'),
+        "x",
+        std::string(40000, 'e'),
+        std::string(64, 'f'),
+        Value(),
+        std::string(32765, 'g'),
+        std::string(1, '\0'),
+        "tail",
     };
     Statement insert(*tx, "INSERT INTO P (ID, DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) "
                           "VALUES (?, 1, ?, '0.00', ?, ?, 'n', 'a')");

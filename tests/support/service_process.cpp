@@ -4,11 +4,11 @@
 #include "support/test_support.h"
 
 #include <chrono>
-#include <sstream>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>

@@ -39,8 +39,8 @@ TEST(BlankMarks, RoundTripKeepsTextWithoutMarkBytes) {
 
 TEST(BlankMarks, MarksAlreadyInTheTextAreTakenAsMarks) {
     EXPECT_EQ(HideBlankMarks("a\xB7"
-                               "b\xAC"
-                               "c\xB6\r\nd"),
+                             "b\xAC"
+                             "c\xB6\r\nd"),
               "a b\tc\r\nd");
 }
 

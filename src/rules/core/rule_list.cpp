@@ -122,11 +122,10 @@ bool RuleList::SetField(int row, RuleField field, std::string_view text) {
 }
 
 std::optional<RuleList::Overlong> RuleList::FirstOverlongField(const SokrRule& rule) {
-    const std::pair<RuleField, const std::optional<std::string>*> fields[] = {
-        {RuleField::FindType, &rule.findType},
-        {RuleField::SpType, &rule.spType},
-        {RuleField::ZoneFind, &rule.zoneFind},
-        {RuleField::Deystvie, &rule.deystvie}};
+    const std::pair<RuleField, const std::optional<std::string>*> fields[] = {{RuleField::FindType, &rule.findType},
+                                                                              {RuleField::SpType, &rule.spType},
+                                                                              {RuleField::ZoneFind, &rule.zoneFind},
+                                                                              {RuleField::Deystvie, &rule.deystvie}};
     for (const auto& [field, value] : fields)
         if (*value && (*value)->size() > FieldLimit(field)) return Overlong{field, FieldLimit(field)};
     return std::nullopt;
