@@ -168,6 +168,7 @@ TForm1::TForm1(platform::ProgramFolders folders, QWidget* parent)
     // A desk fills its list again and again from the same programmes of a date; with a newsroom's thousands of
     // programmes the engine's own cache of 2,048 pages cannot keep the pages of one fill for the next.
     store::SetLocalStoreCachePages(kDeskStoreCachePages);
+    store::SetExchangeDeadline(std::chrono::seconds(installation_.exchangeTimeoutSeconds));
     db_ = std::make_unique<store::Database>(store::OpenOrCreateStore(
         installation_.databaseLocation, store::StoreLogin{installation_.databaseUser, installation_.databasePassword}));
     tx_ = std::make_unique<store::Transaction>(*db_);

@@ -81,6 +81,7 @@ store::Database OpenCommandStore(const Args& args, const Context& ctx) {
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     if (!store::IsRemoteLocation(location) && !std::filesystem::exists(location))
         throw UsageError("there is no store at '" + location + "'");
+    store::SetExchangeDeadline(std::chrono::seconds(installation.exchangeTimeoutSeconds));
     // Opened as the program opens it: a store left open by a process that ended is validated first.
     return store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
 }

@@ -72,6 +72,7 @@ int RunSync(const Context& ctx) {
     http.ProxyUser = args.Value("proxy-user").value_or(stored.proxyUser);
     http.ProxyPassword = account.proxyPassword.value_or(stored.proxyPassword);
     http.ExchangeTimeoutMs = installation.exchangeTimeoutSeconds * 1000;
+    store::SetExchangeDeadline(std::chrono::seconds(installation.exchangeTimeoutSeconds));
 
     net::SyncOptions options;
     options.primaryHost = args.Value("host").value_or(installation.primaryHost);

@@ -36,6 +36,7 @@ void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const s
     tx.Start();
     if (scope.kind == store::ServerScriptScope::Kind::Login) tx.CommitRetaining();
     store::Savepoint point(tx);
+    const store::StatementDeadline deadline(tx);
     store::ScriptEffects effects;
     try {
         effects = runner.RunServerScript(script, scope);

@@ -1,12 +1,17 @@
 // Connection, transactions and statements over the engine's interfaces; parameters and result rows as values.
 #include "store/database.h"
 
+#include "platform/installation_settings.h"
 #include "store/engine.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -22,6 +27,7 @@ struct Connection {
     std::string location, user, password;
     std::string openMarker;                      // see Database::KeepOpenMarker
     std::vector<TransactionState*> transactions; // every live transaction bound here, for the default action
+    std::chrono::milliseconds scopedLimit{0};    // a StatementDeadline's, while one lives (0: none)
 };
 
 struct TransactionState {
@@ -76,11 +82,178 @@ bool IsRemoteLocation(const std::string& location) {
 
 namespace {
 std::atomic<int> g_localCachePages{0};
+std::atomic<long long> g_exchangeDeadlineMs{platform::kDefaultExchangeTimeoutSeconds * 1000LL};
 } // namespace
 
 void SetLocalStoreCachePages(int pages) {
     g_localCachePages = pages;
 }
+
+void SetExchangeDeadline(std::chrono::milliseconds limit) {
+    g_exchangeDeadlineMs = limit.count();
+}
+
+std::chrono::milliseconds ExchangeDeadline() {
+    return std::chrono::milliseconds(g_exchangeDeadlineMs.load());
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a cancelled call may still take before its connection is cut: the server got the request to stop yet
+// does not answer (stopped, or its machine gone without a word on the network).
+std::chrono::milliseconds CutGrace(std::chrono::milliseconds limit) {
+    return std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(5));
+}
+
+// The longest one call on the connection may run: a StatementDeadline's, and on a server the exchange deadline.
+std::chrono::milliseconds CallLimit(const Connection& c) {
+    std::chrono::milliseconds limit = c.scopedLimit;
+    if (IsRemoteLocation(c.location)) {
+        const std::chrono::milliseconds exchange = ExchangeDeadline();
+        if (exchange.count() > 0 && (limit.count() == 0 || exchange < limit)) limit = exchange;
+    }
+    return limit;
+}
+
+// One engine call in progress on an attachment, while the watchdog times it.
+struct WatchedCall {
+    Firebird::IAttachment* att = nullptr;
+    Clock::time_point cancelAt, cutAt;
+    int sent = 0; // 1: asked to stop (fb_cancel_raise); 2: connection cut (fb_cancel_abort)
+    // Only a connection to a server is cut: the embedded engine stops at its next check of the request, and an
+    // attachment of it shut down under a running call was seen to leave the client library locked.
+    bool mayCut = false;
+};
+
+// One thread for the whole process that cancels the calls that outlive their deadline. The requests to a server
+// are made from threads of their own, each holding a reference to the attachment: a request to a server that does
+// not answer may wait itself, and must neither hold up the cut that follows nor outlive the attachment.
+class Watchdog {
+public:
+    // Never destroyed: a connection ended by a static destructor still finds it, and the thread just waits.
+    static Watchdog& Get() {
+        static Watchdog* dog = new Watchdog;
+        return *dog;
+    }
+    void Add(WatchedCall* call) {
+        {
+            const std::lock_guard lock(m_);
+            calls_.push_back(call);
+            if (!started_) std::thread([this] { Run(); }).detach();
+            started_ = true;
+        }
+        cv_.notify_all();
+    }
+    void Remove(WatchedCall* call) {
+        const std::lock_guard lock(m_);
+        calls_.erase(std::remove(calls_.begin(), calls_.end(), call), calls_.end());
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = Clock::time_point::max();
+            for (WatchedCall* call : calls_) {
+                const Clock::time_point due = call->sent == 0 ? call->cancelAt : call->cutAt;
+                if (call->sent == 1 && !call->mayCut) continue;
+                if (call->sent < 2 && due <= now) {
+                    const int kind = ++call->sent == 1 ? fb_cancel_raise : fb_cancel_abort;
+                    Firebird::IAttachment* att = call->att;
+                    if (!call->mayCut) {
+                        // The embedded engine only marks the request: asked here, while the call is still known
+                        // to run, no later call of the attachment is stopped in its stead.
+                        QuietStatus st;
+                        att->cancelOperation(st.get(), kind);
+                        continue;
+                    }
+                    att->addRef();
+                    std::thread([att, kind] {
+                        QuietStatus st;
+                        att->cancelOperation(st.get(), kind);
+                        att->release();
+                    }).detach();
+                }
+                if (call->sent == 0 || (call->sent == 1 && call->mayCut))
+                    next = std::min(next, call->sent == 0 ? call->cancelAt : call->cutAt);
+            }
+            if (next == Clock::time_point::max()) {
+                cv_.wait(lock);
+            } else {
+                cv_.wait_until(lock, next);
+            }
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<WatchedCall*> calls_;
+    bool started_ = false;
+};
+
+// Times the engine calls made on the connection's attachment while it lives (none when the connection has no
+// deadline). The innermost one of a thread can be paused (PausedWatch) while code of the caller runs.
+class CallWatch {
+public:
+    explicit CallWatch(const Connection& c) : limit_(CallLimit(c)), outer_(current_) {
+        current_ = this;
+        if (limit_.count() > 0 && c.att) {
+            call_.att = c.att;
+            call_.mayCut = IsRemoteLocation(c.location);
+            Start();
+        }
+    }
+    ~CallWatch() {
+        Stop();
+        current_ = outer_;
+    }
+    CallWatch(const CallWatch&) = delete;
+    CallWatch& operator=(const CallWatch&) = delete;
+
+    void Stop() {
+        if (running_) Watchdog::Get().Remove(&call_);
+        running_ = false;
+    }
+    void Start() {
+        if (!call_.att || running_) return;
+        call_.cancelAt = Clock::now() + limit_;
+        call_.cutAt = call_.cancelAt + CutGrace(limit_);
+        call_.sent = 0;
+        running_ = true;
+        Watchdog::Get().Add(&call_);
+    }
+    static CallWatch* Current() { return current_; }
+
+private:
+    std::chrono::milliseconds limit_;
+    CallWatch* outer_;
+    WatchedCall call_;
+    bool running_ = false;
+    static thread_local CallWatch* current_;
+};
+
+thread_local CallWatch* CallWatch::current_ = nullptr;
+
+// The calls of a thread's current watch are not timed while it lives; once it ends, they are again, from then on.
+class PausedWatch {
+public:
+    PausedWatch() : watch_(CallWatch::Current()) {
+        if (watch_) watch_->Stop();
+    }
+    ~PausedWatch() {
+        if (watch_) watch_->Start();
+    }
+    PausedWatch(const PausedWatch&) = delete;
+    PausedWatch& operator=(const PausedWatch&) = delete;
+
+private:
+    CallWatch* watch_;
+};
+
+} // namespace
 
 namespace {
 
@@ -102,6 +275,7 @@ void Unregister(TransactionState* s) {
 // The transaction's default action, for paths that must not throw: commit, else give the work up.
 void EndQuietly(TransactionState& s) {
     if (!s.tra) return;
+    const std::optional<CallWatch> watch = s.conn ? std::optional<CallWatch>(std::in_place, *s.conn) : std::nullopt;
     QuietStatus st;
     s.tra->commit(st.get());
     if (st.failed()) {
@@ -130,6 +304,7 @@ void DetachQuietly(Connection& c) {
     for (TransactionState* t : c.transactions)
         EndQuietly(*t);
     if (c.att) {
+        const CallWatch watch(c);
         QuietStatus st;
         c.att->detach(st.get());
         if (st.failed()) {
@@ -152,6 +327,10 @@ std::vector<unsigned char> Dpb(const std::string& location, const std::string& u
     if (const int pages = g_localCachePages.load(); pages > 0 && !IsRemoteLocation(location))
         config += "\nDefaultDbCachePages = " + std::to_string(pages);
     b->insertString(st.get(), isc_dpb_config, config.c_str());
+    if (IsRemoteLocation(location)) {
+        const long long ms = ExchangeDeadline().count();
+        if (ms > 0) b->insertInt(st.get(), isc_dpb_connect_timeout, static_cast<int>((ms + 999) / 1000));
+    }
     // The file name is UTF-8 as the file system holds it, whatever the process's locale (a C locale would refuse
     // every name with a Cyrillic letter).
     b->insertTag(st.get(), isc_dpb_utf8_filename);
@@ -429,6 +608,7 @@ void Abandon(Connection& c) {
 // gives the attachment up (see Abandon) before it travels on.
 template <class F> decltype(auto) GuardedOn(Connection& c, F&& f) {
     const unsigned generation = c.generation;
+    const CallWatch watch(c);
     try {
         return Guarded(std::forward<F>(f));
     } catch (const StoreError& e) {
@@ -444,7 +624,7 @@ void CheckActive(TransactionState& s) {
     if (!s.conn) throw StoreError("the database is not connected");
     if (s.conn->lost) AttachAgain(*s.conn);
     if (!s.conn->att) throw StoreError("the database is not connected");
-    if (!s.tra && s.resume) StartOn(s);
+    if (!s.tra && s.resume) GuardedOn(*s.conn, [&] { StartOn(s); });
     if (!s.tra) throw StoreError("the transaction is not active");
 }
 
@@ -521,6 +701,7 @@ void Database::Connect() {
 
 void Database::Detach() {
     if (!c_ || !c_->att) return;
+    const CallWatch watch(*c_);
     Guarded([&] {
         Status st;
         for (TransactionState* t : c_->transactions) {
@@ -529,6 +710,22 @@ void Database::Detach() {
             t->tra = nullptr;
         }
         c_->att->detach(st.get());
+        c_->att = nullptr;
+    });
+    RemoveOpenMarker(*c_);
+}
+
+void Database::Drop() {
+    if (!c_ || !c_->att) throw StoreError("the database is not connected");
+    const CallWatch watch(*c_);
+    Guarded([&] {
+        Status st;
+        for (TransactionState* t : c_->transactions) {
+            if (!t->tra) continue;
+            t->tra->rollback(st.get());
+            t->tra = nullptr;
+        }
+        c_->att->dropDatabase(st.get()); // and with it the attachment is released
         c_->att = nullptr;
     });
     RemoveOpenMarker(*c_);
@@ -672,6 +869,19 @@ void Savepoint::Undo() {
     }
 }
 
+// ---- StatementDeadline
+
+StatementDeadline::StatementDeadline(Transaction& tx, std::chrono::milliseconds limit) {
+    if (!tx.s_ || !tx.s_->conn) throw StoreError("the transaction object was moved from");
+    c_ = tx.s_->conn;
+    previous_ = c_->scopedLimit;
+    if (limit.count() > 0 && (previous_.count() == 0 || limit < previous_)) c_->scopedLimit = limit;
+}
+
+StatementDeadline::~StatementDeadline() {
+    c_->scopedLimit = previous_;
+}
+
 // ---- Statement
 
 Statement::Statement(Transaction& tx, std::string_view sql) : s_(std::make_unique<StatementState>()) {
@@ -748,13 +958,25 @@ void Statement::ForEachRow(const Params& params, const std::function<void(Row&&)
         std::vector<unsigned char> buf(s_->outLength);
         if (s_->flags & Firebird::IStatement::FLAG_HAS_CURSOR) {
             OwnedCursor rs(s_->stmt->openCursor(st.get(), s_->tx->tra, in.meta, inBuf, s_->outMeta.get(), 0));
-            while (rs->fetchNext(st.get(), buf.data()) == Firebird::IStatus::RESULT_OK)
-                onRow(DecodeRow(*s_, buf));
+            try {
+                while (rs->fetchNext(st.get(), buf.data()) == Firebird::IStatus::RESULT_OK) {
+                    Row row = DecodeRow(*s_, buf);
+                    const PausedWatch paused; // the caller's work is not the fetch's
+                    onRow(std::move(row));
+                }
+            } catch (...) {
+                // A statement of onRow found the server gone and the attachment was given up: the cursor goes
+                // with it, unclosed (closing it on the given-up attachment was seen to hang the client library).
+                if (s_->tx->conn->generation != s_->generation || !s_->tx->conn->att) rs.release()->release();
+                throw;
+            }
             rs->close(st.get());
             rs.release(); // closed, and with it freed
         } else if (!s_->outColumns.empty()) {
             s_->stmt->execute(st.get(), s_->tx->tra, in.meta, inBuf, s_->outMeta.get(), buf.data());
-            onRow(DecodeRow(*s_, buf));
+            Row row = DecodeRow(*s_, buf);
+            const PausedWatch paused;
+            onRow(std::move(row));
         } else {
             s_->stmt->execute(st.get(), s_->tx->tra, in.meta, inBuf, nullptr, nullptr);
         }

@@ -5,6 +5,7 @@
 #include "store/store_error.h"
 #include "store/value.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,14 @@ bool IsRemoteLocation(const std::string& location);
 // its server gives it.
 void SetLocalStoreCachePages(int pages);
 
+// The exchange deadline (the installation's ExchangeTimeout; 300 s until set): one engine call on a store on a
+// database server (an attachment, a statement's execution or one fetch, a commit) that has not returned within it
+// is cancelled, and when even that finds no answer within a few seconds more (a server that stopped answering),
+// the connection is cut: the call fails as for a lost server (IsConnectionLost) and the next use attaches again.
+// A StatementDeadline bounds the calls on a store of this machine the same way.
+void SetExchangeDeadline(std::chrono::milliseconds limit);
+std::chrono::milliseconds ExchangeDeadline();
+
 struct CreateOptions {
     int pageSize = 0;    // 0: the engine's default
     std::string charset; // empty: no declared character set (NONE)
@@ -52,6 +61,9 @@ public:
     // Attaches again with the location and credentials of the last Attach/Create; no effect when attached.
     void Connect();
     void Detach();
+    // Deletes the database (its file, here or on its server) and detaches; the engine refuses while another
+    // attachment is on it. Work pending in the transactions bound here is given up.
+    void Drop();
     bool Attached() const;
     const std::string& Location() const;
 
@@ -94,6 +106,7 @@ public:
 
 private:
     friend class Savepoint;
+    friend class StatementDeadline;
     void RunControl(const std::string& sql);
 
 public:
@@ -120,6 +133,23 @@ private:
     Transaction& tx_;
     std::string name_;
     bool open_ = true;
+};
+
+// While it lives, every engine call on the transaction's connection, on a server or on this machine, that has not
+// returned within `limit` is cancelled (a StoreError with isc_cancelled; the statement's own work is undone, the
+// transaction goes on), and cut as ExchangeDeadline says when it still does not return; with a tighter deadline of
+// the connection's own, that one holds. Calls made by a ForEachRow callback are timed each on its own, not as part of
+// the fetch that handed the row over. For the statements of a server's script.
+class StatementDeadline {
+public:
+    explicit StatementDeadline(Transaction& tx, std::chrono::milliseconds limit = ExchangeDeadline());
+    ~StatementDeadline();
+    StatementDeadline(const StatementDeadline&) = delete;
+    StatementDeadline& operator=(const StatementDeadline&) = delete;
+
+private:
+    std::shared_ptr<detail::Connection> c_;
+    std::chrono::milliseconds previous_;
 };
 
 // One prepared statement, executed any number of times in the transaction it was prepared for. Parameters are

@@ -17,6 +17,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ibase.h>
+#include <random>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -128,7 +132,9 @@ StoreError OpenFailure(const std::string& location, const StoreError& e) {
         text = std::string("База данных "_w1251) + file + std::string(" открыта другой программой."_w1251);
     else
         text = std::string("Не удаётся открыть базу данных "_w1251) + file + ".";
-    return StoreError::Explained(text + "\r\n" + e.what(), e.Codes(), e.SystemErrors());
+    // A server that is down or does not answer is said as for any lost server, with what to do.
+    const std::string reason = IsConnectionLost(e) ? ExplainForUser(e) : std::string(e.what());
+    return StoreError::Explained(text + "\r\n" + reason, e.Codes(), e.SystemErrors());
 }
 
 bool ProcessAlive(long pid) {
@@ -170,22 +176,111 @@ bool CreationFinished(Database& db) {
     return rows.at(0)[0].AsInt() > 0;
 }
 
+// Another attachment than this one (and the server's own) is on the store: a desk that may be creating it.
+bool OthersAttached(Database& db) {
+    Transaction tx(db);
+    tx.Start();
+    const auto rows = Query(tx, "select count(*) from MON$ATTACHMENTS "
+                                "where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0");
+    tx.Commit();
+    return rows.at(0)[0].AsInt() > 0;
+}
+
+// A table of the store has a row: the store holds data (tables that a killed creation left half made, and cannot
+// be read, hold none).
+bool HoldsData(Database& db) {
+    Transaction tx(db);
+    tx.Start();
+    for (const char* table : {"PROGRAM", "P", "REPL", "SOKR"}) {
+        if (Query(tx, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?", {Value(std::string(table))})
+                .at(0)[0]
+                .AsInt() == 0)
+            continue;
+        try {
+            if (!Query(tx, std::string("select first 1 1 from ") + table).empty()) return true;
+        } catch (const StoreError& e) {
+            if (IsConnectionLost(e)) throw;
+        }
+    }
+    tx.Commit();
+    return false;
+}
+
+Database AttachOrCreate(const std::string& location, const StoreLogin& login, std::string_view script);
+
 // Every desk opens a store on a server the same way, so the one that created it may still be running the creation
 // script while another has attached: that one waits for the script to end (each object of it is committed as it
-// is made, and the trigger SOKR_BI comes last).
-void WaitUntilWhole(Database& db, const std::string& location) {
+// is made, and the trigger SOKR_BI comes last). A creation whose desk is gone (ended, or its server killed
+// meanwhile) is made again by the first desk that finds itself alone on the unfinished store: the creating desk
+// holds its attachment from the CREATE DATABASE to the last object, so a store without SOKR_BI and without another
+// attachment is one that nobody is making any more, and since no desk uses a store before it is whole, it holds
+// nothing (one whose tables hold rows is never dropped). Each look is made after attaching, so two desks that look
+// at once see each other and neither drops it; they detach and look again, each after a pause of its own, so that
+// one of them finds itself alone; and the engine refuses to drop a store another attachment is on. What was half
+// made is dropped and the store created anew (objects a killed definition left half made cannot be completed).
+// A store still unfinished while another attachment stays on it is refused after kUnfinishedStoreWaitSeconds.
+void WaitUntilWhole(Database& db, const std::string& location, const StoreLogin& login, std::string_view script) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kUnfinishedStoreWaitSeconds);
+    std::minstd_rand pause(static_cast<unsigned>(getpid()) ^
+                           static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     while (!CreationFinished(db)) {
+        if (!OthersAttached(db) && !HoldsData(db)) {
+            try {
+                db.Drop();
+                db = AttachOrCreate(location, login, script);
+                continue;
+            } catch (const StoreError& e) {
+                // Another desk attached in between (the drop is refused), or made the store first; a server gone
+                // meanwhile is told at once.
+                if (IsConnectionLost(e)) throw;
+            }
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
             constexpr std::string_view kLead = "База данных "_w1251;
             constexpr std::string_view kUnfinished =
-                " на сервере не готова: её создание не завершилось. Если её создаёт другое рабочее место, "
-                "запустите программу ещё раз через минуту; иначе пусть администратор удалит этот файл на "
-                "сервере, и первое запущенное рабочее место создаст базу заново."_w1251;
+                " на сервере не готова: её создание не завершилось, а к ней всё это время подключена другая "
+                "программа. Если её создаёт другое рабочее место, запустите программу ещё раз через минуту; "
+                "иначе закройте ту программу: первое запущенное затем рабочее место создаст базу заново."_w1251;
             throw StoreError::Explained(std::string(kLead) + cp1251::FromUtf8(location) + std::string(kUnfinished));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        db.Detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + pause() % 300));
+        db = AttachOrCreate(location, login, script);
     }
+}
+
+// The file system knows no hard links (FAT, exFAT, many SMB shares), or not this one across folders.
+bool LinksUnsupported(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV || error == ENOSYS ||
+           error == EMLINK;
+}
+
+[[noreturn]] void ThrowNotPlaced(const std::string& location, int error) {
+    throw StoreError(std::string("Не удаётся создать базу данных "_w1251) + cp1251::FromUtf8(location) + ": " +
+                         std::strerror(error),
+                     {}, {error});
+}
+
+// Gives the finished store `temporary` the name `location`, unless a file has that name by then: a store another
+// program made meanwhile is never replaced (that one is used, and `temporary` is left for the caller to remove).
+// A hard link where the file system has them; else a rename that refuses to replace; else, where the file system
+// knows neither, a rename made while this process holds the folder's lock, after looking that the name is free
+// (every creation on such a file system takes that lock first).
+void PutInPlace(const std::string& temporary, const std::string& location) {
+    if (link(temporary.c_str(), location.c_str()) == 0 || errno == EEXIST) return;
+    if (!LinksUnsupported(errno)) ThrowNotPlaced(location, errno);
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, location.c_str(), RENAME_NOREPLACE) == 0 || errno == EEXIST)
+        return;
+    if (errno != EINVAL && errno != ENOSYS && !LinksUnsupported(errno)) ThrowNotPlaced(location, errno);
+    const std::string folder = std::filesystem::path(location).parent_path().string();
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) flock(fd, LOCK_EX); // a folder that cannot be locked: the look alone still guards
+    struct stat st {};
+    int error = 0;
+    if (lstat(location.c_str(), &st) != 0 && (errno != ENOENT || rename(temporary.c_str(), location.c_str()) != 0))
+        error = errno;
+    if (fd >= 0) close(fd); // and with it the lock
+    if (error != 0) ThrowNotPlaced(location, error);
 }
 
 // Runs the creation script into a file of its own beside the store and renames it into place only when all of it
@@ -206,10 +301,7 @@ void CreateStore(const std::string& location, const StoreLogin& login, std::stri
         runner.SetCreateTarget({temporary, login.user, login.password});
         runner.Run(script);
         runner.Close();
-        // A link does not replace a store that another program made meanwhile; that one is then used.
-        if (link(temporary.c_str(), location.c_str()) != 0 && errno != EEXIST)
-            throw StoreError(std::string("Не удаётся создать базу данных "_w1251) + cp1251::FromUtf8(location) + ": " +
-                             std::strerror(errno));
+        PutInPlace(temporary, location);
         std::filesystem::remove(temporary, ec);
         const std::string folder = std::filesystem::path(location).parent_path().string();
         if (int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
@@ -220,6 +312,31 @@ void CreateStore(const std::string& location, const StoreLogin& login, std::stri
         std::filesystem::remove(temporary, ec);
         throw;
     }
+}
+
+// Attaches to the store at `location`, creating it when its file is missing (see OpenOrCreateStore).
+Database AttachOrCreate(const std::string& location, const StoreLogin& login, std::string_view script) {
+    const bool local = !IsRemoteLocation(location);
+    Database db;
+    try {
+        db = Database::Attach(location, login.user, login.password);
+    } catch (const StoreError& e) {
+        if (!FileMissing(location, e)) throw OpenFailure(location, e);
+        try {
+            CreateStore(location, login, script);
+        } catch (const StoreError&) {
+            if (local) throw;
+            // Another desk created the store between our look and our creation (its file is there now), or the
+            // store is there and refused us for another reason: the open failure says which.
+            try {
+                db = Database::Attach(location, login.user, login.password);
+            } catch (const StoreError&) {
+                throw OpenFailure(location, e);
+            }
+        }
+        if (!db.Attached()) db = Database::Attach(location, login.user, login.password);
+    }
+    return db;
 }
 
 } // namespace
@@ -279,29 +396,12 @@ Database OpenOrCreateStore(const std::string& location, const StoreLogin& login,
         }
     }
 
-    Database db;
-    try {
-        db = Database::Attach(location, login.user, login.password);
-    } catch (const StoreError& e) {
-        if (!FileMissing(location, e)) throw OpenFailure(location, e);
-        try {
-            CreateStore(location, login, script.empty() ? std::string_view(CreationScript()) : script);
-        } catch (const StoreError&) {
-            if (local) throw;
-            // Another desk created the store between our look and our creation (its file is there now), or the
-            // store is there and refused us for another reason: the open failure says which.
-            try {
-                db = Database::Attach(location, login.user, login.password);
-            } catch (const StoreError&) {
-                throw OpenFailure(location, e);
-            }
-        }
-        if (!db.Attached()) db = Database::Attach(location, login.user, login.password);
-    }
+    const std::string_view creation = script.empty() ? std::string_view(CreationScript()) : script;
+    Database db = AttachOrCreate(location, login, creation);
     if (local) {
         db.KeepOpenMarker(OpenMarkerPath(location));
     } else if (script.empty()) {
-        WaitUntilWhole(db, location);
+        WaitUntilWhole(db, location, login, creation);
     }
     return db;
 }

@@ -38,8 +38,11 @@ struct StoreLogin {
 // A store on a database server (IsRemoteLocation) is shared by several desks: the first to find it missing
 // creates it there with the creation script, in place (a server's file cannot be renamed from here); a desk that
 // finds it being created meanwhile (its creation refused because the file now exists, or the schema not yet
-// whole) waits until the creating desk has committed the script's last object, SOKR_BI, and refuses a store
-// still unfinished after kUnfinishedStoreWaitSeconds.
+// whole) waits until the creating desk has committed the script's last object, SOKR_BI. A creation that never
+// completed (its desk or the server killed meanwhile) is dropped and made anew by the first desk that finds no
+// other attachment on the unfinished store (one whose tables hold rows is never dropped); a store still unfinished
+// while another attachment stays on it is refused after kUnfinishedStoreWaitSeconds. A server killed inside the
+// CREATE DATABASE itself can leave a file the engine calls damaged: that one is refused as any damaged store.
 Database OpenOrCreateStore(const std::string& location, const StoreLogin& login, std::string_view script = {});
 // As SYSDBA.
 Database OpenOrCreateStore(const std::string& location, const std::string& password, std::string_view script = {});

@@ -16,10 +16,13 @@
 #include "ui/editor_table_model.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
+
+#include <cstdio>
 
 using namespace orlamo;
 using namespace orlamo::testing;
@@ -230,4 +233,47 @@ TEST_F(SharedStoreWindowTest, ResetSaysEveryDeskLosesTheProgrammesAndNoKeepsThem
         tx.Start();
         EXPECT_EQ(store::Query(tx, "select count(*) from PROGRAM").at(0)[0].AsInt(), answer == ui::Answer::No ? 2 : 0);
     }
+}
+
+// The store's server stops answering (it hangs) while the desk works: the action waits no longer than the
+// installation's ExchangeTimeout (and a few seconds of grace) and then says what a lost server says; once the server
+// answers again the same window works on. Meanwhile the window is not served (the wait is on its own thread): what
+// it did is printed, not judged.
+TEST_F(SharedStoreWindowTest, AServerThatStopsAnsweringIsToldAsALostServerAfterTheExchangeTimeout) {
+    ASSERT_TRUE(NameStoreOnServer()) << server.Failure();
+    installation.exchangeTimeoutSeconds = 2;
+    platform::WriteInstallationSettings(ExeDir(), installation);
+
+    TForm1 form(ExeDir());
+    form.Timer1->stop();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    AddProgramme(form.IBTransaction1(), 1);
+    form.IBTransaction1().CommitRetaining();
+    form.RadioGroup1Click();
+    ASSERT_EQ(ListedKeys(form), (std::vector<std::int64_t>{1}));
+
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    server.Pause();
+    QElapsedTimer waited;
+    waited.start();
+    QTest::keyClick(&form, Qt::Key_F5);
+    const qint64 ms = waited.elapsed();
+    const int ticksWhileWaiting = ticks;
+    server.Resume();
+    std::printf("F5 on a server that stopped answering: %lld ms, %d of %lld timer ticks served meanwhile\n",
+                static_cast<long long>(ms), ticksWhileWaiting, static_cast<long long>(ms / 50));
+    ASSERT_EQ(ShownTexts().size(), 1u);
+    EXPECT_TRUE(ShownTexts()[0].contains(QStringLiteral("Нет связи с сервером базы данных")))
+        << ShownTexts()[0].toStdString();
+    ui::Messages::ClearShown();
+
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_TRUE(ShownTexts().empty()) << ShownTexts()[0].toStdString();
+    EXPECT_EQ(ListedKeys(form), (std::vector<std::int64_t>{1}));
+    form.close();
 }

@@ -5,6 +5,7 @@
 #include "store/script_runner.h"
 #include "store_fixture.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -229,6 +230,56 @@ TEST(StoreOpen, FileHeldByAnotherProgramIsSaidInPlainWords) {
     Transaction tx(db);
     tx.Start();
     EXPECT_EQ(Query(tx, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SOKR'")[0][0].AsInt(), 1);
+}
+
+// Run by StoreOpen.MadeWhereTheFileSystemHasNoHardLinks with the shim preloaded: creates the store and uses it.
+TEST(StoreChildProcess, Create) {
+    const char* location = std::getenv("ORLAMO_STORE_CREATE");
+    if (!location) GTEST_SKIP() << "helper of StoreOpen.MadeWhereTheFileSystemHasNoHardLinks";
+    Database db = OpenOrCreateStore(location, kDefaultStorePassword);
+    Transaction tx(db);
+    tx.Start();
+    Exec(tx, "INSERT INTO SOKR (FIND_TYPE, PRIOR) VALUES ('made', 1)");
+    EXPECT_EQ(Query(tx, "SELECT ID FROM SOKR")[0][0].AsInt(), 1);
+    tx.Commit();
+}
+
+// FAT, exFAT and many SMB shares have no hard links, and some know no rename that refuses to replace either: the
+// store is still made there, and a store another program made in the meantime is still never replaced.
+TEST(StoreOpen, MadeWhereTheFileSystemHasNoHardLinks) {
+    struct Case {
+        const char* name;
+        int linkErrno, renameat2Errno;
+        bool madeMeanwhile;
+    } cases[] = {
+        {"no hard links", EPERM, 0, false},
+        {"no links across the folder's device", EXDEV, 0, false},
+        {"neither links nor a rename that refuses to replace", EPERM, EINVAL, false},
+        {"no hard links, the store made meanwhile", EPERM, 0, true},
+        {"neither, the store made meanwhile", EPERM, EINVAL, true},
+    };
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string location = StoreLocation(dir.path().string() + "/");
+        orlamo::testing::ScopedVariable preload("LD_PRELOAD", ORLAMO_NO_HARD_LINKS_SHIM);
+        orlamo::testing::ScopedVariable asan("ASAN_OPTIONS", "verify_asan_link_order=0");
+        orlamo::testing::ScopedVariable link("ORLAMO_SHIM_LINK_ERRNO", std::to_string(c.linkErrno));
+        orlamo::testing::ScopedVariable rename("ORLAMO_SHIM_RENAMEAT2_ERRNO", std::to_string(c.renameat2Errno));
+        orlamo::testing::ScopedVariable meanwhile("ORLAMO_SHIM_MEANWHILE", c.madeMeanwhile ? location : "");
+        orlamo::testing::ScopedVariable target("ORLAMO_STORE_CREATE", location);
+        const auto r = RunProgram(self, {"--gtest_filter=StoreChildProcess.Create"});
+        if (c.madeMeanwhile) {
+            EXPECT_EQ(ReadFile(location), "made meanwhile") << c.name << ": the other program's file was replaced";
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.out << r.err;
+            EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << c.name << "\n" << r.out;
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename() != kStoreFileName) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>()) << c.name << ": the store being made is left behind";
+    }
 }
 
 // Run by StoreOpen.OrdinaryUserCreatesAndUsesTheStore as the user nobody, with FIREBIRD_LOCK unset.

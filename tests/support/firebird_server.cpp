@@ -125,6 +125,7 @@ std::string FirebirdServer::Log() const {
 void FirebirdServer::Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT); // a paused server ends too
     const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
     while (waitpid(pid_, nullptr, WNOHANG) != pid_) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -142,6 +143,14 @@ void FirebirdServer::Kill() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+void FirebirdServer::Pause() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void FirebirdServer::Resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 bool FirebirdServer::Restart() {

@@ -35,6 +35,10 @@ public:
     // Ends the server at once (SIGKILL), as a crash or a pulled plug would: its clients learn it only when they
     // next talk to it.
     void Kill();
+    // Stops the server where it stands (SIGSTOP): it keeps its connections and its port, and the system still
+    // takes new connections for it, but it answers nothing until Resume (SIGCONT), as a server that hangs.
+    void Pause();
+    void Resume();
     // Starts it again on the same port with the same security database and password; false when it would not.
     bool Restart();
 
