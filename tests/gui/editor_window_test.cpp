@@ -489,6 +489,9 @@ TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
     EXPECT_EQ(Body(),
               (std::vector<std::string>{"||||||", "|22.12.2015||Вторник, 22 декабря|||", "||||||",
                                         "|22.12.2015||Первый|||", "5|22.12.2015|07:00|Утро||Утро|Первый", "||||||"}));
+    // Former bug: the save dialog proposed the list's date after gluing another day.
+    EXPECT_EQ(editor->SaveDialogName(), QStringLiteral("Склейка 22.12.2015"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Склейка 21.12.2015")); // the list's date, which the panel shows
 
     Find<QAction>("N7")->trigger(); // glued text: no extra empty lines between days
     EXPECT_EQ(MemoText(), "\nВторник, 22 декабря\n\nПервый\n07:00 Утро\n");
@@ -496,6 +499,11 @@ TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
     Find<QCheckBox>("CheckBox3")->click(); // nothing checked now: the rows stay, every cell emptied
     Find<QToolButton>("SpeedButton3")->click();
     EXPECT_EQ(Body(), std::vector<std::string>(6, "||||||"));
+
+    Find<QButtonGroup>("RadioGroup1Items")->button(0)->click(); // the whole week again: the list's date
+    Find<QCheckBox>("CheckBox3")->click();
+    Find<QToolButton>("SpeedButton3")->click();
+    EXPECT_EQ(editor->SaveDialogName(), QStringLiteral("Склейка 21.12.2015"));
 }
 
 // Gluing shows its progress by days under "Показать", laid out and painted while it runs, and hides it after: the
