@@ -21,6 +21,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 using namespace orlamo;
@@ -44,6 +48,35 @@ const store::Date kTue{2015, 12, 22};
 
 class EditorWindowTest : public EditorFixture {
 protected:
+    // Answers the print preview the next print opens: notes its title and page count, saves its picture as `shot`
+    // (when pictures are asked for), then prints from it as its print button does and closes it.
+    struct PreviewSeen {
+        QString title;
+        int pages = 0;
+    };
+    static std::shared_ptr<PreviewSeen> PrintFromPreview(const char* shot = nullptr) {
+        auto seen = std::make_shared<PreviewSeen>();
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, seen, shot] {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+            seen->title = dialog->windowTitle();
+            seen->pages = preview ? preview->pageCount() : -1;
+            if (shot) {
+                dialog->grab();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(SaveShot(dialog, shot));
+            }
+            if (preview) preview->print();
+            dialog->accept();
+        });
+        poll->start(10);
+        return seen;
+    }
+
     // One table programme of three items on two days, shifted by 3 hours.
     editor::CurrentProgramme AddTableProgramme() {
         Add(ProgrammeRow{10, kMon, "Первый", "R", "TAB", 1, 3});
@@ -169,9 +202,12 @@ TEST_F(EditorWindowTest, EveryPictureButtonHasAKeyOfItsOwn) {
             auto* button = Find<QToolButton>(k.button);
             EXPECT_EQ(button->shortcut(), k.key);
             EXPECT_EQ(button->toolTip(), QString::fromUtf8(k.hint));
+            editor->activateWindow(); // again after the print preview
+            ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
             Find<QWidget>(view)->setFocus();
             int clicks = 0;
             const auto counted = QObject::connect(button, &QToolButton::clicked, [&] { ++clicks; });
+            if (std::string(k.button) == "SpeedButton6") PrintFromPreview();
             QTest::keySequence(QApplication::focusWidget(), k.key);
             // The key presses the button for a moment, as a click does; the click comes when it is let go.
             EXPECT_TRUE(QTest::qWaitFor([&] { return clicks > 0; }));
@@ -820,7 +856,11 @@ TEST_F(EditorWindowTest, PrintsTheDatedRowsOfTheTable) {
     GlueEverything();
     const auto pdf = dir_ / "print.pdf";
     TChenelTab::SetPrintFileForTests(QString::fromStdString(pdf.string()));
+    // The print shows its pages first; printing from the preview writes them.
+    const auto seen = PrintFromPreview();
     Find<QToolButton>("SpeedButton6")->click();
+    EXPECT_EQ(seen->title, QStringLiteral("Предварительный просмотр"));
+    EXPECT_EQ(seen->pages, 1);
     QStringList printed = PdfLines(pdf);
     printed.removeIf([](const QString& l) { return l == "1"; }); // the page number
     EXPECT_EQ(printed, (QStringList{"Понедельник, 21 декабря", "Первый", "07:00 Новости", "08:00 Среда обитания",
@@ -829,8 +869,21 @@ TEST_F(EditorWindowTest, PrintsTheDatedRowsOfTheTable) {
 
     Find<QAction>("N7")->trigger(); // the text view prints as it is
     std::filesystem::remove(pdf);
+    PrintFromPreview();
     Find<QToolButton>("SpeedButton6")->click();
     EXPECT_TRUE(PdfLines(pdf).contains("Понедельник, 21 декабря"));
+
+    // Former bug: a line longer than the page was cut at its right edge, as the view does not wrap it.
+    QString longLine = QStringLiteral("12:00");
+    for (int i = 1; i <= 40; ++i)
+        longLine += QStringLiteral(" слово%1").arg(i);
+    Find<QPlainTextEdit>("RichMemo")->setPlainText(longLine);
+    std::filesystem::remove(pdf);
+    PrintFromPreview();
+    Find<QToolButton>("SpeedButton6")->click();
+    const QString printedText = PdfLines(pdf).join(' ');
+    EXPECT_TRUE(printedText.contains(QStringLiteral("слово40"))) << printedText.toStdString();
+    EXPECT_TRUE(printedText.contains(QStringLiteral("слово20"))) << printedText.toStdString();
     TChenelTab::SetPrintFileForTests({});
     EXPECT_TRUE(ShownTexts().empty());
 }
@@ -901,4 +954,11 @@ TEST_F(EditorWindowTest, Screenshots) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Grid()->rowHeight(0), 18); // nor by a request made while it was shown
     EXPECT_TRUE(SaveShot(editor.get(), "editor_glued"));
+
+    TempDir out;
+    TChenelTab::SetPrintFileForTests(QString::fromStdString((out.path() / "print.pdf").string()));
+    const auto seen = PrintFromPreview("print_preview");
+    Find<QToolButton>("SpeedButton6")->click();
+    TChenelTab::SetPrintFileForTests({});
+    EXPECT_EQ(seen->pages, 1);
 }
