@@ -197,7 +197,7 @@ QString TForm1::Caption(const QString& words) const {
     const QString caption =
         QStringLiteral("Телепрограммы v. ") + ui::FromCp1251(Http->Prog) + QStringLiteral(".0 |") + words;
     // A build that trusts a throw-away update key instead of the maker's says so at the end of every caption.
-    return platform::IsUnofficialBuild() ? caption + QStringLiteral(" (unofficial build)") : caption;
+    return platform::IsUnofficialBuild() ? caption + QStringLiteral(" (неофициальная сборка)") : caption;
 }
 
 void TForm1::SetSyncCaption() {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -161,6 +163,7 @@ Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons butt
     if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Да"));
     if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Нет"));
     if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Отмена"));
+    KeepCaptionWhole(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -171,6 +174,19 @@ Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons butt
     default:
         return buttons == Buttons::Ok ? Answer::Ok : DefaultAnswer(buttons);
     }
+}
+
+void KeepCaptionWhole(QMessageBox& box) {
+    // The title bar's font is the window manager's, mostly a bold one of the window font's size; its buttons, the
+    // window icon and the margins take about 150 pixels more.
+    constexpr int kTitleBarRest = 150;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRest;
+    // The box sets its own size from its layout: a row as wide as the caption needs widens it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 
 void Messages::ShowError(const QString& text, QWidget* parent) {

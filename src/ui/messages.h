@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace orlamo::ui {
@@ -82,6 +83,10 @@ public:
     // Hook mode: the `filter` of each dialog asked for, in order (cleared with the shown messages).
     static const std::vector<QString>& AskedFilters();
 };
+
+// Widens a message box so that its caption stands whole in the title bar, beside the window manager's buttons: the
+// box is otherwise only as wide as its text and buttons. Every box Messages shows gets it.
+void KeepCaptionWhole(QMessageBox& box);
 
 // A desktop notification: a message of the system tray that does not wait for an answer. Clicking it runs the
 // action it was shown with (bringing the window to the front).

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextEdit>
@@ -64,4 +65,32 @@ TEST_F(RussianTexts, TheWindowsFontIsArialsMetricTwinWithCyrillic) {
     const QFontInfo shown(QApplication::font());
     EXPECT_EQ(shown.family(), QStringLiteral("Liberation Sans")) << "Arial is not mapped to a metric-compatible font";
     EXPECT_TRUE(QFontMetrics(QApplication::font()).inFontUcs4(U'Ж'));
+}
+
+// Former bug: a message box was only as wide as its text, so the window manager cut a longer caption in its title
+// bar ("Восстановлена пу… таблица данных!"). Each box leaves room for its caption in a bold title font beside the
+// title bar's buttons (at least 100 pixels), and a box with a long text keeps its own width.
+TEST_F(RussianTexts, AMessageBoxIsWideEnoughForItsCaption) {
+    struct Case {
+        const char* caption;
+        const char* text;
+    } cases[] = {
+        {"Восстановлена пустая таблица данных!", "Загружены правила по умолчанию."},
+        {"Телепрограммы v. 20.0 | Используется сервер: tv2.orlamo.ru порт 80. (неофициальная сборка)", "Да?"},
+        {"Orlamo", "Программа вложена файлом (сохраните на диск и откройте соответствующей программой)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QMessageBox box;
+        box.setWindowTitle(QString::fromUtf8(c.caption));
+        box.setText(QString::fromUtf8(c.text));
+        box.setStandardButtons(QMessageBox::Ok);
+        ui::KeepCaptionWhole(box);
+        box.show();
+        QFont bold = box.font();
+        bold.setBold(true);
+        EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100);
+        EXPECT_GE(box.width(), QFontMetrics(box.font()).horizontalAdvance(box.text()) / 2);
+        box.close();
+    }
 }
