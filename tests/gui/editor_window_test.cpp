@@ -146,7 +146,7 @@ TEST_F(EditorWindowTest, EveryMenuItemAndButtonHasItsOwnMnemonic) {
                                       {"N12", "Та&блица "},
                                       {"N13", "Со&кращенка "},
                                       {"XML1", "&XML - вариант программы"},
-                                      {"XmltvFile1", "XMLTV - &выгрузка в файл"},
+                                      {"XmltvFile1", "XMLTV в &файл"},
                                       {"N15", "Редактор &автозамен слов (новая услуга)"},
                                       {"N14", "&Редактор сокращенного варианта"},
                                       {"SpeedButton7", "&Сохранить"},
@@ -305,7 +305,7 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
                      "N1=Как в предложениях.", "N2=все строчные", "N3=ВСЕ ПРОПИСНЫЕ", "N5=Все Слова С Заглавных"}));
     EXPECT_EQ(texts(Find<QMenuBar>("MainMenu1")->actions()),
               (QStringList{"N7=Текст ", "N12=Таблица ", "N13=Сокращенка ", "XML1=XML - вариант программы",
-                           "XmltvFile1=XMLTV - выгрузка в файл", "N15=Редактор автозамен слов (новая услуга)",
+                           "XmltvFile1=XMLTV в файл", "N15=Редактор автозамен слов (новая услуга)",
                            "N14=Редактор сокращенного варианта"}));
     EXPECT_TRUE(Find<QAction>("N12")->isCheckable());
     EXPECT_TRUE(Find<QAction>("N12")->isChecked());
@@ -927,6 +927,15 @@ TEST_F(EditorWindowTest, OpensAtItsSizeCentredWithTheChannelColumnWhole) {
         total += Grid()->columnWidth(c);
     EXPECT_LE(total, Grid()->viewport()->width());
     EXPECT_EQ(Grid()->rowHeight(1), Grid()->rowHeight(2)) << "no row grows for its channel";
+    // Former bug: the last menu item hid behind the menu bar's "»" at this size. Every item stands in the bar.
+    auto* bar = Find<QMenuBar>("MainMenu1");
+    for (QAction* a : bar->actions()) {
+        const QRect place = bar->actionGeometry(a);
+        EXPECT_FALSE(place.isEmpty()) << a->text().toStdString();
+        EXPECT_LE(place.right(), bar->width()) << a->text().toStdString() << " " << place.right();
+    }
+    const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    EXPECT_TRUE(!more || !more->isVisible());
 }
 
 TEST_F(EditorWindowTest, Screenshots) {
