@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextCursor>
 #include <QToolBar>
@@ -936,6 +937,38 @@ TEST_F(EditorWindowTest, OpensAtItsSizeCentredWithTheChannelColumnWhole) {
     }
     const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
     EXPECT_TRUE(!more || !more->isVisible());
+}
+
+// Former bug: the channel list kept four columns whatever their lines, so a long channel line was cut
+// ("Первый канал 2 (R) …"). At the opening size every line stands whole beside its check box, in fewer columns
+// when it must be.
+TEST_F(EditorWindowTest, TheGluingListShowsEveryChannelLineWhole) {
+    const char* names[] = {"Первый канал 2",
+                           "Россия 1 (Москва)",
+                           "Культура Санкт-Петербург",
+                           "НТВ",
+                           "Пятый канал Петербург",
+                           "Карусель международный",
+                           "Домашний",
+                           "ТВ Центр"};
+    std::int64_t key = 60;
+    for (const char* name : names) {
+        Add(ProgrammeRow{key, kMon, name, "R", "TAB", static_cast<int>(key), std::nullopt, "Новая загрузка!",
+                         std::nullopt, "2"});
+        Add(ItemRow{key++, kMon, "07:00", "Новости", "", "Новости"});
+    }
+    ShowGluing("21.12.2015");
+    editor->resize(928, 563);
+    QCoreApplication::processEvents();
+    auto* list = Find<QListWidget>("CheckListBox1");
+    ASSERT_EQ(list->count(), 8);
+    const int box = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        EXPECT_GE(list->visualItemRect(item).width(), list->fontMetrics().horizontalAdvance(item->text()) + box + 8)
+            << item->text().toStdString();
+    }
+    SaveShot(editor.get(), "editor_gluing_long_channels");
 }
 
 TEST_F(EditorWindowTest, Screenshots) {
