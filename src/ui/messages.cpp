@@ -10,12 +10,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTreeView>
 #include <cstdlib>
+#include <iterator>
 
 namespace orlamo::ui {
 
@@ -254,6 +260,63 @@ std::optional<QString> Confirmed(std::optional<QString> name) {
 
 } // namespace
 
+namespace {
+
+// The size, type and time columns of the file dialog's list in Russian, over the toolkit's file system model (which
+// writes them in the machine's locale).
+class RussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case 1:
+            return files->isDir(source) ? QString() : RussianFileSize(files->size(source));
+        case 2:
+            return files->isDir(source) ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        case 3:
+            return QLocale(QLocale::Russian, QLocale::Russia)
+                .toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+} // namespace
+
+QString RussianFileSize(qint64 bytes) {
+    if (bytes < 1024) {
+        // "байта" after 2, 3 and 4 (not 12, 13, 14); "байт" after every other number.
+        const qint64 last = bytes % 10, lastTwo = bytes % 100;
+        const bool few = last >= 2 && last <= 4 && !(lastTwo >= 12 && lastTwo <= 14);
+        return QString::number(bytes) + (few ? QStringLiteral(" байта") : QStringLiteral(" байт"));
+    }
+    const char* units[] = {"КБ", "МБ", "ГБ", "ТБ"};
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    for (; value >= 1024 && unit + 1 < std::size(units); ++unit)
+        value /= 1024;
+    return QLocale(QLocale::Russian, QLocale::Russia).toString(value, 'f', 2) + QLatin1Char(' ') +
+           QString::fromUtf8(units[unit]);
+}
+
+void FileDialogs::ShowInRussian(QFileDialog& dialog) {
+    // The toolkit's own dialog, whose list the program can reach (a desktop's native dialog speaks its language).
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new RussianFileColumns(&dialog));
+    // Each column of the list as wide as its texts, once a folder's files are read.
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (view && files)
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int c = 0; c < view->header()->count(); ++c)
+                view->resizeColumnToContents(c);
+        });
+}
+
 std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const QString& defaultName,
                                                    const QString& filter, QWidget* parent, QString* selectedFilter) {
     HookState& st = State();
@@ -273,10 +336,14 @@ std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const
     }
     const QString start =
         defaultName.contains(QLatin1Char('/')) ? defaultName : QDir(LastFolderRef()).filePath(defaultName);
-    QString name =
-        QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, QFileDialog::DontConfirmOverwrite);
-    if (name.isEmpty()) return std::nullopt;
-    return Confirmed(std::move(name));
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    ShowInRussian(dialog);
+    if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty()) return std::nullopt;
+    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
+    return Confirmed(dialog.selectedFiles().value(0));
 }
 
 std::optional<QString> FileDialogs::ChooseOpenFile(const QString& caption, const QString& filter, QWidget* parent) {
@@ -288,9 +355,12 @@ std::optional<QString> FileDialogs::ChooseOpenFile(const QString& caption, const
         st.fileNames.pop_front();
         return Confirmed(std::move(name));
     }
-    QString name = QFileDialog::getOpenFileName(parent, caption, LastFolderRef(), filter);
-    if (name.isEmpty()) return std::nullopt;
-    return Confirmed(std::move(name));
+    QFileDialog dialog(parent, caption, LastFolderRef(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ShowInRussian(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty()) return std::nullopt;
+    return Confirmed(dialog.selectedFiles().value(0));
 }
 
 QString FileDialogs::LastFolder() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -82,7 +83,14 @@ public:
     static void SetNextFileType(QString filter);
     // Hook mode: the `filter` of each dialog asked for, in order (cleared with the shown messages).
     static const std::vector<QString>& AskedFilters();
+    // What the toolkit's own file dialog shows in the machine's locale made Russian: sizes ("4,88 КБ", "12 байт"),
+    // times ("04.01.2027 10:05") and folders ("Папка"). Every dialog of ChooseSaveFile and ChooseOpenFile gets it.
+    static void ShowInRussian(QFileDialog& dialog);
 };
+
+// A file size as a Russian Windows desk reads it: bytes up to 1023 ("1 байт", "2 байта", "5 байт"), then КБ, МБ,
+// ГБ or ТБ (of 1024) with two decimals after a comma.
+QString RussianFileSize(qint64 bytes);
 
 // Widens a message box so that its caption stands whole in the title bar, beside the window manager's buttons: the
 // box is otherwise only as wide as its text and buttons. Every box Messages shows gets it.
