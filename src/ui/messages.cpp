@@ -2,6 +2,7 @@
 #include "ui/messages.h"
 
 #include "store/store_error.h"
+#include "ui/desktop_notifications.h"
 #include "ui/text_codec.h"
 #include "ui/widgets.h"
 
@@ -384,14 +385,19 @@ const std::vector<QString>& FileDialogs::AskedFilters() {
     return State().askedFilters;
 }
 
-void Notifications::Show(const QString& title, const QString& text, std::function<void()> onClick) {
-    HookState& st = State();
-    if (st.on) {
-        st.notifications.push_back({title, text});
-        st.lastNotificationClick = std::move(onClick);
+namespace {
+
+NotificationWay& LastWayRef() {
+    static NotificationWay way = NotificationWay::None;
+    return way;
+}
+
+// The system tray's balloon; where there is no tray (GNOME's default) the notification goes nowhere.
+void ShowInTray(const QString& title, const QString& text, std::function<void()> onClick) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        LastWayRef() = NotificationWay::Nowhere;
         return;
     }
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     // One tray icon for the run, made at the first notification; a click on the message runs the latest action.
     static QSystemTrayIcon* tray = nullptr;
     static std::function<void()> clicked;
@@ -405,6 +411,30 @@ void Notifications::Show(const QString& title, const QString& text, std::functio
     clicked = std::move(onClick);
     tray->show();
     tray->showMessage(title, text, QApplication::windowIcon());
+    LastWayRef() = NotificationWay::Tray;
+}
+
+} // namespace
+
+void Notifications::Show(const QString& title, const QString& text, std::function<void()> onClick) {
+    HookState& st = State();
+    if (st.on) {
+        st.notifications.push_back({title, text});
+        st.lastNotificationClick = std::move(onClick);
+        LastWayRef() = NotificationWay::Recorded;
+        return;
+    }
+    LastWayRef() = NotificationWay::Pending;
+    DesktopNotifications::Instance().Notify(title, text, onClick, [title, text, onClick](bool shown) {
+        if (shown)
+            LastWayRef() = NotificationWay::Desktop;
+        else
+            ShowInTray(title, text, onClick);
+    });
+}
+
+NotificationWay Notifications::LastWay() {
+    return LastWayRef();
 }
 
 const std::vector<ShownNotification>& Notifications::Shown() {

@@ -103,13 +103,19 @@ struct ShownNotification {
     QString text;
 };
 
+// Where the last notification went: recorded (hook mode), to the desktop's notification service, to the system
+// tray, or nowhere (neither is there); Pending while the service has not answered yet.
+enum class NotificationWay { None, Recorded, Pending, Desktop, Tray, Nowhere };
+
 class Notifications {
 public:
-    // Shows the notification through the desktop's system tray when there is one (nothing otherwise); in the
-    // Messages hook mode it is recorded instead and ClickLast() stands for the user's click.
+    // Shows the notification through the desktop's notification service (org.freedesktop.Notifications on the
+    // session bus), else through the system tray when there is one (else nowhere); in the Messages hook mode it is
+    // recorded instead and ClickLast() stands for the user's click.
     static void Show(const QString& title, const QString& text, std::function<void()> onClick);
     static const std::vector<ShownNotification>& Shown();
     static void ClickLast();
+    static NotificationWay LastWay();
 };
 
 } // namespace orlamo::ui
