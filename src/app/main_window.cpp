@@ -491,8 +491,16 @@ void TForm1::XmltvImport1Click() {
     const std::optional<QString> chosen = ui::FileDialogs::ChooseOpenFile(
         QStringLiteral("Загрузка из XMLTV"), QStringLiteral("XMLTV (*.xml);;Все файлы (*)"), this);
     if (!chosen) return;
-    QFile file(*chosen);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + chosen->toStdString());
+    ReadXmltvFile(*chosen);
+}
+
+void TForm1::ImportXmltvFile(const QString& fileName) {
+    Guarded([&] { ReadXmltvFile(fileName); });
+}
+
+void TForm1::ReadXmltvFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + fileName.toStdString());
     const QByteArray bytes = file.readAll();
     std::vector<text::XmltvChannel> channels;
     try {
