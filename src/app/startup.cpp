@@ -109,6 +109,7 @@ bool RunFirstStart(TForm1& form) {
         if (d) d->reject();
     });
     dialog.setWindowTitle(form.Caption(QStringLiteral(" ") + dialog.windowTitle()));
+    ui::KeepCaptionWhole(dialog); // the main window's long caption, whole in the dialog's title bar
     dialog.SetFirstStart(true);
     dialog.SetHttp(form.Http.get());
     QObject::connect(&dialog, &TProgInstall::ApplicationEndRequested, qApp, &QCoreApplication::quit,

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -183,17 +184,28 @@ Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons butt
     }
 }
 
-void KeepCaptionWhole(QMessageBox& box) {
+int CaptionWidth(const QWidget& window) {
     // The title bar's font is the window manager's, mostly a bold one of the window font's size; its buttons, the
     // window icon and the margins take about 150 pixels more.
     constexpr int kTitleBarRest = 150;
-    QFont titleFont = box.font();
+    QFont titleFont = window.font();
     titleFont.setBold(true);
-    const int needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRest;
-    // The box sets its own size from its layout: a row as wide as the caption needs widens it.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                      grid->columnCount());
+    return QFontMetrics(titleFont).horizontalAdvance(window.windowTitle()) + kTitleBarRest;
+}
+
+void KeepCaptionWhole(QWidget& window) {
+    const int width = CaptionWidth(window);
+    // A window that sizes itself from its layout (a message box, a dialog of fixed size) is widened by a row as wide
+    // as the caption needs; any other by its least width.
+    auto* spacer = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (auto* grid = qobject_cast<QGridLayout*>(window.layout())) {
+        grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+    } else if (window.layout()) {
+        window.layout()->addItem(spacer);
+    } else {
+        delete spacer;
+        window.setMinimumWidth(std::max(window.minimumWidth(), width));
+    }
 }
 
 void Messages::ShowError(const QString& text, QWidget* parent) {

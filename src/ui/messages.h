@@ -11,7 +11,6 @@
 #include <vector>
 
 class QFileDialog;
-class QMessageBox;
 class QWidget;
 
 namespace orlamo::ui {
@@ -92,9 +91,11 @@ public:
 // ГБ or ТБ (of 1024) with two decimals after a comma.
 QString RussianFileSize(qint64 bytes);
 
-// Widens a message box so that its caption stands whole in the title bar, beside the window manager's buttons: the
-// box is otherwise only as wide as its text and buttons. Every box Messages shows gets it.
-void KeepCaptionWhole(QMessageBox& box);
+// The width a window needs for its caption to stand whole in the title bar, beside the window manager's buttons.
+int CaptionWidth(const QWidget& window);
+// Widens a window (once) so that its caption stands whole: a message box or a dialog of fixed size is otherwise only
+// as wide as its contents. Every box Messages shows gets it.
+void KeepCaptionWhole(QWidget& window);
 
 // A desktop notification: a message of the system tray that does not wait for an answer. Clicking it runs the
 // action it was shown with (bringing the window to the front).

@@ -40,6 +40,10 @@ TEST_F(StartUpTest, FirstStartRunsOnlyTheAccountDialog) {
             auto* dialog = VisibleWindow<TProgInstall>();
             if (!dialog) return QCoreApplication::quit();
             title = dialog->windowTitle();
+            // Former bug: the dialog was narrower than its caption, which the title bar cut ("Телепрограммы… ").
+            QFont bold = dialog->font();
+            bold.setBold(true);
+            EXPECT_GE(dialog->width(), QFontMetrics(bold).horizontalAdvance(title) + 100);
             wasFirstStart = dialog->FirstStart() && dialog->ExitOnClose();
             if (c.save) {
                 dialog->EdtLogin->setText(QStringLiteral("tv1234"));
