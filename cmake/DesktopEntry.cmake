@@ -23,3 +23,11 @@ add_custom_target(orlamo-icons ALL DEPENDS ${ORLAMO_ICON_PNGS})
 
 install(FILES ${ORLAMO_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_SOURCE_DIR}/data/orlamo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The XMLTV file type (for systems whose shared-mime-info lacks it) that the menu entry opens, and the program's
+# AppStream description for software centres, dated by the build (SOURCE_DATE_EPOCH when it is set).
+install(FILES ${CMAKE_SOURCE_DIR}/data/orlamo-xmltv.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME orlamo.xml)
+string(TIMESTAMP ORLAMO_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/data/ru.orlamo.orlamo.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/data/ru.orlamo.orlamo.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/data/ru.orlamo.orlamo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

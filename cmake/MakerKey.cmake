@@ -14,7 +14,7 @@ else()
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
         message(WARNING "ORLAMO_MAKER_PUBLIC_KEY is not set: this is an UNOFFICIAL build. Its update check trusts a "
                         "throw-away key made in ${_keydir}, not the maker's key, and its caption says "
-                        "\"(unofficial build)\". For a release pass the maker's public key: "
+                        "\"(неофициальная сборка)\". For a release pass the maker's public key: "
                         "cmake -DORLAMO_MAKER_PUBLIC_KEY=/path/to/maker.pub.pem ...")
     else()
         message(STATUS "Unofficial build: the update check trusts a throw-away key (no ORLAMO_MAKER_PUBLIC_KEY)")

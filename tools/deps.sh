@@ -10,7 +10,8 @@ if [ "$kind" = server ]; then
 fi
 if [ "$kind" = test ]; then
     pkgs+=(libbenchmark-dev clang-14 libclang-rt-14-dev libxml2-utils poppler-utils tinyproxy xvfb xauth
-          libreoffice-writer-nogui ccache desktop-file-utils lintian firebird3.0-server xmltv-util clang-format-14)
+          libreoffice-writer-nogui ccache desktop-file-utils lintian firebird3.0-server xmltv-util clang-format-14
+          dbus-daemon appstream)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

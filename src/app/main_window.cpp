@@ -203,7 +203,7 @@ QString TForm1::Caption(const QString& words) const {
     const QString caption =
         QStringLiteral("Телепрограммы v. ") + ui::FromCp1251(Http->Prog) + QStringLiteral(".0 |") + words;
     // A build that trusts a throw-away update key instead of the maker's says so at the end of every caption.
-    return platform::IsUnofficialBuild() ? caption + QStringLiteral(" (unofficial build)") : caption;
+    return platform::IsUnofficialBuild() ? caption + QStringLiteral(" (неофициальная сборка)") : caption;
 }
 
 void TForm1::SetSyncCaption() {
@@ -492,8 +492,16 @@ void TForm1::XmltvImport1Click() {
     const std::optional<QString> chosen = ui::FileDialogs::ChooseOpenFile(
         QStringLiteral("Загрузка из XMLTV"), XmltvFilter() + QStringLiteral(";;Все файлы (*)"), this);
     if (!chosen) return;
-    QFile file(*chosen);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + chosen->toStdString());
+    ReadXmltvFile(*chosen);
+}
+
+void TForm1::ImportXmltvFile(const QString& fileName) {
+    Guarded([&] { ReadXmltvFile(fileName); });
+}
+
+void TForm1::ReadXmltvFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + fileName.toStdString());
     const QByteArray bytes = file.readAll();
     std::vector<text::XmltvChannel> channels;
     try {

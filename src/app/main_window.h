@@ -100,6 +100,9 @@ public:
     // Reads an XMLTV file chosen in the open dialog into the store as programmes of its own and rebuilds the list;
     // a faulty file is refused whole with a message naming its line.
     void XmltvImport1Click();
+    // The same import of a file named without the dialog (the one file the desktop opens the program with), its
+    // errors shown as a handler's are.
+    void ImportXmltvFile(const QString& fileName);
     // Rebuilds the programme list: the date list, the query from the kind and date filters, all rows fetched and
     // the first row current. Run when shown, on a change of either filter, after synchronisation and reset.
     void RadioGroup1Click();
@@ -203,6 +206,8 @@ private:
     void ReadSettings();
     // Runs a handler; an error that escapes it is shown by the standard error display.
     template <class F> void Guarded(F&& handler);
+    // The import of XmltvImport1Click from the file named.
+    void ReadXmltvFile(const QString& fileName);
     bool stopRequested_ = false;
     bool stopOffered_ = false; // the running run shows "Прервать" beside its bar
     int lastDownloaded_ = 0;   // programmes the last synchronisation of this window stored

@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <exception>
 #include <memory>
 
@@ -67,7 +69,7 @@ void LogShownWindow(const QWidget& window) {
         log.write((window.objectName() + QLatin1Char('|') + window.windowTitle() + QLatin1Char('\n')).toUtf8());
 }
 
-int RunNormal(QApplication& app, const platform::ProgramFolders& folders) {
+int RunNormal(QApplication& app, const platform::ProgramFolders& folders, const std::optional<QString>& file) {
     QApplication::setApplicationName(ui::kApplicationTitle);
     app.setQuitOnLastWindowClosed(false);
     Windows w;
@@ -83,11 +85,21 @@ int RunNormal(QApplication& app, const platform::ProgramFolders& folders) {
     QObject::connect(w.form1.get(), &TForm1::Closed, &app, &QCoreApplication::quit);
     w.form1->show();
     LogShownWindow(*w.form1);
+    // A file the desktop opened the program with is imported once the window stands.
+    if (file)
+        QTimer::singleShot(0, w.form1.get(), [form = w.form1.get(), name = *file] { form->ImportXmltvFile(name); });
     app.exec();
     return 0;
 }
 
 } // namespace
+
+std::optional<QString> FileToOpen(const QStringList& arguments) {
+    if (arguments.size() != 2 || arguments[1].isEmpty() || arguments[1].startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    const QUrl url(arguments[1]);
+    return url.isLocalFile() ? url.toLocalFile() : arguments[1];
+}
 
 bool RunFirstStart(TForm1& form) {
     if (platform::Settings::KeyExists()) return false;
@@ -97,6 +109,7 @@ bool RunFirstStart(TForm1& form) {
         if (d) d->reject();
     });
     dialog.setWindowTitle(form.Caption(QStringLiteral(" ") + dialog.windowTitle()));
+    ui::KeepCaptionWhole(dialog); // the main window's long caption, whole in the dialog's title bar
     dialog.SetFirstStart(true);
     dialog.SetHttp(form.Http.get());
     QObject::connect(&dialog, &TProgInstall::ApplicationEndRequested, qApp, &QCoreApplication::quit,
@@ -131,7 +144,7 @@ int RunStartUp(int argc, char** argv) {
         }
         // The installed program has started: the old program a swap kept as the way back can go.
         if (exePath == exeDir + kExeFileName) RemoveReplacedProgram(exeDir, SystemSwapOps());
-        return RunNormal(app, platform::FoldersOfThisProgram());
+        return RunNormal(app, platform::FoldersOfThisProgram(), FileToOpen(QCoreApplication::arguments()));
     } catch (const std::exception& e) {
         ui::Messages::ShowError(e);
     } catch (...) {

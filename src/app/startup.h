@@ -2,6 +2,10 @@
 // windows.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <optional>
+
 namespace orlamo::app {
 
 class TForm1;
@@ -11,7 +15,12 @@ class TForm1;
 // termination request closes it too. Returns whether it ran: the program then ends without showing `form`.
 bool RunFirstStart(TForm1& form);
 
-// Runs the whole start-up and the event loop; always returns exit code 0.
+// The one file the desktop opens the program with (its menu entry's "%f": an XMLTV file from the file manager),
+// imported once the main window stands: the single argument after the program's name when it is no option; a
+// "file:" URL is taken as its path. The program has no options of its own.
+std::optional<QString> FileToOpen(const QStringList& arguments);
+
+// Runs the whole start-up and the event loop (importing FileToOpen's file); always returns exit code 0.
 int RunStartUp(int argc, char** argv);
 
 } // namespace orlamo::app

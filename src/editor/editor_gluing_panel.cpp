@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,7 +26,8 @@ namespace {
 constexpr int kChannelColumns = 4;
 constexpr int kDayColumns = 2;
 
-// Keeps the channel list in four columns of equal width whatever its size.
+// Keeps the channel list in columns of equal width whatever its size: four, or as many as still show the longest
+// channel line whole beside its check box (at least one; the list scrolls sideways for the rest).
 class ColumnsFilter : public QObject {
 public:
     using QObject::QObject;
@@ -35,8 +37,14 @@ public:
         return false;
     }
     static void LayOut(QListWidget* list) {
-        const int width = std::max(list->viewport()->width() / kChannelColumns, 1);
-        list->setGridSize(QSize(width, list->fontMetrics().height() + 4));
+        // The check box, the spaces around it and the item's margins, beside the text.
+        const int besideText = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + 16;
+        int longest = 1;
+        for (int i = 0; i < list->count(); ++i)
+            longest = std::max(longest, list->fontMetrics().horizontalAdvance(list->item(i)->text()) + besideText);
+        const int viewport = std::max(list->viewport()->width(), 1);
+        const int columns = std::clamp(viewport / longest, 1, kChannelColumns);
+        list->setGridSize(QSize(std::max(viewport / columns, longest), list->fontMetrics().height() + 4));
     }
 };
 

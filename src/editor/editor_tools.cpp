@@ -33,12 +33,18 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -105,7 +111,7 @@ void EditorTools::BuildMenus() {
                          {&N12, "N12", "Та&блица "},
                          {&N13, "N13", "Со&кращенка "},
                          {&XML1, "XML1", "&XML - вариант программы"},
-                         {&XmltvFile1, "XmltvFile1", "XMLTV - &выгрузка в файл"},
+                         {&XmltvFile1, "XmltvFile1", "XMLTV в &файл"},
                          {&N15, "N15", "Редактор &автозамен слов (новая услуга)"},
                          {&N14, "N14", "&Редактор сокращенного варианта"}});
     N12->setCheckable(true);
@@ -375,7 +381,22 @@ void EditorTools::SpeedButton6Click() {
             throw std::runtime_error(std::string("Не удалось записать файл "_w1251) +
                                      ui::ToCp1251(printer.outputFileName()));
     }
-    text_->print(&printer);
+    // The pages are shown first; the preview's own print button prints them (to the printer the user picks).
+    QPrintPreviewDialog preview(&printer, window_);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    // Large enough for a whole page and every button of the preview's toolbar, within the screen.
+    const QRect screen = window_->screen() ? window_->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    preview.resize(std::min(900, screen.width()), std::min(800, screen.height()));
+    // A printed line longer than the page goes on in the next line, whether or not the view wraps its lines.
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* to) {
+        const std::unique_ptr<QTextDocument> pages(text_->document()->clone());
+        QTextOption option = pages->defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        pages->setDefaultTextOption(option);
+        pages->print(to);
+    });
+    preview.exec();
 }
 
 // --- Text tools ---

@@ -58,7 +58,7 @@ public:
 
     // The tools, named as the window's handlers.
     void SpeedButton7Click();
-    // "XMLTV - выгрузка в файл": the table as an XMLTV file, asked for with the save dialog.
+    // "XMLTV в файл": the table as an XMLTV file, asked for with the save dialog.
     void XmltvFileClick();
     void SpeedButton6Click();
     void SpeedButton2Click();

@@ -4,6 +4,7 @@
 #include "store/programme_types.h"
 
 #include "editor/core/day_gluing.h"
+#include "editor/core/programme_load.h"
 #include "editor/editor_gluing_panel.h"
 #include "editor/editor_grid.h"
 #include "editor/editor_text_view.h"
@@ -349,6 +350,8 @@ void TChenelTab::SpeedButton3Click() {
     });
     // Nothing glued (no channel checked, or none with items that day): the rows stay, emptied above.
     if (glued.RowCount() > text::EditorTable::Empty().RowCount()) StringGrid1->ShowTable(std::move(glued));
+    // The save dialog proposes the date of what was glued: the chosen day, or the list's date for the whole week.
+    tools_->SetSaveDialogName(ui::FromCp1251(editor::GluingTitle(request.day ? *request.day : request.dateText)));
     // The gluing marked the programmes it glued: their list rows show it now, not at the next rebuild.
     if (context_.refreshListProgrammes) context_.refreshListProgrammes(request.keys);
 }

@@ -26,24 +26,34 @@ struct PlainForm {
     std::string_view oem;
 };
 constexpr PlainForm kPlainForms[] = {
-    {0x82, "'"},   // ‚ single low quotation mark
-    {0x84, "\""},  // „ double low quotation mark
-    {0x85, "..."}, // … ellipsis
-    {0x8B, "'"},   // ‹
-    {0x91, "'"},   // ‘
-    {0x92, "'"},   // ’
-    {0x93, "\""},  // “
-    {0x94, "\""},  // ”
-    {0x95, "*"},   // • bullet
-    {0x96, "-"},   // – en dash
-    {0x97, "-"},   // — em dash
-    {0x99, "TM"},  // ™
-    {0x9B, "'"},   // ›
-    {0xA6, "|"},   // ¦ broken bar
-    {0xA9, "(C)"}, // ©
-    {0xAB, "\""},  // «
-    {0xAE, "(R)"}, // ®
-    {0xBB, "\""},  // »
+    {0x82, "'"},    // ‚ single low quotation mark
+    {0x84, "\""},   // „ double low quotation mark
+    {0x85, "..."},  // … ellipsis
+    {0x88, "EUR"},  // € euro sign
+    {0x89, "%o"},   // ‰ per mille sign
+    {0x8B, "'"},    // ‹
+    {0x91, "'"},    // ‘
+    {0x92, "'"},    // ’
+    {0x93, "\""},   // “
+    {0x94, "\""},   // ”
+    {0x95, "*"},    // • bullet
+    {0x96, "-"},    // – en dash
+    {0x97, "-"},    // — em dash
+    {0x99, "TM"},   // ™
+    {0x9B, "'"},    // ›
+    {0xA5, "\x83"}, // Ґ Ukrainian ghe with upturn: the plain Г
+    {0xA6, "|"},    // ¦ broken bar
+    {0xA7, "S"},    // § section sign
+    {0xA9, "(C)"},  // ©
+    {0xAB, "\""},   // «
+    {0xAD, ""},     // soft hyphen: a hint for breaking a line, never shown within one
+    {0xAE, "(R)"},  // ®
+    {0xB1, "+-"},   // ± plus-minus sign
+    {0xB2, "I"},    // І Ukrainian and Belarusian i: the Latin capital I it looks like
+    {0xB3, "i"},    // і
+    {0xB4, "\xA3"}, // ґ: the plain г
+    {0xB5, "u"},    // µ micro sign
+    {0xBB, "\""},   // »
 };
 
 static_assert(

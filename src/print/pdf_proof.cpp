@@ -81,7 +81,8 @@ QString ProofFamily() {
     throw PdfError(std::string(kNoFont));
 }
 
-// The fonts of the three kinds: the day heading 14 pt bold, a channel heading 11 pt bold, an item 10 pt.
+// The fonts of the kinds: the day heading 14 pt bold, a channel heading 11 pt bold, an item 10 pt, the page
+// number 9 pt.
 QFont FontOf(const QString& family, text::ProofKind kind) {
     QFont font(family);
     font.setStyleHint(QFont::SansSerif, QFont::PreferOutline);
@@ -97,6 +98,9 @@ QFont FontOf(const QString& family, text::ProofKind kind) {
         break;
     case text::ProofKind::Item:
         font.setPointSizeF(10);
+        break;
+    case text::ProofKind::PageNumber:
+        font.setPointSizeF(9);
         break;
     }
     return font;
@@ -122,9 +126,9 @@ std::string PdfProof(const std::vector<text::ProofLine>& lines, std::string_view
         writer.setCreator(QStringLiteral("Orlamo"));
         const double scale = writer.resolution() / 72.0;
 
-        const std::array<QFont, 3> fonts = {FontOf(family, text::ProofKind::DayHeading),
-                                            FontOf(family, text::ProofKind::ChannelHeading),
-                                            FontOf(family, text::ProofKind::Item)};
+        const std::array<QFont, 4> fonts = {
+            FontOf(family, text::ProofKind::DayHeading), FontOf(family, text::ProofKind::ChannelHeading),
+            FontOf(family, text::ProofKind::Item), FontOf(family, text::ProofKind::PageNumber)};
         auto font = [&](text::ProofKind kind) -> const QFont& { return fonts[static_cast<std::size_t>(kind)]; };
         auto metrics = [&](text::ProofKind kind) { return QFontMetricsF(font(kind), &writer); };
 
@@ -149,7 +153,10 @@ std::string PdfProof(const std::vector<text::ProofLine>& lines, std::string_view
             for (const text::ProofPiece& piece : pages[p]) {
                 painter.setFont(font(piece.kind));
                 const QRectF box(piece.x * scale, piece.y * scale, piece.width * scale, piece.height * scale);
-                painter.drawText(box, kFlags, FromCp1251(piece.text));
+                // The page number stands in the middle of the page's width.
+                const int flags =
+                    piece.kind == text::ProofKind::PageNumber ? (kFlags & ~Qt::AlignLeft) | Qt::AlignHCenter : kFlags;
+                painter.drawText(box, flags, FromCp1251(piece.text));
                 if (piece.kind == text::ProofKind::DayHeading) {
                     // A rule under the day heading.
                     painter.setPen(QPen(Qt::black, 0.5 * scale));

@@ -1,6 +1,6 @@
-// The print proof as a PDF document: A4 portrait, the pages of text/proof_layout painted with the toolkit's PDF
-// writer. The font is Liberation Sans (Arial's metrics, as the editor's grid), or DejaVu Sans where it is
-// missing; the glyphs used are embedded, so the Cyrillic prints on any machine.
+// The print proof as a PDF document: A4 portrait, the pages of text/proof_layout (each with its number) painted with
+// the toolkit's PDF writer. The font is Liberation Sans (Arial's metrics, as the editor's grid), or DejaVu Sans where
+// it is missing; the glyphs used are embedded, so the Cyrillic prints on any machine.
 #pragma once
 
 #include "text/proof_layout.h"

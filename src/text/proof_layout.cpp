@@ -3,10 +3,13 @@
 #include "text/proof_layout.h"
 
 #include "platform/cp1251.h"
+#include "platform/w1251_literal.h"
 
 #include <algorithm>
 
 namespace orlamo::text {
+
+using namespace cp1251::literals;
 
 namespace {
 
@@ -89,6 +92,14 @@ std::vector<ProofLine> ProofOfLines(const std::vector<std::string>& lines, const
     return proof;
 }
 
+std::string ProofPageNumber(int page, int pages) {
+    return std::string("стр. "_w1251) + std::to_string(page) + std::string(" из "_w1251) + std::to_string(pages);
+}
+
+std::string ContinuedHeading(std::string_view channel) {
+    return std::string(channel) + std::string(" (продолжение)"_w1251);
+}
+
 std::vector<ProofPage> LayOutProof(const std::vector<ProofLine>& lines, const ProofMeasure& measure) {
     double widestTime = 0;
     for (const ProofLine& line : lines)
@@ -108,17 +119,23 @@ std::vector<ProofPage> LayOutProof(const std::vector<ProofLine>& lines, const Pr
         return h;
     };
 
+    // The text stands above the page number and its gap.
+    const double footerHeight = measure.lineHeight(ProofKind::PageNumber);
+    const double pageHeight = measure.pageHeight - footerHeight - kProofFooterGap;
+
     std::vector<ProofPage> pages(1);
     double y = 0;
     auto newPage = [&] {
         pages.emplace_back();
         y = 0;
     };
+    std::string channel; // the heading of the channel whose items are being laid out; none before the first
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ProofLine& line = lines[i];
         switch (line.kind) {
         case ProofKind::DayHeading: {
             if (!pages.back().empty()) newPage();
+            channel.clear();
             const double h = height(line.kind, line.title, measure.pageWidth);
             pages.back().push_back({line.kind, false, line.title, 0, y, measure.pageWidth, h});
             y += h + kProofDayGap;
@@ -129,17 +146,26 @@ std::vector<ProofPage> LayOutProof(const std::vector<ProofLine>& lines, const Pr
             const double h = height(line.kind, line.title, measure.pageWidth);
             const bool itemFollows = i + 1 < lines.size() && lines[i + 1].kind == ProofKind::Item;
             const double withFirst = gap + h + (itemFollows ? itemHeight(lines[i + 1]) : 0);
-            if (y + withFirst > measure.pageHeight && !pages.back().empty()) {
+            if (y + withFirst > pageHeight && !pages.back().empty()) {
                 newPage();
                 gap = 0;
             }
+            channel = line.title;
             pages.back().push_back({line.kind, false, line.title, 0, y + gap, measure.pageWidth, h});
             y += gap + h;
             break;
         }
         case ProofKind::Item: {
             const double h = itemHeight(line);
-            if (y + h > measure.pageHeight && !pages.back().empty()) newPage();
+            if (y + h > pageHeight && !pages.back().empty()) {
+                newPage();
+                if (!channel.empty()) {
+                    const std::string heading = ContinuedHeading(channel);
+                    const double hh = height(ProofKind::ChannelHeading, heading, measure.pageWidth);
+                    pages.back().push_back({ProofKind::ChannelHeading, false, heading, 0, 0, measure.pageWidth, hh});
+                    y = hh;
+                }
+            }
             if (!line.time.empty())
                 pages.back().push_back({line.kind, true, line.time, 0, y, timeColumn - kProofColumnGap, h});
             if (!line.title.empty())
@@ -147,8 +173,15 @@ std::vector<ProofPage> LayOutProof(const std::vector<ProofLine>& lines, const Pr
             y += h;
             break;
         }
+        case ProofKind::PageNumber:
+            break; // the layout's own
         }
     }
+    const int count = static_cast<int>(pages.size());
+    for (int p = 0; p < count; ++p)
+        pages[static_cast<std::size_t>(p)].push_back({ProofKind::PageNumber, false, ProofPageNumber(p + 1, count), 0,
+                                                      measure.pageHeight - footerHeight, measure.pageWidth,
+                                                      footerHeight});
     return pages;
 }
 

@@ -13,7 +13,8 @@
 
 namespace orlamo::text {
 
-enum class ProofKind { DayHeading, ChannelHeading, Item };
+// PageNumber is the layout's own: the footer "стр. N из M" of every page.
+enum class ProofKind { DayHeading, ChannelHeading, Item, PageNumber };
 
 struct ProofLine {
     ProofKind kind = ProofKind::Item;
@@ -63,11 +64,20 @@ inline constexpr double kProofColumnGap = 8;
 inline constexpr double kProofChannelGap = 10;
 // Below a day heading.
 inline constexpr double kProofDayGap = 6;
+// Above the page number, which stands in the last line of every page.
+inline constexpr double kProofFooterGap = 6;
+
+// The page number of page `page` (from 1) of `pages`: "стр. N из M".
+std::string ProofPageNumber(int page, int pages);
+// The heading of a channel continued from the page before: its name + " (продолжение)".
+std::string ContinuedHeading(std::string_view channel);
 
 // Pages of the proof, at least one. Each day heading opens a new page (one page a day, as the glued day is
 // printed) unless nothing stands on the page yet; a channel heading never stands last on a page: it goes to the
-// next page with its first item. The time column is as wide as the widest time (at most a third of the page),
-// the title column takes the rest; headings span the page. A piece taller than a page stands alone on one.
+// next page with its first item; a page that goes on with a channel's items opens with the channel's continued
+// heading. The time column is as wide as the widest time (at most a third of the page), the title column takes the
+// rest; headings span the page. A piece taller than a page stands alone on one. The last line of every page, below
+// a gap, is its page number (kind PageNumber, spanning the page): the text stands above it.
 std::vector<ProofPage> LayOutProof(const std::vector<ProofLine>& lines, const ProofMeasure& measure);
 
 } // namespace orlamo::text

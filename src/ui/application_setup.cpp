@@ -19,6 +19,9 @@ bool PrepareApplication() {
     if (prepared) return translated;
     prepared = true;
     QApplication::setFont(WindowFont());
+    QGuiApplication::setDesktopFileName(kDesktopFileName);
+    // Texts the toolkit takes from the locale (the file types of the file dialog, dates) in Russian too.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QIcon icon;
     for (QDirIterator it(QStringLiteral(":/icons"), {QStringLiteral("orlamo.png")}, QDir::Files,
                          QDirIterator::Subdirectories);

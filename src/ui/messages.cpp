@@ -2,6 +2,7 @@
 #include "ui/messages.h"
 
 #include "store/store_error.h"
+#include "ui/desktop_notifications.h"
 #include "ui/text_codec.h"
 #include "ui/widgets.h"
 
@@ -10,10 +11,19 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace orlamo::ui {
 
@@ -161,6 +171,7 @@ Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons butt
     if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Да"));
     if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Нет"));
     if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Отмена"));
+    KeepCaptionWhole(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -170,6 +181,30 @@ Answer Messages::ShowQ(const QString& text, const QString& caption, Buttons butt
         return Answer::Cancel;
     default:
         return buttons == Buttons::Ok ? Answer::Ok : DefaultAnswer(buttons);
+    }
+}
+
+int CaptionWidth(const QWidget& window) {
+    // The title bar's font is the window manager's, mostly a bold one of the window font's size; its buttons, the
+    // window icon and the margins take about 150 pixels more.
+    constexpr int kTitleBarRest = 150;
+    QFont titleFont = window.font();
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).horizontalAdvance(window.windowTitle()) + kTitleBarRest;
+}
+
+void KeepCaptionWhole(QWidget& window) {
+    const int width = CaptionWidth(window);
+    // A window that sizes itself from its layout (a message box, a dialog of fixed size) is widened by a row as wide
+    // as the caption needs; any other by its least width.
+    auto* spacer = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (auto* grid = qobject_cast<QGridLayout*>(window.layout())) {
+        grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+    } else if (window.layout()) {
+        window.layout()->addItem(spacer);
+    } else {
+        delete spacer;
+        window.setMinimumWidth(std::max(window.minimumWidth(), width));
     }
 }
 
@@ -238,6 +273,63 @@ std::optional<QString> Confirmed(std::optional<QString> name) {
 
 } // namespace
 
+namespace {
+
+// The size, type and time columns of the file dialog's list in Russian, over the toolkit's file system model (which
+// writes them in the machine's locale).
+class RussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case 1:
+            return files->isDir(source) ? QString() : RussianFileSize(files->size(source));
+        case 2:
+            return files->isDir(source) ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        case 3:
+            return QLocale(QLocale::Russian, QLocale::Russia)
+                .toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+} // namespace
+
+QString RussianFileSize(qint64 bytes) {
+    if (bytes < 1024) {
+        // "байта" after 2, 3 and 4 (not 12, 13, 14); "байт" after every other number.
+        const qint64 last = bytes % 10, lastTwo = bytes % 100;
+        const bool few = last >= 2 && last <= 4 && !(lastTwo >= 12 && lastTwo <= 14);
+        return QString::number(bytes) + (few ? QStringLiteral(" байта") : QStringLiteral(" байт"));
+    }
+    const char* units[] = {"КБ", "МБ", "ГБ", "ТБ"};
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    for (; value >= 1024 && unit + 1 < std::size(units); ++unit)
+        value /= 1024;
+    return QLocale(QLocale::Russian, QLocale::Russia).toString(value, 'f', 2) + QLatin1Char(' ') +
+           QString::fromUtf8(units[unit]);
+}
+
+void FileDialogs::ShowInRussian(QFileDialog& dialog) {
+    // The toolkit's own dialog, whose list the program can reach (a desktop's native dialog speaks its language).
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new RussianFileColumns(&dialog));
+    // Each column of the list as wide as its texts, once a folder's files are read.
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (view && files)
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int c = 0; c < view->header()->count(); ++c)
+                view->resizeColumnToContents(c);
+        });
+}
+
 std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const QString& defaultName,
                                                    const QString& filter, QWidget* parent, QString* selectedFilter) {
     HookState& st = State();
@@ -257,10 +349,14 @@ std::optional<QString> FileDialogs::ChooseSaveFile(const QString& caption, const
     }
     const QString start =
         defaultName.contains(QLatin1Char('/')) ? defaultName : QDir(LastFolderRef()).filePath(defaultName);
-    QString name =
-        QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, QFileDialog::DontConfirmOverwrite);
-    if (name.isEmpty()) return std::nullopt;
-    return Confirmed(std::move(name));
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    ShowInRussian(dialog);
+    if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty()) return std::nullopt;
+    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
+    return Confirmed(dialog.selectedFiles().value(0));
 }
 
 std::optional<QString> FileDialogs::ChooseOpenFile(const QString& caption, const QString& filter, QWidget* parent) {
@@ -272,9 +368,12 @@ std::optional<QString> FileDialogs::ChooseOpenFile(const QString& caption, const
         st.fileNames.pop_front();
         return Confirmed(std::move(name));
     }
-    QString name = QFileDialog::getOpenFileName(parent, caption, LastFolderRef(), filter);
-    if (name.isEmpty()) return std::nullopt;
-    return Confirmed(std::move(name));
+    QFileDialog dialog(parent, caption, LastFolderRef(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ShowInRussian(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty()) return std::nullopt;
+    return Confirmed(dialog.selectedFiles().value(0));
 }
 
 QString FileDialogs::LastFolder() {
@@ -298,14 +397,19 @@ const std::vector<QString>& FileDialogs::AskedFilters() {
     return State().askedFilters;
 }
 
-void Notifications::Show(const QString& title, const QString& text, std::function<void()> onClick) {
-    HookState& st = State();
-    if (st.on) {
-        st.notifications.push_back({title, text});
-        st.lastNotificationClick = std::move(onClick);
+namespace {
+
+NotificationWay& LastWayRef() {
+    static NotificationWay way = NotificationWay::None;
+    return way;
+}
+
+// The system tray's balloon; where there is no tray (GNOME's default) the notification goes nowhere.
+void ShowInTray(const QString& title, const QString& text, std::function<void()> onClick) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        LastWayRef() = NotificationWay::Nowhere;
         return;
     }
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     // One tray icon for the run, made at the first notification; a click on the message runs the latest action.
     static QSystemTrayIcon* tray = nullptr;
     static std::function<void()> clicked;
@@ -319,6 +423,30 @@ void Notifications::Show(const QString& title, const QString& text, std::functio
     clicked = std::move(onClick);
     tray->show();
     tray->showMessage(title, text, QApplication::windowIcon());
+    LastWayRef() = NotificationWay::Tray;
+}
+
+} // namespace
+
+void Notifications::Show(const QString& title, const QString& text, std::function<void()> onClick) {
+    HookState& st = State();
+    if (st.on) {
+        st.notifications.push_back({title, text});
+        st.lastNotificationClick = std::move(onClick);
+        LastWayRef() = NotificationWay::Recorded;
+        return;
+    }
+    LastWayRef() = NotificationWay::Pending;
+    DesktopNotifications::Instance().Notify(title, text, onClick, [title, text, onClick](bool shown) {
+        if (shown)
+            LastWayRef() = NotificationWay::Desktop;
+        else
+            ShowInTray(title, text, onClick);
+    });
+}
+
+NotificationWay Notifications::LastWay() {
+    return LastWayRef();
 }
 
 const std::vector<ShownNotification>& Notifications::Shown() {

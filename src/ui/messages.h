@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 namespace orlamo::ui {
@@ -81,7 +82,20 @@ public:
     static void SetNextFileType(QString filter);
     // Hook mode: the `filter` of each dialog asked for, in order (cleared with the shown messages).
     static const std::vector<QString>& AskedFilters();
+    // What the toolkit's own file dialog shows in the machine's locale made Russian: sizes ("4,88 КБ", "12 байт"),
+    // times ("04.01.2027 10:05") and folders ("Папка"). Every dialog of ChooseSaveFile and ChooseOpenFile gets it.
+    static void ShowInRussian(QFileDialog& dialog);
 };
+
+// A file size as a Russian Windows desk reads it: bytes up to 1023 ("1 байт", "2 байта", "5 байт"), then КБ, МБ,
+// ГБ or ТБ (of 1024) with two decimals after a comma.
+QString RussianFileSize(qint64 bytes);
+
+// The width a window needs for its caption to stand whole in the title bar, beside the window manager's buttons.
+int CaptionWidth(const QWidget& window);
+// Widens a window (once) so that its caption stands whole: a message box or a dialog of fixed size is otherwise only
+// as wide as its contents. Every box Messages shows gets it.
+void KeepCaptionWhole(QWidget& window);
 
 // A desktop notification: a message of the system tray that does not wait for an answer. Clicking it runs the
 // action it was shown with (bringing the window to the front).
@@ -90,13 +104,19 @@ struct ShownNotification {
     QString text;
 };
 
+// Where the last notification went: recorded (hook mode), to the desktop's notification service, to the system
+// tray, or nowhere (neither is there); Pending while the service has not answered yet.
+enum class NotificationWay { None, Recorded, Pending, Desktop, Tray, Nowhere };
+
 class Notifications {
 public:
-    // Shows the notification through the desktop's system tray when there is one (nothing otherwise); in the
-    // Messages hook mode it is recorded instead and ClickLast() stands for the user's click.
+    // Shows the notification through the desktop's notification service (org.freedesktop.Notifications on the
+    // session bus), else through the system tray when there is one (else nowhere); in the Messages hook mode it is
+    // recorded instead and ClickLast() stands for the user's click.
     static void Show(const QString& title, const QString& text, std::function<void()> onClick);
     static const std::vector<ShownNotification>& Shown();
     static void ClickLast();
+    static NotificationWay LastWay();
 };
 
 } // namespace orlamo::ui

@@ -15,6 +15,9 @@
 namespace orlamo::ui {
 
 inline const QString kApplicationTitle = QStringLiteral("Orlamo");
+// The menu entry's name without ".desktop" (data/orlamo.desktop): the desktop matches the windows and the
+// notifications to it.
+inline const QString kDesktopFileName = QStringLiteral("orlamo");
 // The caption of the message that a write found the data changed at another desk sharing the store.
 inline const QString kChangedElsewhereCaption = QStringLiteral("Данные изменены на другом рабочем месте");
 

@@ -49,11 +49,12 @@ public:
         args.push_back((dir_ / file).string());
         return RunProgram("/usr/bin/env", args);
     }
-    // Starts Orlamo.exe of the folder without waiting for it.
-    pid_t Start(const std::string& log) const {
+    // Starts Orlamo.exe of the folder without waiting for it, with `arguments` after its name.
+    pid_t Start(const std::string& log, const std::vector<std::string>& arguments = {}) const {
         std::vector<std::string> args = Environment(log);
         args.insert(args.begin(), "env");
         args.push_back((dir_ / "Orlamo.exe").string());
+        args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -152,6 +153,21 @@ TEST(StartUp, SecondCopyIsRefusedAndTerminationClosesTheFirst) {
     // SIGTERM ends the first copy through its normal close.
     EXPECT_TRUE(ProgramFolder::Terminate(first));
     EXPECT_EQ(folder.Messages("first.log").find("Ошибка загрузки"), std::string::npos) << folder.Messages("first.log");
+}
+
+// The desktop opens an XMLTV file with the program (its menu entry's "%f"): the window comes up and imports it.
+TEST(StartUp, AFileGivenByTheDesktopIsImported) {
+    ProgramFolder folder;
+    WriteFile(folder / "неделя.xmltv",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv><channel id=\"one\"><display-name>Первый</display-name>"
+              "</channel><programme start=\"20151221060000 +0300\" channel=\"one\"><title>Новости</title></programme>"
+              "</tv>\n");
+    const pid_t run = folder.Start("file.log", {(folder / "неделя.xmltv").string()});
+    ASSERT_GT(run, 0);
+    const std::string imported = "Загрузка из XMLTV|Новых программ: 1, обновлено: 0, без изменений: 0.|Ok\n";
+    EXPECT_TRUE(ProgramFolder::WaitFor([&] { return folder.Messages("file.log").find(imported) != std::string::npos; }))
+        << folder.Messages("file.log");
+    EXPECT_TRUE(ProgramFolder::Terminate(run));
 }
 
 TEST(StartUp, ACopyInAnotherFolderBlocksNothing) {

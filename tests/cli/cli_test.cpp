@@ -94,9 +94,18 @@ TEST(Cli, WritePdfGivesAProofThatPopplerReadsBack) {
     const std::string utf8 = "Понедельник, 21 декабря\r\n\r\nПервый\r\n07:00 Новости\r\n08:00 " + capitals +
                              "\r\n08:30 " + smalls +
                              "\r\nВечер без времени\r\n\r\nВторник, 22 декабря\r\n\r\nРоссия 1\r\n7.05 Утро\r\n";
-    const std::vector<std::string> expected = {
-        "Понедельник, 21 декабря", "Первый", "07:00 Новости",       "08:00 " + capitals, "08:30 " + smalls,
-        "Вечер без времени",       "\f",     "Вторник, 22 декабря", "Россия 1",          "7.05 Утро"};
+    const std::vector<std::string> expected = {"Понедельник, 21 декабря",
+                                               "Первый",
+                                               "07:00 Новости",
+                                               "08:00 " + capitals,
+                                               "08:30 " + smalls,
+                                               "Вечер без времени",
+                                               "стр. 1 из 2",
+                                               "\f",
+                                               "Вторник, 22 декабря",
+                                               "Россия 1",
+                                               "7.05 Утро",
+                                               "стр. 2 из 2"};
     orlamo::testing::TempDir dir;
     for (const bool asUtf8 : {false, true}) {
         SCOPED_TRACE(asUtf8 ? "--utf8" : "Windows-1251");
@@ -141,6 +150,65 @@ TEST(Cli, WritePdfGivesAProofThatPopplerReadsBack) {
         }
         EXPECT_GE(fontCount, 1) << fonts.out;
     }
+}
+
+// Former bugs: the proof's pages had no numbers, and a channel going on to the next page had no heading there. One
+// channel of 120 items on A4: every page ends with "стр. N из M", and each page after the first opens with the
+// channel's continued heading and goes on with the next item.
+TEST(Cli, WritePdfNumbersItsA4PagesAndHeadsAContinuedChannel) {
+    const auto pdftotext = orlamo::testing::FindOnPath("pdftotext");
+    const auto pdfinfo = orlamo::testing::FindOnPath("pdfinfo");
+    if (pdftotext.empty() || pdfinfo.empty()) GTEST_SKIP() << "poppler-utils is not installed";
+    std::string input = "Понедельник, 4 января\r\n\r\nПервый канал\r\n";
+    for (int i = 0; i < 120; ++i)
+        input += std::to_string(6 + i / 8) + ":" + std::to_string(10 + i % 8 * 5) + " Передача " +
+                 std::to_string(i + 1) + " (16+)\r\n";
+    const auto r = RunProgram(Cli(), {"write", "pdf", "--utf8"}, input);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    orlamo::testing::TempDir dir;
+    const auto pdf = dir / "proof.pdf";
+    orlamo::testing::WriteFile(pdf, r.out);
+    EXPECT_NE(RunProgram(pdfinfo, {pdf.string()}).out.find("(A4)"), std::string::npos);
+
+    const auto text = RunProgram(pdftotext, {"-layout", pdf.string(), "-"});
+    std::vector<std::vector<std::string>> pages(1);
+    std::string line;
+    for (const char c : text.out) {
+        if (c == '\f') {
+            pages.emplace_back();
+        } else if (c != '\n') {
+            if (!(c == ' ' && (line.empty() || line.back() == ' '))) line += c;
+        } else {
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            if (!line.empty()) pages.back().push_back(line);
+            line.clear();
+        }
+    }
+    while (!pages.empty() && pages.back().empty())
+        pages.pop_back();
+    ASSERT_GE(pages.size(), 2u) << text.out;
+    const std::string count = std::to_string(pages.size());
+    int item = 0; // the number of the last item seen
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::vector<std::string>& page = pages[p];
+        ASSERT_GE(page.size(), 3u);
+        EXPECT_EQ(page.back(), "стр. " + std::to_string(p + 1) + " из " + count);
+        if (p == 0) {
+            EXPECT_EQ(page[0], "Понедельник, 4 января");
+            EXPECT_EQ(page[1], "Первый канал");
+        } else {
+            EXPECT_EQ(page[0], "Первый канал (продолжение)");
+        }
+        for (const std::string& l : page) {
+            const std::string word = " Передача ";
+            const auto at = l.find(word);
+            if (at == std::string::npos) continue;
+            EXPECT_EQ(std::stoi(l.substr(at + word.size())), ++item) << l;
+        }
+    }
+    EXPECT_EQ(item, 120);
 }
 
 TEST(Cli, Utf8OptionRefusesIllFormedUtf8NamingWhereItIs) {

@@ -21,9 +21,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextCursor>
 #include <QToolBar>
@@ -32,6 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 using namespace orlamo;
@@ -44,6 +49,35 @@ const store::Date kTue{2015, 12, 22};
 
 class EditorWindowTest : public EditorFixture {
 protected:
+    // Answers the print preview the next print opens: notes its title and page count, saves its picture as `shot`
+    // (when pictures are asked for), then prints from it as its print button does and closes it.
+    struct PreviewSeen {
+        QString title;
+        int pages = 0;
+    };
+    static std::shared_ptr<PreviewSeen> PrintFromPreview(const char* shot = nullptr) {
+        auto seen = std::make_shared<PreviewSeen>();
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, seen, shot] {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+            seen->title = dialog->windowTitle();
+            seen->pages = preview ? preview->pageCount() : -1;
+            if (shot) {
+                dialog->grab();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(SaveShot(dialog, shot));
+            }
+            if (preview) preview->print();
+            dialog->accept();
+        });
+        poll->start(10);
+        return seen;
+    }
+
     // One table programme of three items on two days, shifted by 3 hours.
     editor::CurrentProgramme AddTableProgramme() {
         Add(ProgrammeRow{10, kMon, "Первый", "R", "TAB", 1, 3});
@@ -113,7 +147,7 @@ TEST_F(EditorWindowTest, EveryMenuItemAndButtonHasItsOwnMnemonic) {
                                       {"N12", "Та&блица "},
                                       {"N13", "Со&кращенка "},
                                       {"XML1", "&XML - вариант программы"},
-                                      {"XmltvFile1", "XMLTV - &выгрузка в файл"},
+                                      {"XmltvFile1", "XMLTV в &файл"},
                                       {"N15", "Редактор &автозамен слов (новая услуга)"},
                                       {"N14", "&Редактор сокращенного варианта"},
                                       {"SpeedButton7", "&Сохранить"},
@@ -169,9 +203,12 @@ TEST_F(EditorWindowTest, EveryPictureButtonHasAKeyOfItsOwn) {
             auto* button = Find<QToolButton>(k.button);
             EXPECT_EQ(button->shortcut(), k.key);
             EXPECT_EQ(button->toolTip(), QString::fromUtf8(k.hint));
+            editor->activateWindow(); // again after the print preview
+            ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
             Find<QWidget>(view)->setFocus();
             int clicks = 0;
             const auto counted = QObject::connect(button, &QToolButton::clicked, [&] { ++clicks; });
+            if (std::string(k.button) == "SpeedButton6") PrintFromPreview();
             QTest::keySequence(QApplication::focusWidget(), k.key);
             // The key presses the button for a moment, as a click does; the click comes when it is let go.
             EXPECT_TRUE(QTest::qWaitFor([&] { return clicks > 0; }));
@@ -269,7 +306,7 @@ TEST_F(EditorWindowTest, ControlsCaptionsAndHints) {
                      "N1=Как в предложениях.", "N2=все строчные", "N3=ВСЕ ПРОПИСНЫЕ", "N5=Все Слова С Заглавных"}));
     EXPECT_EQ(texts(Find<QMenuBar>("MainMenu1")->actions()),
               (QStringList{"N7=Текст ", "N12=Таблица ", "N13=Сокращенка ", "XML1=XML - вариант программы",
-                           "XmltvFile1=XMLTV - выгрузка в файл", "N15=Редактор автозамен слов (новая услуга)",
+                           "XmltvFile1=XMLTV в файл", "N15=Редактор автозамен слов (новая услуга)",
                            "N14=Редактор сокращенного варианта"}));
     EXPECT_TRUE(Find<QAction>("N12")->isCheckable());
     EXPECT_TRUE(Find<QAction>("N12")->isChecked());
@@ -489,6 +526,9 @@ TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
     EXPECT_EQ(Body(),
               (std::vector<std::string>{"||||||", "|22.12.2015||Вторник, 22 декабря|||", "||||||",
                                         "|22.12.2015||Первый|||", "5|22.12.2015|07:00|Утро||Утро|Первый", "||||||"}));
+    // Former bug: the save dialog proposed the list's date after gluing another day.
+    EXPECT_EQ(editor->SaveDialogName(), QStringLiteral("Склейка 22.12.2015"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Склейка 21.12.2015")); // the list's date, which the panel shows
 
     Find<QAction>("N7")->trigger(); // glued text: no extra empty lines between days
     EXPECT_EQ(MemoText(), "\nВторник, 22 декабря\n\nПервый\n07:00 Утро\n");
@@ -496,6 +536,11 @@ TEST_F(EditorWindowTest, DayGlingThroughThePanel) {
     Find<QCheckBox>("CheckBox3")->click(); // nothing checked now: the rows stay, every cell emptied
     Find<QToolButton>("SpeedButton3")->click();
     EXPECT_EQ(Body(), std::vector<std::string>(6, "||||||"));
+
+    Find<QButtonGroup>("RadioGroup1Items")->button(0)->click(); // the whole week again: the list's date
+    Find<QCheckBox>("CheckBox3")->click();
+    Find<QToolButton>("SpeedButton3")->click();
+    EXPECT_EQ(editor->SaveDialogName(), QStringLiteral("Склейка 21.12.2015"));
 }
 
 // Gluing shows its progress by days under "Показать", laid out and painted while it runs, and hides it after: the
@@ -689,16 +734,17 @@ TEST_F(EditorWindowTest, SavesTheGluingAsAPdfProof) {
          "Склейка 21.12.2015",
          "Склейка 21.12.2015.pdf",
          {{"Понедельник, 21 декабря", "Первый", "07:00 Новости", "08:00 Среда обитания", "Россия", "09:00 Вести",
-           "Вечер"},
-          {"Вторник, 22 декабря", "Первый", "07:00 Утро"}}},
+           "Вечер", "стр. 1 из 2"},
+          {"Вторник, 22 декабря", "Первый", "07:00 Утро", "стр. 2 из 2"}}},
         // The abbreviated form keeps the headings and leaves out "Вечер", which has neither time nor short title; a
         // name ending in ".pdf" stays; the format setting does not matter.
         {2,
          5,
          "short.pdf",
          "short.pdf",
-         {{"Понедельник, 21 декабря", "Первый", "07:00 Новости", "08:00 Д/с Среда обитания", "Россия", "09:00 Вести"},
-          {"Вторник, 22 декабря", "Первый", "07:00 Утро"}}},
+         {{"Понедельник, 21 декабря", "Первый", "07:00 Новости", "08:00 Д/с Среда обитания", "Россия", "09:00 Вести",
+           "стр. 1 из 2"},
+          {"Вторник, 22 декабря", "Первый", "07:00 Утро", "стр. 2 из 2"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.savedName);
@@ -811,7 +857,11 @@ TEST_F(EditorWindowTest, PrintsTheDatedRowsOfTheTable) {
     GlueEverything();
     const auto pdf = dir_ / "print.pdf";
     TChenelTab::SetPrintFileForTests(QString::fromStdString(pdf.string()));
+    // The print shows its pages first; printing from the preview writes them.
+    const auto seen = PrintFromPreview();
     Find<QToolButton>("SpeedButton6")->click();
+    EXPECT_EQ(seen->title, QStringLiteral("Предварительный просмотр"));
+    EXPECT_EQ(seen->pages, 1);
     QStringList printed = PdfLines(pdf);
     printed.removeIf([](const QString& l) { return l == "1"; }); // the page number
     EXPECT_EQ(printed, (QStringList{"Понедельник, 21 декабря", "Первый", "07:00 Новости", "08:00 Среда обитания",
@@ -820,8 +870,21 @@ TEST_F(EditorWindowTest, PrintsTheDatedRowsOfTheTable) {
 
     Find<QAction>("N7")->trigger(); // the text view prints as it is
     std::filesystem::remove(pdf);
+    PrintFromPreview();
     Find<QToolButton>("SpeedButton6")->click();
     EXPECT_TRUE(PdfLines(pdf).contains("Понедельник, 21 декабря"));
+
+    // Former bug: a line longer than the page was cut at its right edge, as the view does not wrap it.
+    QString longLine = QStringLiteral("12:00");
+    for (int i = 1; i <= 40; ++i)
+        longLine += QStringLiteral(" слово%1").arg(i);
+    Find<QPlainTextEdit>("RichMemo")->setPlainText(longLine);
+    std::filesystem::remove(pdf);
+    PrintFromPreview();
+    Find<QToolButton>("SpeedButton6")->click();
+    const QString printedText = PdfLines(pdf).join(' ');
+    EXPECT_TRUE(printedText.contains(QStringLiteral("слово40"))) << printedText.toStdString();
+    EXPECT_TRUE(printedText.contains(QStringLiteral("слово20"))) << printedText.toStdString();
     TChenelTab::SetPrintFileForTests({});
     EXPECT_TRUE(ShownTexts().empty());
 }
@@ -865,6 +928,47 @@ TEST_F(EditorWindowTest, OpensAtItsSizeCentredWithTheChannelColumnWhole) {
         total += Grid()->columnWidth(c);
     EXPECT_LE(total, Grid()->viewport()->width());
     EXPECT_EQ(Grid()->rowHeight(1), Grid()->rowHeight(2)) << "no row grows for its channel";
+    // Former bug: the last menu item hid behind the menu bar's "»" at this size. Every item stands in the bar.
+    auto* bar = Find<QMenuBar>("MainMenu1");
+    for (QAction* a : bar->actions()) {
+        const QRect place = bar->actionGeometry(a);
+        EXPECT_FALSE(place.isEmpty()) << a->text().toStdString();
+        EXPECT_LE(place.right(), bar->width()) << a->text().toStdString() << " " << place.right();
+    }
+    const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    EXPECT_TRUE(!more || !more->isVisible());
+}
+
+// Former bug: the channel list kept four columns whatever their lines, so a long channel line was cut
+// ("Первый канал 2 (R) …"). At the opening size every line stands whole beside its check box, in fewer columns
+// when it must be.
+TEST_F(EditorWindowTest, TheGluingListShowsEveryChannelLineWhole) {
+    const char* names[] = {"Первый канал 2",
+                           "Россия 1 (Москва)",
+                           "Культура Санкт-Петербург",
+                           "НТВ",
+                           "Пятый канал Петербург",
+                           "Карусель международный",
+                           "Домашний",
+                           "ТВ Центр"};
+    std::int64_t key = 60;
+    for (const char* name : names) {
+        Add(ProgrammeRow{key, kMon, name, "R", "TAB", static_cast<int>(key), std::nullopt, "Новая загрузка!",
+                         std::nullopt, "2"});
+        Add(ItemRow{key++, kMon, "07:00", "Новости", "", "Новости"});
+    }
+    ShowGluing("21.12.2015");
+    editor->resize(928, 563);
+    QCoreApplication::processEvents();
+    auto* list = Find<QListWidget>("CheckListBox1");
+    ASSERT_EQ(list->count(), 8);
+    const int box = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        EXPECT_GE(list->visualItemRect(item).width(), list->fontMetrics().horizontalAdvance(item->text()) + box + 8)
+            << item->text().toStdString();
+    }
+    SaveShot(editor.get(), "editor_gluing_long_channels");
 }
 
 TEST_F(EditorWindowTest, Screenshots) {
@@ -892,4 +996,11 @@ TEST_F(EditorWindowTest, Screenshots) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Grid()->rowHeight(0), 18); // nor by a request made while it was shown
     EXPECT_TRUE(SaveShot(editor.get(), "editor_glued"));
+
+    TempDir out;
+    TChenelTab::SetPrintFileForTests(QString::fromStdString((out.path() / "print.pdf").string()));
+    const auto seen = PrintFromPreview("print_preview");
+    Find<QToolButton>("SpeedButton6")->click();
+    TChenelTab::SetPrintFileForTests({});
+    EXPECT_EQ(seen->pages, 1);
 }

@@ -147,7 +147,7 @@ public:
 
 // What a build trusting a throw-away update key adds at the end of every caption the main window sets.
 inline QString BuildMark() {
-    return platform::IsUnofficialBuild() ? QStringLiteral(" (unofficial build)") : QString();
+    return platform::IsUnofficialBuild() ? QStringLiteral(" (неофициальная сборка)") : QString();
 }
 
 } // namespace orlamo::testing

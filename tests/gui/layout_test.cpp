@@ -75,7 +75,8 @@ TEST_F(LayoutTest, MainWindowShowsEveryCaptionWhole) {
 
 TEST_F(LayoutTest, AccountDialogShowsEveryCaptionWhole) {
     TProgInstall dialog;
-    dialog.setWindowTitle(QStringLiteral("Телепрограммы v. 20.0 | Регистрационные данные"));
+    dialog.setWindowTitle(QStringLiteral("Телепрограммы v. 20.0 | Регистрационные данные (неофициальная сборка)"));
+    ui::KeepCaptionWhole(dialog); // as the first start shows it
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.cbProxy->click();

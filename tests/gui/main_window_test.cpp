@@ -361,11 +361,12 @@ TEST_F(MainWindowTest, UnofficialBuildSaysSoInItsCaption) {
     if (!platform::IsUnofficialBuild()) GTEST_SKIP() << "this build trusts the maker's key";
     Settings::CreateKey();
     auto form = Make();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Телепрограммы v. 20.0 | (unofficial build)"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Телепрограммы v. 20.0 | (неофициальная сборка)"));
     form->Http->Host = "tv2.orlamo.ru";
     form->SetSyncCaption();
-    EXPECT_EQ(form->windowTitle(),
-              QStringLiteral("Телепрограммы v. 20.0 | Используется сервер: tv2.orlamo.ru порт 80. (unofficial build)"));
+    EXPECT_EQ(
+        form->windowTitle(),
+        QStringLiteral("Телепрограммы v. 20.0 | Используется сервер: tv2.orlamo.ru порт 80. (неофициальная сборка)"));
 }
 
 TEST_F(MainWindowTest, StatusLogAndSyncCaption) {

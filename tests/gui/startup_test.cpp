@@ -40,6 +40,10 @@ TEST_F(StartUpTest, FirstStartRunsOnlyTheAccountDialog) {
             auto* dialog = VisibleWindow<TProgInstall>();
             if (!dialog) return QCoreApplication::quit();
             title = dialog->windowTitle();
+            // Former bug: the dialog was narrower than its caption, which the title bar cut ("Телепрограммы… ").
+            QFont bold = dialog->font();
+            bold.setBold(true);
+            EXPECT_GE(dialog->width(), QFontMetrics(bold).horizontalAdvance(title) + 100);
             wasFirstStart = dialog->FirstStart() && dialog->ExitOnClose();
             if (c.save) {
                 dialog->EdtLogin->setText(QStringLiteral("tv1234"));
@@ -87,4 +91,23 @@ TEST_F(StartUpTest, WithTheKeyTheFirstStartRunsNothing) {
     EXPECT_FALSE(dialogShown);
     EXPECT_TRUE(form->IBDatabase1().Attached()); // the store stays open for the main window
     EXPECT_TRUE(form->Timer1->isActive());       // the settings were read
+}
+
+// The desktop opens the program with one file (its menu entry's "%f"); anything else names no file to open.
+TEST(FileToOpen, TheOneArgumentThatIsNoOption) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> file;
+    } cases[] = {
+        {{"Orlamo.exe"}, std::nullopt},
+        {{"orlamo", "/home/desk/Загрузки/неделя.xmltv"}, QStringLiteral("/home/desk/Загрузки/неделя.xmltv")},
+        {{"orlamo", "неделя.xml"}, QStringLiteral("неделя.xml")},
+        {{"orlamo", "file:///home/desk/%D0%BD%D0%B5%D0%B4%D0%B5%D0%BB%D1%8F.xml"},
+         QStringLiteral("/home/desk/неделя.xml")},
+        {{"orlamo", "--help"}, std::nullopt},
+        {{"orlamo", ""}, std::nullopt},
+        {{"orlamo", "a.xml", "b.xml"}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::FileToOpen(c.arguments), c.file) << c.arguments.join(' ').toStdString();
 }

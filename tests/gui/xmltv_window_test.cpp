@@ -140,3 +140,18 @@ TEST_F(XmltvEditorTest, TheTableIsWrittenInTheZoneItShows) {
     ASSERT_EQ(ShownTexts().size(), 1u);
     EXPECT_NE(ShownTexts()[0].indexOf("нет передач со временем"), -1);
 }
+
+// A file the desktop opens the program with goes through the same import as the menu's, without the dialog; a file
+// that cannot be read is told as a handler's error.
+TEST_F(XmltvWindowTest, AFileFromTheDesktopIsImportedAsTheMenuDoes) {
+    auto form = MakeForm();
+    WriteFile(dir_ / "неделя.xmltv", kFile);
+    form->ImportXmltvFile(QString::fromStdString((dir_ / "неделя.xmltv").string()));
+    EXPECT_EQ(ShownTexts(),
+              std::vector<QString>{"Загрузка из XMLTV|Новых программ: 3, обновлено: 0, без изменений: 0."});
+    EXPECT_TRUE(ui::FileDialogs::AskedDefaults().empty()); // no dialog asked
+    ui::Messages::ClearShown();
+    form->ImportXmltvFile(QString::fromStdString((dir_ / "нет.xml").string()));
+    ASSERT_EQ(ui::Messages::Shown().size(), 1u);
+    EXPECT_EQ(ui::Messages::Shown()[0].icon, ui::Icon::Error);
+}

@@ -17,11 +17,37 @@ using orlamo::testing::FindOnPath;
 
 namespace {
 
-// The plain forms of the characters code page 866 lacks.
+// The plain forms of the characters code page 866 lacks (in CP866 bytes).
 const std::map<std::string, std::string> kPlainForms = {
-    {"«", "\""},  {"»", "\""}, {"„", "\""}, {"“", "\""},  {"”", "\""},  {"‚", "'"},
-    {"‘", "'"},   {"’", "'"},  {"‹", "'"},  {"›", "'"},   {"–", "-"},   {"—", "-"},
-    {"…", "..."}, {"•", "*"},  {"¦", "|"},  {"©", "(C)"}, {"®", "(R)"}, {"™", "TM"},
+    {"«", "\""},
+    {"»", "\""},
+    {"„", "\""},
+    {"“", "\""},
+    {"”", "\""},
+    {"‚", "'"},
+    {"‘", "'"},
+    {"’", "'"},
+    {"‹", "'"},
+    {"›", "'"},
+    {"–", "-"},
+    {"—", "-"},
+    {"…", "..."},
+    {"•", "*"},
+    {"¦", "|"},
+    {"©", "(C)"},
+    {"®", "(R)"},
+    {"™", "TM"},
+    // Former bug: these came out as '?' though each has a sensible plain form; the soft hyphen is dropped.
+    {"€", "EUR"},
+    {"‰", "%o"},
+    {"±", "+-"},
+    {"§", "S"},
+    {"µ", "u"},
+    {"І", "I"},
+    {"і", "i"},
+    {"Ґ", "\x83"},
+    {"ґ", "\xA3"},
+    {"\u00AD", ""},
 };
 
 } // namespace
@@ -81,7 +107,10 @@ TEST(OemCodepage, ConvertsWholeTexts) {
     EXPECT_EQ(platform::AnsiToOem(std::string("\x00\x98", 2)), std::string("\x00?", 2));
     // Former bug: the quotes, dashes and the ellipsis of a typeset title came out as '?'. Forms longer than a
     // byte keep the bytes around them in place.
-    EXPECT_EQ(platform::AnsiToOem(cp1251::FromUtf8("„Да“ — 1…2 © €")), "\"\x84\xA0\" - 1...2 (C) ?");
+    EXPECT_EQ(platform::AnsiToOem(cp1251::FromUtf8("„Да“ — 1…2 © €")), "\"\x84\xA0\" - 1...2 (C) EUR");
+    // Former bug: a soft hyphen inside a word left a '?' in it; Ukrainian letters and signs were '?' too.
+    EXPECT_EQ(platform::AnsiToOem(cp1251::FromUtf8("теле\u00ADпрограмма ±5 ‰ §2 Ґалі")),
+              "\xE2\xA5\xAB\xA5\xAF\xE0\xAE\xA3\xE0\xA0\xAC\xAC\xA0 +-5 %o S2 \x83\xA0\xABi");
     EXPECT_EQ(platform::AnsiToOem(cp1251::FromUtf8("……")), "......");
     EXPECT_EQ(platform::AnsiToOem(""), "");
 }

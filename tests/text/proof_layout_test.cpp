@@ -142,11 +142,13 @@ TEST(ProofOfLines, ALineWithoutATimeHeadsABlockOrContinuesIt) {
 
 namespace {
 
-// A fixed-pitch font: 6 pt a byte, lines of 10 pt (items), 12 pt (channels), 20 pt (days); wrapping by bytes.
-ProofMeasure Measure(double pageHeight) {
+// A fixed-pitch font: 6 pt a byte, lines of 10 pt (items, page numbers), 12 pt (channels), 20 pt (days); wrapping
+// by bytes. `textHeight` is the height left for the text above the page number and its gap.
+constexpr double kFooter = 10 + kProofFooterGap;
+ProofMeasure Measure(double textHeight) {
     ProofMeasure m;
     m.pageWidth = 480;
-    m.pageHeight = pageHeight;
+    m.pageHeight = textHeight + kFooter;
     m.width = [](ProofKind, std::string_view s) { return 6.0 * static_cast<double>(s.size()); };
     m.lineHeight = [](ProofKind kind) {
         return kind == ProofKind::DayHeading ? 20.0 : kind == ProofKind::ChannelHeading ? 12.0 : 10.0;
@@ -158,10 +160,11 @@ ProofMeasure Measure(double pageHeight) {
     return m;
 }
 
-// "kind:text@x,y,w,h" of every piece of a page.
+// "kind:text@x,y,w,h" of every piece of a page but its page number.
 std::vector<std::string> Shown(const ProofPage& page) {
     std::vector<std::string> out;
     for (const ProofPiece& p : page) {
+        if (p.kind == ProofKind::PageNumber) continue;
         const char* kind = p.kind == ProofKind::DayHeading       ? "day"
                            : p.kind == ProofKind::ChannelHeading ? "channel"
                            : p.isTime                            ? "time"
@@ -198,8 +201,9 @@ TEST(LayOutProof, ColumnsHeadingsAndWrappedTitles) {
 }
 
 TEST(LayOutProof, EachDayOpensAPageAndAChannelHeadingGoesWithItsFirstItem) {
-    // Page height 75: day 20 + 6, gap 10 + channel A 12, two items of 10 end at 68, so the third item opens page 2.
-    // There B (gap 10, 12) and its item end at 52; C's heading alone would end at 74, but not with its item (84).
+    // Text height 75: day 20 + 6, gap 10 + channel A 12, two items of 10 end at 68, so the third item opens page 2.
+    // There A's continued heading (12) and two items end at 32, B (gap 10, 12) and its item at 64; C's heading alone
+    // would end at 86.
     const std::vector<ProofLine> lines = {Day("Mon"),        Channel("A"),      Item("1.00", "a"), Item("2.00", "b"),
                                           Item("3.00", "c"), Item("4.00", "d"), Channel("B"),      Item("5.00", "e"),
                                           Channel("C"),      Item("6.00", "f"), Day("Tue"),        Channel("A"),
@@ -209,11 +213,11 @@ TEST(LayOutProof, EachDayOpensAPageAndAChannelHeadingGoesWithItsFirstItem) {
     for (const ProofPage& page : pages) {
         texts.emplace_back();
         for (const ProofPiece& p : page)
-            texts.back().push_back(p.text);
+            if (p.kind != ProofKind::PageNumber) texts.back().push_back(p.text);
     }
     EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{
                          {"Mon", "A", "1.00", "a", "2.00", "b"},
-                         {"3.00", "c", "4.00", "d", "B", "5.00", "e"},
+                         {std::string("A (продолжение)"_w1251), "3.00", "c", "4.00", "d", "B", "5.00", "e"},
                          {"C", "6.00", "f"},
                          {"Tue", "A", "7.00", "g"},
                      }));
@@ -224,7 +228,7 @@ TEST(LayOutProof, EdgeCases) {
     // Nothing to print: one empty page. No times: the titles take the whole width.
     const auto empty = LayOutProof({}, Measure(100));
     ASSERT_EQ(empty.size(), 1u);
-    EXPECT_TRUE(empty[0].empty());
+    EXPECT_TRUE(Shown(empty[0]).empty());
     const auto untimed = LayOutProof({Item("", "a")}, Measure(100));
     EXPECT_EQ(Shown(untimed[0]), std::vector<std::string>{"title:a@0,0,480,10"});
     // A very wide time gets at most a third of the page; a piece taller than a page stands alone on its page.
@@ -235,4 +239,54 @@ TEST(LayOutProof, EdgeCases) {
     EXPECT_EQ(pages[1][0].width, 160 - kProofColumnGap);
     EXPECT_EQ(pages[1][1].x, 160);
     EXPECT_EQ(pages[2][0].text, "2.00");
+}
+
+// Former bugs: the PDF proof had no page numbers, and a channel whose items went on to the next page had no heading
+// there (the page began with a bare item). Every page ends with "стр. N из M" in its last line; a page that goes on
+// with a channel's items opens with "<channel> (продолжение)"; a page opened by a day or by a channel heading, and
+// items before any channel heading, get none.
+TEST(LayOutProof, PagesAreNumberedAndAContinuedChannelIsHeadedAgain) {
+    const std::vector<ProofLine> lines = {Item("", "intro"), Item("0.30", "x"), Item("0.40", "y"), Channel(FIRST),
+                                          Item("1.00", "a"), Item("2.00", "b"), Item("3.00", "c"), Item("4.00", "d"),
+                                          Item("5.00", "e"), Day("Tue"),        Channel(RUSSIA),   Item("6.00", "f"),
+                                          Channel("B"),      Item("7.00", "g")};
+    // Text height 60: page 1 intro, x, y, then FIRST (10 + 12) with a would end at 62: page 2 FIRST, a to d; page 3
+    // FIRST continued (12), e; page 4 Tue (26), RUSSIA (10 + 12), f end at 58; B (10 + 12 + 10) does not fit: page 5.
+    const auto pages = LayOutProof(lines, Measure(60));
+    std::vector<std::vector<std::string>> texts;
+    for (const ProofPage& page : pages) {
+        texts.emplace_back();
+        for (const ProofPiece& p : page)
+            if (p.kind != ProofKind::PageNumber) texts.back().push_back(p.text);
+    }
+    const std::string first(FIRST), russia(RUSSIA), continued = first + std::string(" (продолжение)"_w1251);
+    EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{
+                         {"intro", "0.30", "x", "0.40", "y"},
+                         {first, "1.00", "a", "2.00", "b", "3.00", "c", "4.00", "d"},
+                         {continued, "5.00", "e"},
+                         {"Tue", russia, "6.00", "f"},
+                         {"B", "7.00", "g"},
+                     }));
+    ASSERT_EQ(pages.size(), 5u);
+    EXPECT_EQ(Shown(pages[2])[0], "channel:" + continued + "@0,0,480,12");
+    EXPECT_EQ(Shown(pages[2])[1], "time:5.00@0,12,24,10");
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_FALSE(pages[p].empty());
+        const ProofPiece& number = pages[p].back();
+        EXPECT_EQ(number.kind, ProofKind::PageNumber);
+        EXPECT_EQ(number.text, std::string("стр. "_w1251) + std::to_string(p + 1) + std::string(" из 5"_w1251));
+        EXPECT_EQ(number.y, 60 + kProofFooterGap);
+        EXPECT_EQ(number.height, 10);
+        EXPECT_EQ(number.width, 480);
+        for (const ProofPiece& piece : pages[p]) // the text stands above the gap
+            if (&piece != &number) {
+                EXPECT_LE(piece.y + piece.height, 60);
+            }
+    }
+    // One page of nothing still has its number.
+    const auto empty = LayOutProof({}, Measure(40));
+    ASSERT_EQ(empty.size(), 1u);
+    ASSERT_EQ(empty[0].size(), 1u);
+    EXPECT_EQ(empty[0][0].text, "стр. 1 из 1"_w1251);
 }
