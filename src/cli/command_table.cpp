@@ -38,7 +38,7 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
      "ORLAMO_PROXY_PASSWORD, out of sight of other users' ps; Orlamo.ini's\n"
      "ExchangeTimeout (seconds, 300) ends a slow one"},
     {"export", nullptr, false,
-     "--date dd.mm.yyyy [--keys K1,K2,...] [--format txt|rtf|dos] [--adapt] [--force] --out DIR [STORE]",
+     "--date dd.mm.yyyy [--keys K1,K2,... | --all] [--format txt|rtf|dos] [--adapt] [--force] --out DIR [STORE]",
      "the programmes of a date (or those keys) written to files in DIR as the\n"
      "main window's export does, each whole under its name or not at all; each\n"
      "file's path on stdout before its programme counts as exported; an\n"
@@ -136,7 +136,13 @@ std::string Overview() {
     AppendEntry(out, "--utf8",
                 "UTF-8 instead of Windows-1251 on stdin and stdout, in the\n"
                 "arguments and in the rules and pairs files; text that is not\n"
-                "well-formed UTF-8 is refused with exit 2");
+                "well-formed UTF-8 is refused with exit 2. Messages (stderr,\n"
+                "status lines) follow the locale: UTF-8, or Windows-1251 under\n"
+                "a locale of that code page (LC_ALL=ru_RU.CP1251)");
+    AppendEntry(out, "--NAME=VALUE",
+                "the same as --NAME VALUE; --utf8, --db PATH, --db-user U,\n"
+                "--db-password P and any --NAME=VALUE may also stand before\n"
+                "the command; a FILE given as - is standard input");
     AppendEntry(out, "-h, --help", "this text; after a command, that command's usage");
     AppendEntry(out, "--version", "the program's name and version");
     AppendEntry(out, "--",

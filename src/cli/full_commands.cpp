@@ -24,7 +24,7 @@ template <CommandFunction command> std::string Told(Context& ctx) {
     try {
         return command(ctx);
     } catch (const store::StoreError& e) {
-        throw std::runtime_error(cp1251::ToUtf8(store::ExplainForUser(e)));
+        throw std::runtime_error(cp1251::ToUtf8(store::ExplainForUser(e, store::StoreReader::BatchCommand)));
     } catch (const platform::OutputFileError& e) {
         throw std::runtime_error(cp1251::ToUtf8(e.what()));
     }

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ibase.h>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -43,14 +44,14 @@ public:
                                                         const std::filesystem::path& proposedName,
                                                         list::SaveDialogReason reason) override {
         if (reason == list::SaveDialogReason::FirstMarked) return folder / proposedName;
-        Print(stderr, "skipped, the file exists (--force overwrites): " + Shown(folder / proposedName));
+        Print(stderr, "skipped, the file exists (--force overwrites): " + (folder / proposedName).string());
         skipped_ = true;
         return std::nullopt;
     }
     bool AskYesNo(std::string_view, std::string_view) override { return force_; }
     // Each path goes out before its programme is marked: a path that cannot be reported ends the export there.
     void Written(std::int64_t, const std::filesystem::path& file, bool numbered) override {
-        if (numbered) Print(stderr, "a newer programme of this export has the name, written as: " + Shown(file));
+        if (numbered) Print(stderr, "a newer programme of this export has the name, written as: " + file.string());
         WriteAll(STDOUT_FILENO, Shown(file) + "\n");
     }
     void Exported(std::int64_t, const std::filesystem::path&) override {}
@@ -96,8 +97,9 @@ std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& 
 } // namespace
 
 std::string CmdExport(Context& ctx) {
-    Args args(ctx.words, {"date", "keys", "format", "out", "db", "db-user", "db-password"}, {"adapt", "force"});
+    Args args(ctx.words, {"date", "keys", "format", "out", "db", "db-user", "db-password"}, {"all", "adapt", "force"});
     args.ExpectPositional(0, ctx.usage);
+    if (args.Value("keys") && args.Flag("all")) throw UsageError("--keys and --all exclude each other");
     const store::Date date = ParseListDate(args.Required("date"));
     static const std::map<std::string, int> formats = {{"txt", 0}, {"rtf", 1}, {"dos", 2}};
     const std::string formatName = args.Value("format").value_or("txt");
@@ -288,6 +290,7 @@ std::string CmdCheck(Context& ctx) {
     try {
         report = store::ValidateStoreFile(location, store::kStoreUser, installation.databasePassword);
     } catch (const store::StoreError& e) {
+        if (e.HasCode(isc_bad_db_format)) throw store::NotAStoreError(location, e);
         if (store::IsStoreDamage(e)) throw store::DamagedStoreError(location, {e.what()}, e.Codes());
         throw;
     }

@@ -33,7 +33,7 @@ text::EditorTable InputTable(const Context& ctx) {
     }
 }
 
-std::vector<text::ReplacePair> ReadPairs(const Context& ctx, const std::string& path) {
+std::vector<text::ReplacePair> ReadPairs(Context& ctx, const std::string& path) {
     std::vector<text::PairRecord> records;
     try {
         records = text::ReadPairsTsv(ctx.ReadTextFile(path));
@@ -47,7 +47,7 @@ std::vector<text::ReplacePair> ReadPairs(const Context& ctx, const std::string& 
     return pairs;
 }
 
-std::vector<text::AbbrevRule> ReadRules(const Context& ctx, const std::string& path) {
+std::vector<text::AbbrevRule> ReadRules(Context& ctx, const std::string& path) {
     std::vector<text::RuleRecord> records;
     try {
         records = text::ReadRulesTsv(ctx.ReadTextFile(path));

@@ -119,8 +119,22 @@ bool FileMissing(const std::string& location, const StoreError& attachError) {
     return std::filesystem::symlink_status(location, ec).type() == std::filesystem::file_type::not_found;
 }
 
+// A store to be created in a folder that is not there: said as that, not as a store that went away.
+void ThrowIfFolderMissing(const std::string& location, const StoreError& attachError) {
+    const std::filesystem::path folder = std::filesystem::absolute(location).parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return;
+    throw StoreError::Explained(
+        std::string("Папки "_w1251) + cp1251::FromUtf8(folder.string()) +
+            std::string(" нет: базу данных в ней не создать.\r\nЧто делать: создайте эту папку или укажите другое "
+                        "место базы (DatabaseLocation в Orlamo.ini, у orlamo-cli — --db)."_w1251) +
+            "\r\n" + attachError.what(),
+        attachError.Codes(), {ENOENT});
+}
+
 // The user sees this text: Russian, naming the file, with the engine's reason below. File names are UTF-8 here.
 StoreError OpenFailure(const std::string& location, const StoreError& e) {
+    if (e.HasCode(isc_bad_db_format)) return NotAStoreError(location, e);
     if (IsStoreDamage(e)) return DamagedStoreError(location, {e.what()}, e.Codes());
     const std::string file = cp1251::FromUtf8(location);
     std::string text;
@@ -259,6 +273,17 @@ StoreError DamagedStoreError(const std::string& location, const std::vector<std:
     return StoreError::Explained(text, std::move(codes));
 }
 
+StoreError NotAStoreError(const std::string& location, const StoreError& e) {
+    return StoreError::Explained(
+        std::string("Файл "_w1251) + cp1251::FromUtf8(location) +
+            std::string(" — не база данных программы: программа не будет с ним работать и не изменит его.\r\n"
+                        "Что делать: проверьте путь к базе (DatabaseLocation в Orlamo.ini, у orlamo-cli — --db); "
+                        "если это файл базы, восстановите его из резервной копии, либо перенесите его: при "
+                        "следующем запуске программа создаст новую пустую базу."_w1251) +
+            "\r\n" + e.what(),
+        e.Codes(), e.SystemErrors());
+}
+
 std::string OpenMarkerPath(const std::string& location) {
     return location + ".open";
 }
@@ -284,6 +309,7 @@ Database OpenOrCreateStore(const std::string& location, const StoreLogin& login,
         db = Database::Attach(location, login.user, login.password);
     } catch (const StoreError& e) {
         if (!FileMissing(location, e)) throw OpenFailure(location, e);
+        if (local) ThrowIfFolderMissing(location, e);
         try {
             CreateStore(location, login, script.empty() ? std::string_view(CreationScript()) : script);
         } catch (const StoreError&) {

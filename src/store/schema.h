@@ -47,6 +47,9 @@ Database OpenOrCreateStore(const std::string& location, const std::string& passw
 inline constexpr int kUnfinishedStoreWaitSeconds = 60;
 
 // The file that marks the store at `location` open: `location` + ".open".
+// A file named as the store that does not begin as a database does (a wrong path, a copy cut short at its first
+// page): told as no store, which the program neither uses nor changes, with what to do; `e` is the engine's refusal.
+StoreError NotAStoreError(const std::string& location, const StoreError& e);
 std::string OpenMarkerPath(const std::string& location);
 
 // The engine's failure says the file is damaged (corrupt pages, a truncated file, a missing blob), not refused.

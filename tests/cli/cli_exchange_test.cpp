@@ -35,7 +35,7 @@ TEST(CliExchange, SendsTheCredentialAndPrintsPayloadAndMessage) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, payload);
     // "Сообщение: Привет"
-    EXPECT_EQ(r.err, "Сообщение: Привет\nresult: 1\n"_w1251);
+    EXPECT_EQ(r.err, "Сообщение: Привет\nresult: 1\n");
 
     // The request names the host with its port, the kind, prog 20 and an id that decodes to the credential.
     ASSERT_EQ(server.Requests().size(), 1u);

@@ -1,5 +1,6 @@
 // The store's schema checked against the engine's own extract, its numbering, cascade and reset, and opening a
 // file that exists but cannot be used.
+#include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 #include "store/engine_environment.h"
 #include "store/script_runner.h"
@@ -139,13 +140,31 @@ TEST(StoreOpen, DamagedFileIsLeftUntouchedAndNamed) {
         FAIL() << "a damaged file was accepted";
     } catch (const StoreError& e) {
         const std::string text = e.what();
-        // A file that is no database at all is called damaged, with what to do.
-        EXPECT_EQ(text.rfind(std::string("База данных "_w1251) + location + std::string(" повреждена."_w1251), 0), 0u)
+        // A file that is no database at all is called so, with what to do.
+        EXPECT_EQ(
+            text.rfind(std::string("Файл "_w1251) + location + std::string(" — не база данных программы"_w1251), 0), 0u)
             << text;
         EXPECT_GT(text.size(), location.size() + 40) << "the engine's reason follows";
     }
     EXPECT_TRUE(ReadFile(location) == junk) << "the damaged file was changed";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A store to be made in a folder that is not there is told as that folder, not as a store that went away while the
+// program ran; nothing is created.
+TEST(StoreOpen, AStoreInAMissingFolderNamesTheFolder) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "gone";
+    try {
+        OpenOrCreateStore((folder / "ORB.gdb").string(), kDefaultStorePassword);
+        FAIL() << "a store was made in a missing folder";
+    } catch (const StoreError& e) {
+        const std::string shown = ExplainForUser(e);
+        EXPECT_EQ(shown.rfind(std::string("Папки "_w1251) + folder.string() + std::string(" нет"_w1251), 0), 0u)
+            << cp1251::ToUtf8(shown);
+        EXPECT_EQ(shown.find("перезапустите"_w1251), std::string::npos) << cp1251::ToUtf8(shown);
+    }
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 // A child process that holds the store open until its standard input closes (see StoreChildProcess.HoldOpen).
