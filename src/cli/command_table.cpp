@@ -16,7 +16,7 @@ namespace {
 // The column where the overview's summaries begin; a longer tag stands on a line of its own.
 constexpr std::size_t kSummaryColumn = 43;
 
-constexpr std::array<CommandInfo, 15> kCommands = {{
+constexpr std::array<CommandInfo, 17> kCommands = {{
     {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
     {"pattern", CmdPattern, false, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
     {"autoreplace", CmdAutoReplace, true, "--pairs FILE [--column N]",
@@ -27,6 +27,20 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
     {"dedupe", CmdDedupe, true, "", "repeated broadcasts of a table gathered into one row"},
     {"xml", CmdXml, true, "", "the XML data packet of a table"},
     {"case", CmdCase, true, "upper|lower|sentence|words", "case change of the whole input"},
+    {"day", nullptr, true, "[--full] [--rules FILE [--pairs FILE] | STORE]",
+     "a glued table (glue, dedupe) as the lines of the editor's text view of\n"
+     "a day gluing, ready for write: day and channel headings, then each\n"
+     "item as the abbreviated variant's \"time type short-title\", built\n"
+     "with the store's rules and its category SOKR (or those of --rules and\n"
+     "--pairs); with --full as \"time full-title\""},
+    {"rules", nullptr, false, "export|import abbreviations|replacements [FILE] [--category NAME] [STORE]",
+     "export: the store's abbreviation rules or auto-replace pairs as TSV on\n"
+     "stdout; import: replaced, all or nothing, by those of FILE (- is stdin). Fields are\n"
+     "TAB-separated, one record a line, \\t \\n \\r \\\\ escaped, an empty field\n"
+     "null. abbreviations: PRIOR FIND_TYPE SP_TYPE ZONE_FIND DEYSTVIE (the\n"
+     "form --rules reads); replacements: NAME TEXT REPL, each category's pairs\n"
+     "in the order they apply; with --category NAME only that category, as\n"
+     "TEXT REPL (the form --pairs reads)"},
     {"write", nullptr, true, "txt|rtf|dos|pdf", "the document of the input lines (pdf: a print proof, A4)"},
     {"exchange", nullptr, false, "--host H --request KIND [--dkey TEXT] [ACCOUNT] [PROXY]",
      "one request to the server: the payload on stdout, \"result: N\" and the\n"

@@ -3,6 +3,7 @@
 
 #include "cli/exchange_command.h"
 #include "cli/full_program.h"
+#include "cli/print_commands.h"
 #include "cli/store_commands.h"
 #include "cli/write_command.h"
 #include "platform/cp1251.h"
@@ -30,7 +31,9 @@ template <CommandFunction command> std::string Told(Context& ctx) {
     }
 }
 
-constexpr std::array<std::pair<std::string_view, CommandFunction>, 7> kFullCommands = {{
+constexpr std::array<std::pair<std::string_view, CommandFunction>, 9> kFullCommands = {{
+    {"day", Told<CmdDay>},
+    {"rules", Told<CmdRules>},
     {"write", Told<CmdWrite>},
     {"exchange", Told<CmdExchange>},
     {"export", Told<CmdExport>},

@@ -74,17 +74,6 @@ store::Date ParseListDate(const std::string& text, const std::string& option = "
     throw UsageError(option + " must be a date as dd.mm.yyyy, not '" + text + "'");
 }
 
-// The store a command works on: --db PATH (or a store on a server, host[/port]:path), else the installation's
-// store, opened as --db-user / --db-password say (ReadStoreLogin); a missing file is bad input.
-store::Database OpenCommandStore(const Args& args, const Context& ctx) {
-    const platform::InstallationSettings installation = platform::ReadInstallationSettings(CliFolders());
-    const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
-    if (!store::IsRemoteLocation(location) && !std::filesystem::exists(location))
-        throw UsageError("there is no store at '" + location + "'");
-    // Opened as the program opens it: a store left open by a process that ended is validated first.
-    return store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
-}
-
 // "K1,K2,..." as whole numbers, or a UsageError naming `option`.
 std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& option) {
     std::vector<std::int64_t> keys;
@@ -95,6 +84,17 @@ std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& 
 }
 
 } // namespace
+
+// The store a command works on: --db PATH (or a store on a server, host[/port]:path), else the installation's
+// store, opened as --db-user / --db-password say (ReadStoreLogin); a missing file is bad input.
+store::Database OpenCommandStore(const Args& args, const Context& ctx) {
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(CliFolders());
+    const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
+    if (!store::IsRemoteLocation(location) && !std::filesystem::exists(location))
+        throw UsageError("there is no store at '" + location + "'");
+    // Opened as the program opens it: a store left open by a process that ended is validated first.
+    return store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
+}
 
 std::string CmdExport(Context& ctx) {
     Args args(ctx.words, {"date", "keys", "format", "out", "db", "db-user", "db-password"}, {"all", "adapt", "force"});
