@@ -180,3 +180,13 @@ TEST(CliExchange, RefusesBadInputWithoutConnecting) {
     }
     EXPECT_TRUE(server.Requests().empty());
 }
+
+// A service on the IPv6 loopback, named as "[::1]:port".
+TEST(CliExchange, ReachesAServiceOnTheIPv6Loopback) {
+    LoopbackServer server(orlamo::testing::Loopback::V6, CannedAnswer{kOk + kOpen + "six" + kClose});
+    const auto r = RunProgram(Cli(), {"exchange", "--host=[::1]:" + std::to_string(server.port()), "--request=login"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "six");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].rfind("POST http://[::1]:" + std::to_string(server.port()) + "/login.php?", 0), 0u);
+}
