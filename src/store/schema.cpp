@@ -1,6 +1,8 @@
 // The store's schema and its life at start and at reset.
 #include "store/schema.h"
 
+#include "store/open_marker.h"
+
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 #include "store/imported_programmes.h"
@@ -145,10 +147,6 @@ StoreError OpenFailure(const std::string& location, const StoreError& e) {
     return StoreError::Explained(text + "\r\n" + e.what(), e.Codes(), e.SystemErrors());
 }
 
-bool ProcessAlive(long pid) {
-    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
-
 // Files "<store>.creating.<pid>" that a creation left behind when its process ended before renaming them.
 void RemoveLeftoverCreations(const std::filesystem::path& store) {
     const std::string prefix = store.filename().string() + kCreatingInfix;
@@ -163,16 +161,6 @@ void RemoveLeftoverCreations(const std::filesystem::path& store) {
         std::error_code rc;
         std::filesystem::remove(entry.path(), rc);
     }
-}
-
-// The marker of an open store was left by a process that has ended: the store was not closed cleanly.
-bool LeftOpenByEndedProcess(const std::string& marker) {
-    std::FILE* f = std::fopen(marker.c_str(), "r");
-    if (!f) return false;
-    long pid = 0;
-    const bool read = std::fscanf(f, "%ld", &pid) == 1;
-    std::fclose(f);
-    return !read || !ProcessAlive(pid);
 }
 
 // The creation script's last object is committed: a store on a server that another desk is creating is whole.

@@ -3,9 +3,11 @@
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 #include "store/engine_environment.h"
+#include "store/open_marker.h"
 #include "store/script_runner.h"
 #include "store_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -170,7 +172,8 @@ TEST(StoreOpen, AStoreInAMissingFolderNamesTheFolder) {
 // A child process that holds the store open until its standard input closes (see StoreChildProcess.HoldOpen).
 class Holder {
 public:
-    explicit Holder(const std::string& location) {
+    // `oneProcess`: the holder's engine runs in the mode that opens a store for one process only.
+    explicit Holder(const std::string& location, bool oneProcess = false) {
         int in[2], out[2];
         if (pipe(in) || pipe(out)) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t fa;
@@ -180,11 +183,13 @@ public:
         posix_spawn_file_actions_addclose(&fa, in[1]);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         setenv("ORLAMO_STORE_HOLD", location.c_str(), 1);
+        if (oneProcess) setenv("ORLAMO_STORE_HOLD_ONE", "1", 1);
         std::string self = fs::read_symlink("/proc/self/exe").string();
         std::string filter = "--gtest_filter=StoreChildProcess.HoldOpen";
         char* argv[] = {self.data(), filter.data(), nullptr};
         int rc = posix_spawn(&pid_, self.c_str(), &fa, nullptr, argv, environ);
         unsetenv("ORLAMO_STORE_HOLD");
+        unsetenv("ORLAMO_STORE_HOLD_ONE");
         posix_spawn_file_actions_destroy(&fa);
         close(in[0]);
         close(out[1]);
@@ -215,6 +220,7 @@ private:
 TEST(StoreChildProcess, HoldOpen) {
     const char* location = std::getenv("ORLAMO_STORE_HOLD");
     if (!location) GTEST_SKIP() << "helper of StoreOpen.FileHeldByAnotherProgram";
+    if (std::getenv("ORLAMO_STORE_HOLD_ONE")) SetLocalStoreSharing(LocalStoreSharing::OneProcess);
     Database db = OpenOrCreateStore(location, kDefaultStorePassword);
     std::printf("HOLDING\n");
     std::fflush(stdout);
@@ -223,17 +229,37 @@ TEST(StoreChildProcess, HoldOpen) {
     }
 }
 
-TEST(StoreOpen, FileHeldByAnotherProgramIsSaidInPlainWords) {
+// Another process of the user that holds the store open does not keep this one out: both read and write it, each
+// marked open in its own line; only a process whose engine opens a store for one process alone refuses the others,
+// and that is said in plain words.
+TEST(StoreOpen, AStoreHeldByAnotherProcessIsSharedAndAnEngineForOneIsSaidInPlainWords) {
     TempDir dir;
     const std::string location = StoreLocation(dir.path().string() + "/");
     OpenOrCreateStore(location, kDefaultStorePassword).Detach();
-    const std::string before = ReadFile(location);
     {
         Holder holder(location);
         ASSERT_TRUE(holder.holding());
+        Database db = OpenOrCreateStore(location, kDefaultStorePassword);
+        Transaction tx(db);
+        tx.Start();
+        Exec(tx, "INSERT INTO REPL (NAME) VALUES ('beside')");
+        tx.Commit();
+        const std::string marks = ReadFile(OpenMarkerPath(location));
+        EXPECT_NE(marks.find(std::to_string(getpid()) + "\n"), std::string::npos) << marks;
+        EXPECT_EQ(std::count(marks.begin(), marks.end(), '\n'), 2) << marks;
+        db.Detach();
+        EXPECT_EQ(ReadFile(OpenMarkerPath(location)).find(std::to_string(getpid()) + "\n"), std::string::npos)
+            << "a clean close takes its own line away and leaves the holder's";
+        EXPECT_TRUE(fs::exists(OpenMarkerPath(location)));
+    }
+    EXPECT_FALSE(fs::exists(OpenMarkerPath(location))) << "the last clean close takes the mark away";
+    const std::string before = ReadFile(location);
+    {
+        Holder holder(location, true);
+        ASSERT_TRUE(holder.holding());
         try {
             OpenOrCreateStore(location, kDefaultStorePassword);
-            FAIL() << "opened a file another process holds";
+            FAIL() << "opened a file an engine for one process holds";
         } catch (const StoreError& e) {
             const std::string text = e.what();
             EXPECT_EQ(text.rfind(std::string("База данных "_w1251) + location +
@@ -247,7 +273,7 @@ TEST(StoreOpen, FileHeldByAnotherProgramIsSaidInPlainWords) {
     Database db = OpenOrCreateStore(location, kDefaultStorePassword);
     Transaction tx(db);
     tx.Start();
-    EXPECT_EQ(Query(tx, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SOKR'")[0][0].AsInt(), 1);
+    EXPECT_EQ(Query(tx, "SELECT COUNT(*) FROM REPL WHERE NAME = 'beside'")[0][0].AsInt(), 1);
 }
 
 // Run by StoreOpen.OrdinaryUserCreatesAndUsesTheStore as the user nobody, with FIREBIRD_LOCK unset.
