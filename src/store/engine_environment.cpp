@@ -60,8 +60,17 @@ namespace {
 
 std::atomic<LocalStoreSharing> g_sharing{LocalStoreSharing::SeveralProcesses};
 
+constexpr const char* kSharedRootName = "engine-superclassic";
+
 std::filesystem::path SharedRootIn(const std::string& lockFolder) {
-    return std::filesystem::path(lockFolder) / "engine-superclassic";
+    return std::filesystem::path(lockFolder) / kSharedRootName;
+}
+
+// A root that PrepareSharedEngineRoot made, in whichever lock folder.
+bool IsSharedRoot(std::string_view root) {
+    while (root.size() > 1 && root.back() == '/')
+        root.remove_suffix(1);
+    return std::filesystem::path(root).filename() == kSharedRootName;
 }
 
 std::string FileText(const std::filesystem::path& file) {
@@ -106,9 +115,8 @@ bool SetsParameter(std::string_view conf, std::string_view name) {
 
 } // namespace
 
-void LeaveSharedEngineRoot(const std::string& lockFolder) {
-    if (const char* set = std::getenv("FIREBIRD"); set && !lockFolder.empty() && SharedRootIn(lockFolder) == set)
-        unsetenv("FIREBIRD");
+void LeaveSharedEngineRoot(const std::string&) {
+    if (const char* set = std::getenv("FIREBIRD"); set && IsSharedRoot(set)) unsetenv("FIREBIRD");
 }
 
 void SetLocalStoreSharing(LocalStoreSharing sharing) {
@@ -121,7 +129,9 @@ LocalStoreSharing CurrentLocalStoreSharing() {
 
 std::string PrepareSharedEngineRoot(const std::string& lockFolder) {
     namespace fs = std::filesystem;
-    if (const char* set = std::getenv("FIREBIRD"); set && *set) return set;
+    // A root someone chose is kept; one of ours inherited from another process (of another user, or with another lock
+    // folder) is made again for this process's own lock folder.
+    if (const char* set = std::getenv("FIREBIRD"); set && *set && !IsSharedRoot(set)) return set;
     const fs::path installed = ORLAMO_FIREBIRD_ROOT;
     std::error_code ec;
     if (lockFolder.empty() || installed.empty() || !fs::exists(installed / "firebird.conf", ec)) return {};

@@ -27,12 +27,12 @@ enum class LocalStoreSharing { OneProcess, SeveralProcesses };
 void SetLocalStoreSharing(LocalStoreSharing sharing);
 LocalStoreSharing CurrentLocalStoreSharing();
 
-// For SeveralProcesses: when FIREBIRD is not set, points it at a private copy of the engine's root folder beside the
-// lock folder (links to the installed root's files, and its configuration with "ServerMode = SuperClassic" added).
-// Returns the root in use (empty when the installed root is unknown or the copy could not be made: the engine's own
-// configuration applies). Runs with PrepareEngineLockFolder, before the engine's first call.
+// For SeveralProcesses: unless FIREBIRD names a root of the user's choice, points it at a private copy of the engine's
+// root folder in the lock folder (links to the installed root's files, and its configuration with "ServerMode =
+// SuperClassic" added). Returns the root in use (empty when the installed root is unknown or the copy could not be
+// made: the engine's own configuration applies). Runs with PrepareEngineLockFolder, before the engine's first call.
 std::string PrepareSharedEngineRoot(const std::string& lockFolder);
-// For OneProcess: a FIREBIRD that names the private root of PrepareSharedEngineRoot (inherited from a process that
+// For OneProcess: a FIREBIRD that names a private root of PrepareSharedEngineRoot (inherited from a process that
 // shares stores) is unset, so that the installed configuration applies.
 void LeaveSharedEngineRoot(const std::string& lockFolder);
 

@@ -68,9 +68,13 @@ TEST(EngineRoot, ASharedRootOverridesTheServerModeAndNeverWritesIntoTheInstalled
     EXPECT_EQ(conf.rfind(ReadFile(installed / "firebird.conf"), 0), 0u) << "the installed configuration first";
     EXPECT_NE(conf.find("\nServerMode = SuperClassic\n"), std::string::npos);
 
-    // A root made already is taken as it is; and a FIREBIRD set by someone else is left alone.
+    // A root made already is taken as it is, one inherited from another lock folder (another user's process) is
+    // made again in this one's; and a FIREBIRD set by someone else is left alone.
     unsetenv("FIREBIRD");
     EXPECT_EQ(PrepareSharedEngineRoot(lock.path().string()), root);
+    setenv("FIREBIRD", "/root/other-lock/engine-superclassic", 1);
+    EXPECT_EQ(PrepareSharedEngineRoot(lock.path().string()), root);
+    EXPECT_EQ(std::getenv("FIREBIRD"), root);
     setenv("FIREBIRD", "/elsewhere", 1);
     EXPECT_EQ(PrepareSharedEngineRoot(lock.path().string()), "/elsewhere");
     LeaveSharedEngineRoot(lock.path().string());
