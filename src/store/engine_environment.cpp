@@ -32,15 +32,10 @@ bool OwnPrivateFolder(const std::string& dir) {
 std::string PrepareEngineLockFolder() {
     if (const char* set = std::getenv("FIREBIRD_LOCK"); set && *set) return set;
 
-    std::string dir;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        dir = std::string(runtime) + "/orlamo-firebird";
-        if (!OwnPrivateFolder(dir)) dir.clear();
-    }
-    if (dir.empty()) {
-        dir = "/tmp/orlamo-firebird-" + std::to_string(getuid());
-        if (!OwnPrivateFolder(dir)) dir.clear();
-    }
+    // One folder for every process of the user, in a desktop session or not (a night job started by cron has no
+    // XDG_RUNTIME_DIR): processes that share a store must share its locks, or each would take the store for its own.
+    std::string dir = "/tmp/orlamo-firebird-" + std::to_string(getuid());
+    if (!OwnPrivateFolder(dir)) dir.clear();
     if (dir.empty()) {
         // The usual name is taken by someone else: a fresh private folder still separates us from root's.
         std::string pattern = "/tmp/orlamo-firebird-" + std::to_string(getuid()) + "-XXXXXX";

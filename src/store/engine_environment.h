@@ -7,9 +7,10 @@
 namespace orlamo::store {
 
 // The engine's default lock folder belongs to root. When FIREBIRD_LOCK is not set, points it at a private folder
-// of the user ($XDG_RUNTIME_DIR/orlamo-firebird, else /tmp/orlamo-firebird-<uid>, created 0700 and checked to be
-// the user's own). Must run before the engine is first loaded; the store calls it before its first engine call.
-// Returns the folder in use (empty when none could be prepared and the engine's default applies).
+// of the user, the same for each of the user's processes whatever their session (/tmp/orlamo-firebird-<uid>, created
+// 0700 and checked to be the user's own; a fresh one when that name is taken by someone else). Must run before the
+// engine is first loaded; the store calls it before its first engine call. Returns the folder in use (empty when none
+// could be prepared and the engine's default applies).
 std::string PrepareEngineLockFolder();
 
 // The engine turns a file name into its own form through the process's character type: under the C locale a name

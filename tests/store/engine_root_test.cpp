@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <unistd.h>
 
 using namespace orlamo::store;
 namespace fs = std::filesystem;
@@ -83,4 +85,30 @@ TEST(EngineRoot, ASharedRootOverridesTheServerModeAndNeverWritesIntoTheInstalled
     LeaveSharedEngineRoot(lock.path().string());
     EXPECT_EQ(std::getenv("FIREBIRD"), nullptr) << "one process alone uses the installed configuration";
     if (!former.empty()) setenv("FIREBIRD", former.c_str(), 1);
+}
+
+// Every process of the user gets one lock folder, in a desktop session or not (a night job from cron has no
+// XDG_RUNTIME_DIR): processes that share a store and not its locks would each take the store for their own.
+TEST(EngineRoot, TheLockFolderIsTheSameWithAndWithoutASession) {
+    const auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const std::optional<std::string> lock = saved("FIREBIRD_LOCK"), runtime = saved("XDG_RUNTIME_DIR");
+    orlamo::testing::TempDir session;
+    unsetenv("FIREBIRD_LOCK");
+    setenv("XDG_RUNTIME_DIR", session.path().c_str(), 1);
+    const std::string inSession = PrepareEngineLockFolder();
+    unsetenv("FIREBIRD_LOCK");
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string withoutSession = PrepareEngineLockFolder();
+    for (const auto& [name, value] : {std::pair{"FIREBIRD_LOCK", lock}, std::pair{"XDG_RUNTIME_DIR", runtime}}) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    EXPECT_EQ(inSession, withoutSession);
+    EXPECT_EQ(inSession, "/tmp/orlamo-firebird-" + std::to_string(getuid()));
+    EXPECT_TRUE(fs::is_empty(session.path())) << "nothing in the session's folder";
 }
