@@ -108,7 +108,13 @@ std::string CmdExport(Context& ctx) {
     // Absolute from the start: the export joins a chosen file name to its folder once more, which would double a
     // relative folder (out/out/...).
     const std::filesystem::path out = std::filesystem::absolute(ctx.PathOf(args.Required("out")));
-    if (!std::filesystem::is_directory(out)) throw UsageError("--out '" + out.string() + "' is not a folder");
+    std::error_code folderError;
+    if (!std::filesystem::is_directory(out, folderError)) {
+        // The system's reason when there is one (no such folder, no access), else what the path is instead.
+        if (folderError && folderError != std::errc::not_a_directory)
+            throw UsageError("--out '" + out.string() + "': " + folderError.message());
+        throw UsageError("--out '" + out.string() + "' is not a folder");
+    }
     std::vector<std::int64_t> wanted;
     if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
 

@@ -73,6 +73,10 @@ TEST(CliConventions, AFileThatCannotBeReadIsToldWithTheSystemsReason) {
         {{"autoreplace", "--pairs", (dir / "missing.tsv").string()}, "missing.tsv': No such file or directory"},
         {{"abbreviate", "--rules", (dir / "folder").string()}, "folder': Is a directory"},
         {{"autoreplace", "--pairs", "-"}, "standard input is this command's input already"},
+        {{"export", "--date", "05.01.2024", "--all", "--out", (dir / "none").string()},
+         "none': No such file or directory"},
+        {{"export", "--date", "05.01.2024", "--all", "--out", (dir / "folder" / "x" / "y").string()},
+         "y': No such file or directory"},
     };
     for (const auto& c : cases) {
         const auto r = RunProgram(Cli(), c.args, "x");
