@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +88,22 @@ bool LeftOpenByEndedProcess(const std::string& marker) {
     const bool anyEnded = m.unreadable || m.pids.empty() ||
                           std::any_of(m.pids.begin(), m.pids.end(), [](long p) { return !ProcessAlive(p); });
     return anyEnded && !anyAlive;
+}
+
+long HolderOfAnotherUser(const std::string& marker, unsigned user) {
+    std::FILE* f = std::fopen(marker.c_str(), "r");
+    if (!f) return 0;
+    std::string text;
+    char buf[512];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    std::fclose(f);
+    for (const long pid : Parse(text).pids) {
+        struct stat st {};
+        if (ProcessAlive(pid) && stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid != user)
+            return pid;
+    }
+    return 0;
 }
 
 void MarkOpen(const std::string& marker, long pid) {

@@ -17,6 +17,11 @@ void MarkOpen(const std::string& marker, long pid);
 // Takes `pid`'s line away; the file goes with the last line.
 void UnmarkOpen(const std::string& marker, long pid);
 
+// A process listed in the marker that runs as a user other than `user`: its engine keeps its locks in that user's
+// lock folder, where this process cannot share them, so this process must keep out while it holds the store.
+// 0 when there is none.
+long HolderOfAnotherUser(const std::string& marker, unsigned user);
+
 // The process runs (or exists under another user).
 bool ProcessAlive(long pid);
 

@@ -279,6 +279,12 @@ std::string OpenMarkerPath(const std::string& location) {
 Database OpenOrCreateStore(const std::string& location, const StoreLogin& login, std::string_view script) {
     const bool local = !IsRemoteLocation(location);
     if (local) {
+        // Another user's process shares no locks with this one: the store is theirs until they close it.
+        if (const long holder = HolderOfAnotherUser(OpenMarkerPath(location), geteuid())) {
+            throw StoreError::Explained(std::string("База данных "_w1251) + cp1251::FromUtf8(location) +
+                                        std::string(" открыта другой программой."_w1251) + "\r\n" + "held by process " +
+                                        std::to_string(holder) + " of another user");
+        }
         RemoveLeftoverCreations(location);
         // The program that held the store last ended without closing it: look at every page before use.
         if (LeftOpenByEndedProcess(OpenMarkerPath(location))) {

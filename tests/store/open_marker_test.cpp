@@ -85,3 +85,13 @@ TEST(OpenMarker, EndedProcessesAreToldOnlyWhenNoneThatRunsHoldsTheStore) {
     UnmarkOpen(marker, self);
     EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing made where there was nothing";
 }
+
+// A process of another user shares no locks with this one: the store is held while it is listed and runs.
+TEST(OpenMarker, AHolderOfAnotherUserIsFound) {
+    orlamo::testing::TempDir dir;
+    const std::string marker = (dir / "ORB.gdb.open").string();
+    EXPECT_EQ(HolderOfAnotherUser(marker, getuid()), 0) << "no marker";
+    WriteFile(marker, std::to_string(EndedPid()) + "\n" + std::to_string(getpid()) + "\n");
+    EXPECT_EQ(HolderOfAnotherUser(marker, getuid()), 0) << "the user's own processes share the locks";
+    EXPECT_EQ(HolderOfAnotherUser(marker, getuid() + 4711), getpid()) << "seen from another user";
+}

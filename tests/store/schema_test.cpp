@@ -314,3 +314,44 @@ TEST(StoreOpen, OrdinaryUserCreatesAndUsesTheStore) {
 
 } // namespace
 } // namespace orlamo::store::testing
+
+namespace orlamo::store::testing {
+namespace {
+
+// A process of another user that holds the store keeps this one out (its engine's locks are in that user's lock
+// folder, which no other user's engine shares), said in plain words; the store is left as it was.
+TEST(StoreOpen, AStoreAnotherUsersProcessHoldsIsSaidInPlainWords) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing";
+    TempDir dir;
+    const std::string location = StoreLocation(dir.path().string() + "/");
+    OpenOrCreateStore(location, kDefaultStorePassword).Detach();
+    const pid_t other = fork();
+    if (other == 0) {
+        execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sleep", "30",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && fs::read_symlink("/proc/" + std::to_string(other) + "/exe").filename() != "sleep"; ++i)
+        usleep(20'000);
+    WriteFile(OpenMarkerPath(location), std::to_string(other) + "\n");
+    const std::string before = ReadFile(location);
+    try {
+        OpenOrCreateStore(location, kDefaultStorePassword);
+        ADD_FAILURE() << "opened a store another user's process holds";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(std::string("База данных "_w1251) + location +
+                                                  std::string(" открыта другой программой.\r\n"_w1251),
+                                              0),
+                  0u)
+            << e.what();
+    }
+    kill(other, SIGKILL);
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_EQ(ReadFile(location), before);
+    EXPECT_EQ(ReadFile(OpenMarkerPath(location)), std::to_string(other) + "\n") << "the mark is left as it was";
+}
+
+} // namespace
+} // namespace orlamo::store::testing
