@@ -26,12 +26,18 @@ public:
 // The synchronisation of a store with the stand-in at `host` ("127.0.0.1:port") as the demo account tv1234 /
 // tvdemo, through a quiet host.
 struct StandInSync {
+    static net::SyncOptions Options(const std::string& host) {
+        net::SyncOptions options;
+        options.primaryHost = host;
+        options.backupHost = host;
+        return options;
+    }
     QuietHost quiet;
     net::TConnectHTTP http{quiet};
     net::Synchronisation sync;
 
     StandInSync(store::Database& db, store::Transaction& tx, const std::string& host)
-        : sync(db, tx, http, quiet, net::SyncOptions{host, host}) {
+        : sync(db, tx, http, quiet, Options(host)) {
         http.Prog = "20";
         http.Login = net::CredentialString(1234, "tvdemo");
         http.Host = host;

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 
 #include "app/account_dialog.h"
+#include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/termination.h"
 #include "app/update_swap.h"
@@ -28,8 +29,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace orlamo::app {
 
@@ -124,6 +127,12 @@ bool RunFirstStart(TForm1& form) {
 }
 
 int RunStartUp(int argc, char** argv) {
+    // Without a display the toolkit would abort the process (exit 134) with words of its own.
+    if (const std::optional<std::string> why = MissingDisplay(argc, argv)) {
+        const std::string text = NoDisplayMessage(*why);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     ui::PrepareApplication();
     try {

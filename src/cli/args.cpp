@@ -16,13 +16,20 @@ Args::Args(const std::vector<std::string>& words, const std::set<std::string>& v
         } else if (w == kEndOfOptions) {
             optionsEnded = true;
         } else if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
-            const std::string name = w.substr(2);
+            // "--name=value" is "--name value" in one word; the value may be empty or begin with a dash.
+            const std::size_t equals = w.find('=');
+            const std::string name = w.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             if (valued.count(name)) {
+                if (equals != std::string::npos) {
+                    values_[name] = w.substr(equals + 1);
+                    continue;
+                }
                 // "--" ends the options even here, as the dispatch takes it.
                 if (i + 1 >= words.size() || words[i + 1] == kEndOfOptions)
                     throw UsageError("option --" + name + " needs a value");
                 values_[name] = words[++i];
             } else if (flags.count(name)) {
+                if (equals != std::string::npos) throw UsageError("option --" + name + " takes no value");
                 flags_.insert(name);
             } else {
                 throw UsageError("unknown option --" + name);

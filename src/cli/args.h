@@ -1,5 +1,6 @@
-// Command-line parsing of orlamo-cli: options "--name value" and "--flag", positional words, "--" after which every
-// word is positional, and the one-line usage error (exit code 2) every command reports bad input with.
+// Command-line parsing of orlamo-cli: options "--name value" (or "--name=value") and "--flag", positional words, "--"
+// after which every word is positional, and the one-line usage error (exit code 2) every command reports bad input
+// with.
 #pragma once
 
 #include <map>

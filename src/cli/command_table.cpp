@@ -18,13 +18,13 @@ namespace {
 constexpr std::size_t kSummaryColumn = 43;
 
 // The usage lines that name output formats.
-constexpr std::string_view kExportBefore = "--date dd.mm.yyyy [--keys K1,K2,...] [--format ";
+constexpr std::string_view kExportBefore = "--date dd.mm.yyyy [--keys K1,K2,... | --all] [--format ";
 constexpr std::string_view kExportAfter = "] [--adapt] [--force] --out DIR [STORE]";
 constexpr std::string_view kWriteArguments = FormatNames<WrittenByWrite>::value;
 constexpr std::string_view kExportArguments =
     Joined<kExportBefore, FormatNames<ExportedByExport>::value, kExportAfter>::value;
 
-constexpr std::array<CommandInfo, 15> kCommands = {{
+constexpr std::array<CommandInfo, 17> kCommands = {{
     {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
     {"pattern", CmdPattern, false, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
     {"autoreplace", CmdAutoReplace, true, "--pairs FILE [--column N]",
@@ -35,6 +35,20 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
     {"dedupe", CmdDedupe, true, "", "repeated broadcasts of a table gathered into one row"},
     {"xml", CmdXml, true, "", "the XML data packet of a table"},
     {"case", CmdCase, true, "upper|lower|sentence|words", "case change of the whole input"},
+    {"day", nullptr, true, "[--full] [--rules FILE [--pairs FILE] | STORE]",
+     "a glued table (glue, dedupe) as the lines of the editor's text view of\n"
+     "a day gluing, ready for write: day and channel headings, then each\n"
+     "item as the abbreviated variant's \"time type short-title\", built\n"
+     "with the store's rules and its category SOKR (or those of --rules and\n"
+     "--pairs); with --full as \"time full-title\""},
+    {"rules", nullptr, false, "export|import abbreviations|replacements [FILE] [--category NAME] [STORE]",
+     "export: the store's abbreviation rules or auto-replace pairs as TSV on\n"
+     "stdout; import: replaced, all or nothing, by those of FILE (- is stdin). Fields are\n"
+     "TAB-separated, one record a line, \\t \\n \\r \\\\ escaped, an empty field\n"
+     "null. abbreviations: PRIOR FIND_TYPE SP_TYPE ZONE_FIND DEYSTVIE (the\n"
+     "form --rules reads); replacements: NAME TEXT REPL, each category's pairs\n"
+     "in the order they apply; with --category NAME only that category, as\n"
+     "TEXT REPL (the form --pairs reads)"},
     {"write", nullptr, true, kWriteArguments, "the document of the input lines (pdf: a print proof, A4)"},
     {"exchange", nullptr, false, "--host H --request KIND [--dkey TEXT] [ACCOUNT] [PROXY]",
      "one request to the server: the payload on stdout, \"result: N\" and the\n"
@@ -143,7 +157,13 @@ std::string Overview() {
     AppendEntry(out, "--utf8",
                 "UTF-8 instead of Windows-1251 on stdin and stdout, in the\n"
                 "arguments and in the rules and pairs files; text that is not\n"
-                "well-formed UTF-8 is refused with exit 2");
+                "well-formed UTF-8 is refused with exit 2. Messages (stderr,\n"
+                "status lines) follow the locale: UTF-8, or Windows-1251 under\n"
+                "a locale of that code page (LC_ALL=ru_RU.CP1251)");
+    AppendEntry(out, "--NAME=VALUE",
+                "the same as --NAME VALUE; --utf8, --db PATH, --db-user U,\n"
+                "--db-password P and any --NAME=VALUE may also stand before\n"
+                "the command; a FILE given as - is standard input");
     AppendEntry(out, "-h, --help", "this text; after a command, that command's usage");
     AppendEntry(out, "--version", "the program's name and version");
     AppendEntry(out, "--",

@@ -1,12 +1,10 @@
 // Terminal lines.
 #include "cli/console.h"
 
-#include "platform/cp1251.h"
-
 namespace orlamo::cli {
 
 void ConsolePrinter::Line(std::FILE* stream, std::string_view text) const {
-    RawLine(stream, utf8_ ? cp1251::ToUtf8(text) : std::string(text));
+    RawLine(stream, MessageFromW1251(text));
 }
 
 void ConsolePrinter::RawLine(std::FILE* stream, std::string_view bytes) {

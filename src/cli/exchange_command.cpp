@@ -21,7 +21,7 @@ std::string CmdExchange(Context& ctx) {
                "proxy-password"},
               {});
     args.ExpectPositional(0, ctx.usage);
-    ConsoleUi ui(ctx.utf8);
+    ConsoleUi ui;
     net::TConnectHTTP http(ui);
     http.Prog = platform::kProgVersion;
     http.Host = args.Required("host");

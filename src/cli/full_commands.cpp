@@ -3,6 +3,7 @@
 
 #include "cli/exchange_command.h"
 #include "cli/full_program.h"
+#include "cli/print_commands.h"
 #include "cli/store_commands.h"
 #include "cli/write_command.h"
 #include "platform/cp1251.h"
@@ -24,13 +25,15 @@ template <CommandFunction command> std::string Told(Context& ctx) {
     try {
         return command(ctx);
     } catch (const store::StoreError& e) {
-        throw std::runtime_error(cp1251::ToUtf8(store::ExplainForUser(e)));
+        throw std::runtime_error(cp1251::ToUtf8(store::ExplainForUser(e, store::StoreReader::BatchCommand)));
     } catch (const platform::OutputFileError& e) {
         throw std::runtime_error(cp1251::ToUtf8(e.what()));
     }
 }
 
-constexpr std::array<std::pair<std::string_view, CommandFunction>, 7> kFullCommands = {{
+constexpr std::array<std::pair<std::string_view, CommandFunction>, 9> kFullCommands = {{
+    {"day", Told<CmdDay>},
+    {"rules", Told<CmdRules>},
     {"write", Told<CmdWrite>},
     {"exchange", Told<CmdExchange>},
     {"export", Told<CmdExport>},

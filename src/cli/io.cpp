@@ -36,7 +36,7 @@ std::size_t ReadSome(int fd, char* to, std::size_t room) {
     for (;;) {
         const ssize_t got = read(fd, to, room);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throw UsageError("cannot read standard input");
+        if (errno != EINTR) throw UsageError(std::string("cannot read standard input: ") + std::strerror(errno));
     }
 }
 
@@ -104,6 +104,7 @@ void WriteAll(int fd, std::string_view data) {
 }
 
 void LoadInput(Context& ctx) {
+    ctx.stdinTaken = true;
     ctx.input = ReadAll(STDIN_FILENO);
     if (ctx.utf8) ctx.input = ctx.FromBoundary(ctx.input, "standard input");
 }

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ibase.h>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -44,14 +45,14 @@ public:
                                                         const std::filesystem::path& proposedName,
                                                         list::SaveDialogReason reason) override {
         if (reason == list::SaveDialogReason::FirstMarked) return folder / proposedName;
-        Print(stderr, "skipped, the file exists (--force overwrites): " + Shown(folder / proposedName));
+        Print(stderr, "skipped, the file exists (--force overwrites): " + (folder / proposedName).string());
         skipped_ = true;
         return std::nullopt;
     }
     bool AskYesNo(std::string_view, std::string_view) override { return force_; }
     // Each path goes out before its programme is marked: a path that cannot be reported ends the export there.
     void Written(std::int64_t, const std::filesystem::path& file, bool numbered) override {
-        if (numbered) Print(stderr, "a newer programme of this export has the name, written as: " + Shown(file));
+        if (numbered) Print(stderr, "a newer programme of this export has the name, written as: " + file.string());
         WriteAll(STDOUT_FILENO, Shown(file) + "\n");
     }
     void Exported(std::int64_t, const std::filesystem::path&) override {}
@@ -74,6 +75,17 @@ store::Date ParseListDate(const std::string& text, const std::string& option = "
     throw UsageError(option + " must be a date as dd.mm.yyyy, not '" + text + "'");
 }
 
+// "K1,K2,..." as whole numbers, or a UsageError naming `option`.
+std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& option) {
+    std::vector<std::int64_t> keys;
+    std::stringstream in(list);
+    for (std::string key; std::getline(in, key, ',');)
+        keys.push_back(ParseInteger(key, option));
+    return keys;
+}
+
+} // namespace
+
 // The store a command works on: --db PATH (or a store on a server, host[/port]:path), else the installation's
 // store, opened as --db-user / --db-password say (ReadStoreLogin); a missing file is bad input.
 store::Database OpenCommandStore(const Args& args, const Context& ctx) {
@@ -86,20 +98,10 @@ store::Database OpenCommandStore(const Args& args, const Context& ctx) {
     return store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
 }
 
-// "K1,K2,..." as whole numbers, or a UsageError naming `option`.
-std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& option) {
-    std::vector<std::int64_t> keys;
-    std::stringstream in(list);
-    for (std::string key; std::getline(in, key, ',');)
-        keys.push_back(ParseInteger(key, option));
-    return keys;
-}
-
-} // namespace
-
 std::string CmdExport(Context& ctx) {
-    Args args(ctx.words, {"date", "keys", "format", "out", "db", "db-user", "db-password"}, {"adapt", "force"});
+    Args args(ctx.words, {"date", "keys", "format", "out", "db", "db-user", "db-password"}, {"all", "adapt", "force"});
     args.ExpectPositional(0, ctx.usage);
+    if (args.Value("keys") && args.Flag("all")) throw UsageError("--keys and --all exclude each other");
     const store::Date date = ParseListDate(args.Required("date"));
     const std::string formatName = args.Value("format").value_or("txt");
     const text::OutputFormat* format = text::FormatNamed(formatName);
@@ -107,7 +109,13 @@ std::string CmdExport(Context& ctx) {
     // Absolute from the start: the export joins a chosen file name to its folder once more, which would double a
     // relative folder (out/out/...).
     const std::filesystem::path out = std::filesystem::absolute(ctx.PathOf(args.Required("out")));
-    if (!std::filesystem::is_directory(out)) throw UsageError("--out '" + out.string() + "' is not a folder");
+    std::error_code folderError;
+    if (!std::filesystem::is_directory(out, folderError)) {
+        // The system's reason when there is one (no such folder, no access), else what the path is instead.
+        if (folderError && folderError != std::errc::not_a_directory)
+            throw UsageError("--out '" + out.string() + "': " + folderError.message());
+        throw UsageError("--out '" + out.string() + "' is not a folder");
+    }
     std::vector<std::int64_t> wanted;
     if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
 
@@ -289,6 +297,7 @@ std::string CmdCheck(Context& ctx) {
     try {
         report = store::ValidateStoreFile(location, store::kStoreUser, installation.databasePassword);
     } catch (const store::StoreError& e) {
+        if (e.HasCode(isc_bad_db_format)) throw store::NotAStoreError(location, e);
         if (store::IsStoreDamage(e)) throw store::DamagedStoreError(location, {e.what()}, e.Codes());
         throw;
     }

@@ -24,11 +24,11 @@ namespace orlamo::cli {
 
 namespace {
 
-// Status lines on stdout, one flushed line each (a watcher sees every programme as it is stored); messages on
-// stderr as "caption: text"; questions answered No. There is no list and no window.
+// Status lines on stdout in the locale's character set (they are for people), one flushed line each (a watcher sees
+// every programme as it is stored); messages on stderr as "caption: text"; questions answered No. There is no list and
+// no window.
 class ConsoleSyncHost : public net::SyncHost {
 public:
-    explicit ConsoleSyncHost(bool utf8) : printer_(utf8) {}
     void Tell(std::string_view text, std::string_view caption) override {
         Print(stderr, std::string(caption) + ": " + std::string(text));
     }
@@ -62,7 +62,7 @@ int RunSync(const Context& ctx) {
     const platform::ProgramFolders folders = CliFolders();
     const platform::InstallationSettings installation = platform::ReadInstallationSettings(folders);
 
-    ConsoleSyncHost host(utf8);
+    ConsoleSyncHost host;
     net::TConnectHTTP http(host);
     http.Prog = platform::kProgVersion;
     const net::AccountSettings stored = net::ReadAccountSettings();
@@ -82,8 +82,9 @@ int RunSync(const Context& ctx) {
     options.installedByPackage = folders.installedByPackage;
     http.Host = options.backupHost; // the one synchronisation switches to the primary server
 
-    store::Database db = store::OpenOrCreateStore(args.Value("db").value_or(installation.databaseLocation),
-                                                  ReadStoreLogin(args, installation, utf8));
+    store::Database db =
+        store::OpenOrCreateStore(args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation,
+                                 ReadStoreLogin(args, installation, utf8));
     store::Transaction tx(db);
     tx.Start();
     net::Synchronisation sync(db, tx, http, host, options);

@@ -33,7 +33,9 @@ text::EditorTable InputTable(const Context& ctx) {
     }
 }
 
-std::vector<text::ReplacePair> ReadPairs(const Context& ctx, const std::string& path) {
+} // namespace
+
+std::vector<text::ReplacePair> ReadPairsFile(Context& ctx, const std::string& path) {
     std::vector<text::PairRecord> records;
     try {
         records = text::ReadPairsTsv(ctx.ReadTextFile(path));
@@ -47,7 +49,7 @@ std::vector<text::ReplacePair> ReadPairs(const Context& ctx, const std::string& 
     return pairs;
 }
 
-std::vector<text::AbbrevRule> ReadRules(const Context& ctx, const std::string& path) {
+std::vector<text::AbbrevRule> ReadRulesFile(Context& ctx, const std::string& path) {
     std::vector<text::RuleRecord> records;
     try {
         records = text::ReadRulesTsv(ctx.ReadTextFile(path));
@@ -62,8 +64,6 @@ std::vector<text::AbbrevRule> ReadRules(const Context& ctx, const std::string& p
     }
     return rules;
 }
-
-} // namespace
 
 std::string CmdNormalize(Context& ctx) {
     Args args(ctx.words, {"shift"}, {"clean"});
@@ -109,7 +109,7 @@ std::string CmdPattern(Context& ctx) {
 std::string CmdAutoReplace(Context& ctx) {
     Args args(ctx.words, {"pairs", "column"}, {});
     args.ExpectPositional(0, ctx.usage);
-    const auto pairs = ReadPairs(ctx, args.Required("pairs"));
+    const auto pairs = ReadPairsFile(ctx, args.Required("pairs"));
     if (auto column = args.Integer("column")) {
         if (*column < 0 || *column >= text::kColumnCount) throw UsageError("--column must be 0 to 6");
         text::EditorTable table = InputTable(ctx);
@@ -122,9 +122,9 @@ std::string CmdAutoReplace(Context& ctx) {
 std::string CmdAbbreviate(Context& ctx) {
     Args args(ctx.words, {"rules", "pairs"}, {});
     args.ExpectPositional(0, ctx.usage);
-    const auto rules = ReadRules(ctx, args.Required("rules"));
+    const auto rules = ReadRulesFile(ctx, args.Required("rules"));
     std::vector<text::ReplacePair> pairs;
-    if (auto p = args.Value("pairs")) pairs = ReadPairs(ctx, *p);
+    if (auto p = args.Value("pairs")) pairs = ReadPairsFile(ctx, *p);
     text::EditorTable table = InputTable(ctx);
     text::BuildAbbreviatedVariant(table, rules, pairs);
     return text::WriteTableTsv(table);

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "cli/context.h"
+#include "text/abbreviation.h"
+#include "text/auto_replace.h"
 
 #include <string>
+#include <vector>
 
 namespace orlamo::cli {
 
@@ -16,5 +19,10 @@ std::string CmdVariant(Context& ctx);
 std::string CmdDedupe(Context& ctx);
 std::string CmdXml(Context& ctx);
 std::string CmdCase(Context& ctx);
+
+// A pairs file (TEXT REPL) and a rules file (PRIOR FIND_TYPE SP_TYPE ZONE_FIND DEYSTVIE) named by an argument; a
+// faulty one is a UsageError naming its line.
+std::vector<text::ReplacePair> ReadPairsFile(Context& ctx, const std::string& path);
+std::vector<text::AbbrevRule> ReadRulesFile(Context& ctx, const std::string& path);
 
 } // namespace orlamo::cli

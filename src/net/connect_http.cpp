@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orlamo::net {
 
@@ -46,21 +48,41 @@ struct Target {
     int port = kDefaultPort;
 };
 
+// A host as settings and options write it: "name", "name:port", "[v6-address]" or "[v6-address]:port"; an IPv6
+// address without brackets (more than one ':') has no port. `port` is set only when the host names a valid one.
+std::string HostName(const std::string& host, int* port) {
+    if (!host.empty() && host.front() == '[') {
+        const std::size_t close = host.find(']');
+        if (close != std::string::npos) {
+            const std::string_view rest = std::string_view(host).substr(close + 1);
+            if (rest.empty()) return host.substr(1, close - 1);
+            if (rest.front() == ':') {
+                if (const auto p = ParsePort(rest.substr(1))) {
+                    if (port) *port = *p;
+                    return host.substr(1, close - 1);
+                }
+            }
+            return host;
+        }
+    }
+    const auto colon = host.rfind(':');
+    if (colon == std::string::npos || host.find(':') != colon) return host;
+    if (const auto p = ParsePort(std::string_view(host).substr(colon + 1))) {
+        if (port) *port = *p;
+        return host.substr(0, colon);
+    }
+    return host;
+}
+
 // Where the connection goes: the proxy when its host has 2+ characters, else the server's host without its
 // ":port". A ProxyPort of 2+ characters is the port either way; otherwise the proxy is reached on 80 and the
 // server on the port its host names (80 when none).
 Target ChooseTarget(const std::string& host, const std::string& proxyHost, const std::string& proxyPort) {
     Target t;
     if (proxyHost.size() >= 2) {
-        t.name = proxyHost;
+        t.name = HostName(proxyHost, nullptr);
     } else {
-        t.name = host;
-        if (const auto colon = host.rfind(':'); colon != std::string::npos) {
-            if (auto port = ParsePort(std::string_view(host).substr(colon + 1))) {
-                t.name = host.substr(0, colon);
-                t.port = *port;
-            }
-        }
+        t.name = HostName(host, &t.port);
     }
     if (proxyPort.size() >= 2) {
         auto port = ParsePort(proxyPort);
@@ -70,22 +92,43 @@ Target ChooseTarget(const std::string& host, const std::string& proxyHost, const
     return t;
 }
 
-// The IPv4 address of a name: resolution first, then the name read as a dotted address.
-std::optional<in_addr> Resolve(const std::string& name) {
+} // namespace
+
+std::vector<PeerAddress> ResolvePeers(const std::string& name, int port) {
+    std::vector<PeerAddress> peers;
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0 && list != nullptr) {
-        const in_addr a = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr;
-        freeaddrinfo(list);
-        return a;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
+        for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+            if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage))
+                continue;
+            PeerAddress& peer = peers.emplace_back();
+            std::memcpy(&peer.address, a->ai_addr, a->ai_addrlen);
+            peer.length = a->ai_addrlen;
+            peer.family = a->ai_family;
+        }
     }
     if (list != nullptr) freeaddrinfo(list);
-    in_addr a{};
-    if (inet_aton(name.c_str(), &a) != 0) return a;
-    return std::nullopt;
+    in_addr dotted{};
+    if (peers.empty() && inet_aton(name.c_str(), &dotted) != 0) {
+        PeerAddress& peer = peers.emplace_back();
+        auto& v4 = reinterpret_cast<sockaddr_in&>(peer.address);
+        v4.sin_family = AF_INET;
+        v4.sin_addr = dotted;
+        peer.length = sizeof(sockaddr_in);
+    }
+    for (PeerAddress& peer : peers) {
+        if (peer.family == AF_INET6)
+            reinterpret_cast<sockaddr_in6&>(peer.address).sin6_port = htons(static_cast<std::uint16_t>(port));
+        else
+            reinterpret_cast<sockaddr_in&>(peer.address).sin_port = htons(static_cast<std::uint16_t>(port));
+    }
+    return peers;
 }
+
+namespace {
 
 // Waits until the socket is ready for `events`; false on time-out or error.
 bool WaitFor(int fd, short events, int timeoutMs) {
@@ -113,8 +156,8 @@ private:
     std::chrono::steady_clock::time_point end_;
 };
 
-bool ConnectWithin(int fd, const sockaddr_in& address, int timeoutMs) {
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+bool ConnectWithin(int fd, const PeerAddress& peer, int timeoutMs) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&peer.address), peer.length) == 0) return true;
     if (errno != EINPROGRESS && errno != EINTR) return false;
     if (!WaitFor(fd, POLLOUT, timeoutMs)) return false;
     int error = 0;
@@ -155,6 +198,19 @@ private:
 
 } // namespace
 
+int ConnectFirst(const std::vector<PeerAddress>& peers, int connectTimeoutMs, int deadlineMs) {
+    const Deadline deadline(deadlineMs);
+    for (const PeerAddress& peer : peers) {
+        const int wait = deadline.Cap(connectTimeoutMs);
+        if (wait <= 0) break;
+        const int fd = socket(peer.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        if (ConnectWithin(fd, peer, wait)) return fd;
+        close(fd);
+    }
+    return -1;
+}
+
 TConnectHTTP::TConnectHTTP(Ui& ui) : ui_(ui), buffer_(std::make_unique_for_overwrite<char[]>(kReceiveBufferSize)) {}
 
 TConnectHTTP::~TConnectHTTP() {
@@ -166,18 +222,11 @@ TConnectHTTP::~TConnectHTTP() {
 // server had more to send.
 std::size_t TConnectHTTP::Transfer(const std::string& targetName, int targetPort, bool& cut) {
     cut = false;
-    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) return 0;
     SocketGuard guard(socket_);
-
-    const auto address = Resolve(targetName);
-    if (!address) return 0;
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(static_cast<std::uint16_t>(targetPort));
-    peer.sin_addr = *address;
     const Deadline deadline(ExchangeTimeoutMs);
-    if (!ConnectWithin(socket_, peer, deadline.Cap(ConnectTimeoutMs))) return 0;
+    // Each address in turn, all within the exchange's deadline.
+    socket_ = ConnectFirst(ResolvePeers(targetName, targetPort), ConnectTimeoutMs, ExchangeTimeoutMs);
+    if (socket_ < 0) return 0;
     if (!SendAll(socket_, RequestText, deadline, ReceiveTimeoutMs)) return 0;
 
     // Read until the server closes, a receive fails (a proxy that refused a POST resets the connection after its

@@ -12,8 +12,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
+#include <vector>
 
 namespace orlamo::net {
+
+// One address an exchange may connect to, with its port.
+struct PeerAddress {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    int family = AF_INET;
+};
+// Every address of a host name or address text, IPv6 and IPv4, in the resolver's order (a dotted IPv4 text the
+// resolver does not know is read as one); none when it has none.
+std::vector<PeerAddress> ResolvePeers(const std::string& name, int port);
+// A non-blocking socket connected to the first of `peers` that accepts, each tried in turn for at most
+// `connectTimeoutMs`, all of them within `deadlineMs`; -1 when none accepted.
+int ConnectFirst(const std::vector<PeerAddress>& peers, int connectTimeoutMs, int deadlineMs);
 
 class TConnectHTTP {
 public:
@@ -25,7 +40,8 @@ public:
     // Throws std::invalid_argument when ProxyPort has 2+ characters and is not a port number (1 ... 65535).
     int Execute();
 
-    // Fields, as the callers set and read them (Windows-1251 texts). Host may carry ":port".
+    // Fields, as the callers set and read them (Windows-1251 texts). Host may carry ":port"; an IPv6 address
+    // stands in brackets, "[::1]:8080" (ProxyHost "[::1]").
     std::string Host;
     std::string Request;
     std::string Prog;

@@ -3,6 +3,7 @@
 
 #include "platform/installation_settings.h"
 #include "store/engine.h"
+#include "store/open_marker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -287,17 +288,11 @@ void EndQuietly(TransactionState& s) {
 }
 
 void WriteOpenMarker(const Connection& c) {
-    if (c.openMarker.empty()) return;
-    if (std::FILE* f = std::fopen(c.openMarker.c_str(), "w")) {
-        std::fprintf(f, "%ld\n", static_cast<long>(getpid()));
-        std::fflush(f);
-        fsync(fileno(f));
-        std::fclose(f);
-    }
+    if (!c.openMarker.empty()) MarkOpen(c.openMarker, static_cast<long>(getpid()));
 }
 
 void RemoveOpenMarker(const Connection& c) {
-    if (!c.openMarker.empty()) std::remove(c.openMarker.c_str());
+    if (!c.openMarker.empty()) UnmarkOpen(c.openMarker, static_cast<long>(getpid()));
 }
 
 void DetachQuietly(Connection& c) {

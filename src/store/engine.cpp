@@ -12,7 +12,11 @@ namespace orlamo::store::detail {
 
 Firebird::IMaster* Master() {
     static Firebird::IMaster* master = [] {
-        PrepareEngineLockFolder();
+        const std::string lockFolder = PrepareEngineLockFolder();
+        if (CurrentLocalStoreSharing() == LocalStoreSharing::SeveralProcesses)
+            PrepareSharedEngineRoot(lockFolder);
+        else
+            LeaveSharedEngineRoot(lockFolder);
         UseUtf8FileNames();
         return Firebird::fb_get_master_interface();
     }();

@@ -1,6 +1,8 @@
 // The store's schema and its life at start and at reset.
 #include "store/schema.h"
 
+#include "store/open_marker.h"
+
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 #include "store/imported_programmes.h"
@@ -123,8 +125,22 @@ bool FileMissing(const std::string& location, const StoreError& attachError) {
     return std::filesystem::symlink_status(location, ec).type() == std::filesystem::file_type::not_found;
 }
 
+// A store to be created in a folder that is not there: said as that, not as a store that went away.
+void ThrowIfFolderMissing(const std::string& location, const StoreError& attachError) {
+    const std::filesystem::path folder = std::filesystem::absolute(location).parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return;
+    throw StoreError::Explained(
+        std::string("Папки "_w1251) + cp1251::FromUtf8(folder.string()) +
+            std::string(" нет: базу данных в ней не создать.\r\nЧто делать: создайте эту папку или укажите другое "
+                        "место базы (DatabaseLocation в Orlamo.ini, у orlamo-cli — --db)."_w1251) +
+            "\r\n" + attachError.what(),
+        attachError.Codes(), {ENOENT});
+}
+
 // The user sees this text: Russian, naming the file, with the engine's reason below. File names are UTF-8 here.
 StoreError OpenFailure(const std::string& location, const StoreError& e) {
+    if (e.HasCode(isc_bad_db_format)) return NotAStoreError(location, e);
     if (IsStoreDamage(e)) return DamagedStoreError(location, {e.what()}, e.Codes());
     const std::string file = cp1251::FromUtf8(location);
     std::string text;
@@ -135,10 +151,6 @@ StoreError OpenFailure(const std::string& location, const StoreError& e) {
     // A server that is down or does not answer is said as for any lost server, with what to do.
     const std::string reason = IsConnectionLost(e) ? ExplainForUser(e) : std::string(e.what());
     return StoreError::Explained(text + "\r\n" + reason, e.Codes(), e.SystemErrors());
-}
-
-bool ProcessAlive(long pid) {
-    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 // Files "<store>.creating.<pid>" that a creation left behind when its process ended before renaming them.
@@ -155,16 +167,6 @@ void RemoveLeftoverCreations(const std::filesystem::path& store) {
         std::error_code rc;
         std::filesystem::remove(entry.path(), rc);
     }
-}
-
-// The marker of an open store was left by a process that has ended: the store was not closed cleanly.
-bool LeftOpenByEndedProcess(const std::string& marker) {
-    std::FILE* f = std::fopen(marker.c_str(), "r");
-    if (!f) return false;
-    long pid = 0;
-    const bool read = std::fscanf(f, "%ld", &pid) == 1;
-    std::fclose(f);
-    return !read || !ProcessAlive(pid);
 }
 
 // The creation script's last object is committed: a store on a server that another desk is creating is whole.
@@ -322,6 +324,7 @@ Database AttachOrCreate(const std::string& location, const StoreLogin& login, st
         db = Database::Attach(location, login.user, login.password);
     } catch (const StoreError& e) {
         if (!FileMissing(location, e)) throw OpenFailure(location, e);
+        if (local) ThrowIfFolderMissing(location, e);
         try {
             CreateStore(location, login, script);
         } catch (const StoreError&) {
@@ -376,6 +379,17 @@ StoreError DamagedStoreError(const std::string& location, const std::vector<std:
     return StoreError::Explained(text, std::move(codes));
 }
 
+StoreError NotAStoreError(const std::string& location, const StoreError& e) {
+    return StoreError::Explained(
+        std::string("Файл "_w1251) + cp1251::FromUtf8(location) +
+            std::string(" — не база данных программы: программа не будет с ним работать и не изменит его.\r\n"
+                        "Что делать: проверьте путь к базе (DatabaseLocation в Orlamo.ini, у orlamo-cli — --db); "
+                        "если это файл базы, восстановите его из резервной копии, либо перенесите его: при "
+                        "следующем запуске программа создаст новую пустую базу."_w1251) +
+            "\r\n" + e.what(),
+        e.Codes(), e.SystemErrors());
+}
+
 std::string OpenMarkerPath(const std::string& location) {
     return location + ".open";
 }
@@ -383,6 +397,12 @@ std::string OpenMarkerPath(const std::string& location) {
 Database OpenOrCreateStore(const std::string& location, const StoreLogin& login, std::string_view script) {
     const bool local = !IsRemoteLocation(location);
     if (local) {
+        // Another user's process shares no locks with this one: the store is theirs until they close it.
+        if (const long holder = HolderOfAnotherUser(OpenMarkerPath(location), geteuid())) {
+            throw StoreError::Explained(std::string("База данных "_w1251) + cp1251::FromUtf8(location) +
+                                        std::string(" открыта другой программой."_w1251) + "\r\n" + "held by process " +
+                                        std::to_string(holder) + " of another user");
+        }
         RemoveLeftoverCreations(location);
         // The program that held the store last ended without closing it: look at every page before use.
         if (LeftOpenByEndedProcess(OpenMarkerPath(location))) {

@@ -33,9 +33,9 @@ struct StoreLogin {
 // of ended processes are removed here. When the file exists but cannot be opened (damaged, refused, held by
 // another program), raises a StoreError in Russian naming the file, with the engine's reason; the file is never
 // deleted or overwritten. A local store is marked open (OpenMarkerPath) until it is cleanly detached; when the
-// mark of a process that has ended is found, the store is validated page by page first and a damaged one is
-// refused with DamagedStoreError. `script` replaces the creation script (tests only).
-// A store on a database server (IsRemoteLocation) is shared by several desks: the first to find it missing
+// mark of a process that has ended is found and no process that still runs holds the store, the store is validated
+// page by page first and a damaged one is refused with DamagedStoreError. `script` replaces the creation script (tests
+// only). A store on a database server (IsRemoteLocation) is shared by several desks: the first to find it missing
 // creates it there with the creation script, in place (a server's file cannot be renamed from here); a desk that
 // finds it being created meanwhile (its creation refused because the file now exists, or the schema not yet
 // whole) waits until the creating desk has committed the script's last object, SOKR_BI. A creation that never
@@ -49,7 +49,11 @@ Database OpenOrCreateStore(const std::string& location, const std::string& passw
 
 inline constexpr int kUnfinishedStoreWaitSeconds = 60;
 
-// The file that marks the store at `location` open: `location` + ".open".
+// A file named as the store that does not begin as a database does (a wrong path, a copy cut short at its first
+// page): told as no store, which the program neither uses nor changes, with what to do; `e` is the engine's refusal.
+StoreError NotAStoreError(const std::string& location, const StoreError& e);
+// The file that marks the store at `location` open: `location` + ".open", a line for each process that holds the
+// store open (store/open_marker.h).
 std::string OpenMarkerPath(const std::string& location);
 
 // The engine's failure says the file is damaged (corrupt pages, a truncated file, a missing blob), not refused.

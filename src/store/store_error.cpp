@@ -29,19 +29,27 @@ constexpr std::string_view kMissing =
 constexpr std::string_view kServerLost =
     "Нет связи с сервером базы данных: действие не выполнено. Проверьте, что сервер работает и доступен по сети, "
     "и повторите действие: программа подключится к серверу снова сама."_w1251;
+// The same failures met by a batch command, which no one restarts and which does not try again by itself.
+constexpr std::string_view kMissingForBatch =
+    "Файл базы данных не найден: команда не выполнена. Проверьте путь к базе (--db или DatabaseLocation в "
+    "Orlamo.ini) и запустите команду снова."_w1251;
+constexpr std::string_view kServerLostForBatch =
+    "Нет связи с сервером базы данных: команда не выполнена, её изменения не сохранены. Проверьте, что сервер "
+    "работает и доступен по сети, и запустите команду снова."_w1251;
 constexpr std::string_view kNoAccess =
     "Нет доступа к файлу базы данных: действие не выполнено. Проверьте права на файл и на его папку."_w1251;
 
-std::string_view LeadFor(const StoreError& e) {
+std::string_view LeadFor(const StoreError& e, StoreReader reader) {
+    const bool batch = reader == StoreReader::BatchCommand;
     if (e.HasCode(isc_string_truncation)) return kTooLong;
-    if (IsConnectionLost(e)) return kServerLost;
+    if (IsConnectionLost(e)) return batch ? kServerLostForBatch : kServerLost;
     if (e.HasSystemError(ENOSPC)) return kDiskFull;
     if (IsStoreDamage(e)) return kDamaged;
     if (e.HasCode(isc_lock_conflict) || e.HasCode(isc_deadlock) || e.HasCode(isc_update_conflict) ||
         e.HasCode(isc_lock_timeout))
         return kLocked;
     if (e.HasCode(isc_io_error) || e.HasCode(isc_io_open_err) || e.HasCode(isc_io_access_err)) {
-        if (e.HasSystemError(ENOENT)) return kMissing;
+        if (e.HasSystemError(ENOENT)) return batch ? kMissingForBatch : kMissing;
         if (e.HasSystemError(EACCES) || e.HasSystemError(EPERM) || e.HasSystemError(EROFS)) return kNoAccess;
     }
     return {};
@@ -65,9 +73,9 @@ bool IsRowHeldElsewhere(const StoreError& e) {
     return e.HasCode(isc_lock_conflict) || e.HasCode(isc_update_conflict) || e.HasCode(isc_deadlock);
 }
 
-std::string ExplainForUser(const StoreError& e) {
+std::string ExplainForUser(const StoreError& e, StoreReader reader) {
     if (e.IsExplained()) return e.what();
-    const std::string_view lead = LeadFor(e);
+    const std::string_view lead = LeadFor(e, reader);
     if (lead.empty()) return e.what();
     return std::string(lead) + "\r\n" + e.what();
 }

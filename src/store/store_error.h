@@ -59,7 +59,9 @@ bool IsConnectionLost(const StoreError& e);
 // long for its column, a damaged or unreadable store, a lock held by another program or desk, a full disk, a store
 // file gone, the server of a shared store out of reach) a Russian line that says what happened and what to do,
 // then the engine's own text as the detail; any other failure, and an error already explained, as its message
-// stands.
-std::string ExplainForUser(const StoreError& e);
+// stands. A batch command's reader gets words of its own where the window's would mislead (a restart of the program,
+// a connection the program makes again by itself).
+enum class StoreReader { Desk, BatchCommand };
+std::string ExplainForUser(const StoreError& e, StoreReader reader = StoreReader::Desk);
 
 } // namespace orlamo::store

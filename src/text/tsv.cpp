@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 
 namespace orlamo::text {
 
@@ -153,6 +154,52 @@ std::vector<PairRecord> ReadPairsTsv(std::string_view tsv) {
         pairs.push_back({std::move(f[0]), std::move(f[1])});
     });
     return pairs;
+}
+
+namespace {
+
+// Fields joined by TAB, escaped, the line ended by LF.
+void AppendRecord(std::string& out, std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (const std::string_view field : fields) {
+        if (!first) out += '\t';
+        first = false;
+        AppendTsvField(out, field);
+    }
+    out += '\n';
+}
+
+} // namespace
+
+std::string WriteRulesTsv(const std::vector<RuleRecord>& rules) {
+    std::string out;
+    for (const RuleRecord& r : rules)
+        AppendRecord(out, {r.prior ? std::to_string(*r.prior) : std::string(), r.findType.value_or(""),
+                           r.spType.value_or(""), r.zoneFind.value_or(""), r.deystvie.value_or("")});
+    return out;
+}
+
+std::string WritePairsTsv(const std::vector<PairRecord>& pairs) {
+    std::string out;
+    for (const PairRecord& p : pairs)
+        AppendRecord(out, {p.text, p.repl});
+    return out;
+}
+
+std::vector<CategoryPairRecord> ReadCategoryPairsTsv(std::string_view tsv) {
+    std::vector<CategoryPairRecord> pairs;
+    ForEachRecord(tsv, 3, [&](int number, std::vector<std::string>& f) {
+        if (f[0].empty()) throw TsvError(number, "the category NAME is empty");
+        pairs.push_back({std::move(f[0]), {std::move(f[1]), std::move(f[2])}});
+    });
+    return pairs;
+}
+
+std::string WriteCategoryPairsTsv(const std::vector<CategoryPairRecord>& pairs) {
+    std::string out;
+    for (const CategoryPairRecord& p : pairs)
+        AppendRecord(out, {p.name, p.pair.text, p.pair.repl});
+    return out;
 }
 
 } // namespace orlamo::text

@@ -63,4 +63,18 @@ struct PairRecord {
 // The pairs of a file, in file order.
 std::vector<PairRecord> ReadPairsTsv(std::string_view tsv);
 
+// The writers of the two forms above: a null field as an empty one; ReadRulesTsv and ReadPairsTsv read back what
+// they write.
+std::string WriteRulesTsv(const std::vector<RuleRecord>& rules);
+std::string WritePairsTsv(const std::vector<PairRecord>& pairs);
+
+// One auto-replace pair with its category, as the whole of table REPL is written: NAME TEXT REPL. A category's pairs
+// stand in the order they apply.
+struct CategoryPairRecord {
+    std::string name;
+    PairRecord pair;
+};
+std::vector<CategoryPairRecord> ReadCategoryPairsTsv(std::string_view tsv);
+std::string WriteCategoryPairsTsv(const std::vector<CategoryPairRecord>& pairs);
+
 } // namespace orlamo::text

@@ -258,3 +258,27 @@ TEST(StartUp, UpdateSwapInstallsOnlyAnAuthenticFile) {
         }
     }
 }
+
+// Without a display the program says so in Russian and ends with exit 1, before the toolkit could abort it; a
+// platform that needs no display still starts.
+TEST(StartUpProcess, WithoutADisplayItSaysSoAndEndsWithExitOne) {
+    const std::string program = (BinDir() / "Orlamo.exe").string();
+    const struct Case {
+        std::vector<std::string> environment;
+        std::string why;
+    } cases[] = {
+        {{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"}, "переменная DISPLAY не задана"},
+        {{"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "DISPLAY=:7913"}, "X-сервера на :7913 нет"},
+        {{"-u", "DISPLAY", "QT_QPA_PLATFORM=xcb"}, "переменная DISPLAY не задана"},
+        {{"-u", "DISPLAY", "QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=orlamo-none"},
+         "сервера Wayland orlamo-none нет"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.environment;
+        args.push_back(program);
+        const RunResult r = RunProgram("/usr/bin/env", args);
+        EXPECT_EQ(r.exitCode, 1) << c.why << "\n" << r.err;
+        EXPECT_EQ(r.err, "Orlamo.exe: нет дисплея (" + c.why +
+                             "). Это оконная программа: запустите её в сеансе рабочего стола (или через ssh -X).\n");
+    }
+}

@@ -35,7 +35,7 @@ TEST(CliExchange, SendsTheCredentialAndPrintsPayloadAndMessage) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, payload);
     // "Сообщение: Привет"
-    EXPECT_EQ(r.err, "Сообщение: Привет\nresult: 1\n"_w1251);
+    EXPECT_EQ(r.err, "Сообщение: Привет\nresult: 1\n");
 
     // The request names the host with its port, the kind, prog 20 and an id that decodes to the credential.
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -179,4 +179,14 @@ TEST(CliExchange, RefusesBadInputWithoutConnecting) {
         EXPECT_FALSE(r.err.empty());
     }
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// A service on the IPv6 loopback, named as "[::1]:port".
+TEST(CliExchange, ReachesAServiceOnTheIPv6Loopback) {
+    LoopbackServer server(orlamo::testing::Loopback::V6, CannedAnswer{kOk + kOpen + "six" + kClose});
+    const auto r = RunProgram(Cli(), {"exchange", "--host=[::1]:" + std::to_string(server.port()), "--request=login"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "six");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].rfind("POST http://[::1]:" + std::to_string(server.port()) + "/login.php?", 0), 0u);
 }

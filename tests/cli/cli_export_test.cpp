@@ -103,6 +103,20 @@ TEST_F(CliExport, WritesTheDateInListOrderAndCommitsTheStatuses) {
     EXPECT_EQ(Statuses(), (std::vector<std::string>{EXPORTED, EXPORTED, "<null>", VIEWED}));
 }
 
+// --all takes every programme of the date, as glue and xmltv do; it and --keys exclude each other. The options
+// may stand as --name=value, and the store's before the command name.
+TEST_F(CliExport, AllIsEveryProgrammeOfTheDateAndOptionsMayBeJoinedToTheirValues) {
+    const fs::path out = Folder("all");
+    const auto r = RunProgram(orlamo::testing::BinDir() / "orlamo-cli",
+                              {"--db=" + location, "export", "--date=05.01.2024", "--all", "--out=" + out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << r.out;
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{EXPORTED, EXPORTED, "<null>", VIEWED}));
+    const auto both = Export({"--date", "05.01.2024", "--all", "--keys", "302", "--out", out.string()});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.err.find("--keys and --all exclude each other"), std::string::npos) << both.err;
+}
+
 TEST_F(CliExport, KeysFormatAndUtf8Paths) {
     const fs::path out =
         Folder("\xD0\x92\xD1\x8B\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB0"); // "Выгрузка", UTF-8
@@ -244,8 +258,9 @@ TEST_F(CliExport, TheNewerOfTwoProgrammesOfOneNameKeepsTheName) {
         const auto r = Export({"--date", "05.01.2024", "--keys", "304,302", "--force", "--out", out.string()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, out.string() + "/" CULTURE "_A.txt\n" + out.string() + "/" CULTURE "_A (2).txt\n");
-        EXPECT_EQ(r.err, "a newer programme of this export has the name, written as: " + out.string() +
-                             "/" CULTURE "_A (2).txt\n");
+        // stdout is data (Windows-1251); stderr a message for people, the path as the file system spells it.
+        EXPECT_EQ(r.err,
+                  "a newer programme of this export has the name, written as: " + (out / numbered).string() + "\n");
         EXPECT_EQ(ReadFile(out / name), "newer\r\n");
         EXPECT_EQ(ReadFile(out / numbered), "7:30 " NEWS "\r\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
@@ -281,7 +296,7 @@ TEST_F(CliExport, BadInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{VIEWED, VIEWED, "<null>", VIEWED}));
 
-    // A damaged store: the same plain words as in the window, in the terminal's UTF-8, and exit 1.
+    // A file that is no store: the same plain words as in the window, in the terminal's UTF-8, and exit 1.
     const fs::path damaged = dir / "damaged.gdb";
     WriteFile(damaged, std::string(20000, 'Z'));
     const std::vector<std::vector<std::string>> commands = {
@@ -292,7 +307,7 @@ TEST_F(CliExport, BadInputIsRefusedBeforeAnythingIsWritten) {
     for (const auto& command : commands) {
         const auto d = RunProgram(orlamo::testing::BinDir() / "orlamo-cli", command);
         EXPECT_EQ(d.exitCode, 1) << command[0];
-        EXPECT_NE(d.err.find("База данных " + damaged.string() + " повреждена."), std::string::npos) << d.err;
+        EXPECT_NE(d.err.find("Файл " + damaged.string() + " — не база данных программы"), std::string::npos) << d.err;
         EXPECT_EQ(d.err.find("file is not a valid database\n"), std::string::npos) << "the engine's text alone";
     }
 

@@ -33,10 +33,10 @@ using orlamo::testing::TempDir;
 namespace {
 
 // Named views first: clang 14 cannot build a std::string straight from the literal in an initialiser.
-constexpr std::string_view kRequestLineText = "Запрос списка новых поступлений.\n"_w1251;
-constexpr std::string_view kSummaryText = "Всего загружено: "_w1251;
-constexpr std::string_view kSummaryEndText = " новых программ.\n"_w1251;
-constexpr std::string_view kWrongLoginText = "Неверный логин"_w1251;
+constexpr std::string_view kRequestLineText = "Запрос списка новых поступлений.\n";
+constexpr std::string_view kSummaryText = "Всего загружено: ";
+constexpr std::string_view kSummaryEndText = " новых программ.\n";
+constexpr std::string_view kWrongLoginText = "Неверный логин";
 const std::string kRequestLine(kRequestLineText);
 const std::string kSummary(kSummaryText);
 const std::string kSummaryEnd(kSummaryEndText);
@@ -89,7 +89,7 @@ TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
     const std::size_t downloaded = CountLines(first.out, "") - 2;
     EXPECT_GE(downloaded, 3u);
     EXPECT_NE(first.out.find(kSummary + std::to_string(downloaded) + kSummaryEnd), std::string::npos);
-    EXPECT_NE(first.err.find("Восстановлена"_w1251), std::string::npos); // rules
+    EXPECT_NE(first.err.find("Восстановлена"), std::string::npos); // rules
 
     // The credential from the user's settings, as the account dialog stores it.
     orlamo::platform::Settings::WriteText(
@@ -101,7 +101,7 @@ TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
 
     // A server whose reply to the login carries no data.
     orlamo::testing::LoopbackServer empty(orlamo::testing::CannedAnswer{"HTTP/1.0 200 OK\r\n\r\nnothing"});
-    constexpr std::string_view kNoConnection = "Нет соединения"_w1251; // named for clang 14
+    constexpr std::string_view kNoConnection = "Нет соединения"; // named for clang 14
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -193,8 +193,8 @@ TEST(CliSync, ABrokenReplyIsNeverStoredAndTheRunSaysSo) {
         return out;
     };
     const std::string downloaded = std::string(orlamo::store::kStatusNewDownload) + ": ";
-    constexpr std::string_view kLongerText = "отклонён: ответ длиннее 20480000 байт"_w1251; // named for clang 14
-    constexpr std::string_view kMalformedText = "отклонён: поблочная передача (chunked) нарушена"_w1251;
+    constexpr std::string_view kLongerText = "отклонён: ответ длиннее 20480000 байт"; // named for clang 14
+    constexpr std::string_view kMalformedText = "отклонён: поблочная передача (chunked) нарушена";
 
     auto first = RunProgram(Cli(), SyncArgs(db, host));
     EXPECT_EQ(first.exitCode, 1) << first.err;
@@ -215,7 +215,7 @@ TEST(CliSync, ABrokenReplyIsNeverStoredAndTheRunSaysSo) {
     orlamo::testing::LoopbackServer cutLogin(orlamo::testing::CannedAnswer{ok + open + announce(201) + "insert"});
     auto third = RunProgram(Cli(), SyncArgs(db, "127.0.0.1:" + std::to_string(cutLogin.port())));
     EXPECT_EQ(third.exitCode, 1) << third.err;
-    EXPECT_NE(third.out.find("\"login\" "_w1251), std::string::npos) << third.out;
+    EXPECT_NE(third.out.find("\"login\" "), std::string::npos) << third.out;
     EXPECT_EQ(contents().size(), 4u);
 }
 
@@ -225,7 +225,7 @@ TEST(CliSync, ANewVersionIsReportedAndNeverDownloaded) {
     ServiceProcess service({"--new-version", (dir / "new-version.bin").string(), "--announce-new-version"});
     auto r = RunProgram(Cli(), SyncArgs((dir / "ORB.gdb").string(), service.Host()));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Вышла новая"_w1251), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Вышла новая"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("does not download"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(BinDir() / "new.exe"));
 }

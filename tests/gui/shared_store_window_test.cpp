@@ -12,6 +12,8 @@
 #include "store/database.h"
 #include "store/programme_status.h"
 #include "support/firebird_server.h"
+#include "support/service_process.h"
+#include "support/test_support.h"
 #include "text/editor_table.h"
 #include "ui/editor_table_model.h"
 
@@ -276,4 +278,44 @@ TEST_F(SharedStoreWindowTest, AServerThatStopsAnsweringIsToldAsALostServerAfterT
     EXPECT_TRUE(ShownTexts().empty()) << ShownTexts()[0].toStdString();
     EXPECT_EQ(ListedKeys(form), (std::vector<std::int64_t>{1}));
     form.close();
+}
+
+// Beside an open desk: the window holds its local store while orlamo-cli syncs into it and exports from it; F5 shows
+// the night job's programmes and the statuses its export wrote, and the desk works on.
+TEST_F(GuiTest, ANightJobWorksOnTheLocalStoreTheWindowHoldsAndF5ShowsItsWork) {
+    Settings::WriteInt("FindNewTv", 0);
+    TForm1 form(ExeDir());
+    form.Timer1->stop();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(form.IBDataSet1->RowCount(), 0);
+    const std::string location = platform::ReadInstallationSettings(ExeDir()).databaseLocation;
+    ASSERT_TRUE(std::filesystem::exists(location)) << location;
+
+    ServiceProcess service({"--channels", "2", "--days", "1", "--items", "3", "--start-date", "05.01.2024", "--quiet"});
+    ASSERT_GT(service.Port(), 0);
+    const std::filesystem::path cli = BinDir() / "orlamo-cli";
+    const auto sync = RunProgram(
+        cli, {"sync", "--db", location, "--host", service.Host(), "--login-name", "tv1234", "--password", "tvdemo"});
+    ASSERT_EQ(sync.exitCode, 0) << sync.err;
+    QTest::keyClick(&form, Qt::Key_F5);
+    const std::vector<std::int64_t> synced = ListedKeys(form);
+    ASSERT_GE(synced.size(), 3u) << "the night job's programmes are listed";
+
+    const TempDir out;
+    const auto exported =
+        RunProgram(cli, {"export", "--db", location, "--date", "05.01.2024", "--all", "--out", out.path().string()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_EQ(ListedKeys(form), synced);
+    for (const std::int64_t key : synced)
+        EXPECT_EQ(StatusShown(form, key), QStringLiteral("Выгружен в файл.")) << key;
+    EXPECT_TRUE(ShownTexts().empty()) << ShownTexts()[0].toStdString();
+
+    // The desk writes on as before.
+    AddProgramme(form.IBTransaction1(), 999999);
+    form.IBTransaction1().CommitRetaining();
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_EQ(ListedKeys(form).size(), synced.size() + 1);
 }

@@ -307,6 +307,57 @@ TEST(ConnectHttp, TargetAndPortChoice) {
     }
 }
 
+// An IPv6 server and proxy are reached with the address in brackets, the request bytes as for any host; a bare
+// IPv6 address has no port.
+TEST(ConnectHttp, IPv6HostsInBracketsWithAndWithoutAPort) {
+    LoopbackServer server(orlamo::testing::Loopback::V6, CannedAnswer{kOkHead + kOpen + "ok" + kClose});
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char* name;
+        std::string host, proxyHost, proxyPort;
+        std::string requestLineStart;
+    } cases[] = {
+        {"server by address and port", "[::1]:" + port, "", "", "POST http://[::1]:" + port + "/login.php"},
+        {"server in brackets, the port from ProxyPort", "[::1]", "", port, "POST http://[::1]/login.php"},
+        {"server without brackets, the port from ProxyPort", "::1", "", port, "POST http://::1/login.php"},
+        {"proxy by address", "tv1.orlamo.ru", "[::1]", port, "POST http://tv1.orlamo.ru/login.php"},
+        {"proxy by bare address", "tv1.orlamo.ru:81", "::1", port, "POST http://tv1.orlamo.ru:81/login.php"},
+    };
+    for (const auto& c : cases) {
+        Client client(server.port());
+        client.http.Host = c.host;
+        client.http.ProxyHost = c.proxyHost;
+        client.http.ProxyPort = c.proxyPort;
+        EXPECT_EQ(client.http.Execute(), 1) << c.name;
+        EXPECT_EQ(client.http.Reply, "ok") << c.name;
+        ASSERT_FALSE(server.Requests().empty()) << c.name;
+        EXPECT_EQ(server.Requests().back(), client.http.RequestText) << c.name;
+        EXPECT_EQ(server.Requests().back().rfind(c.requestLineStart, 0), 0u) << c.name;
+    }
+}
+
+// The addresses are tried in turn: one that refuses does not end the exchange while another is left.
+TEST(ConnectHttp, EveryAddressIsTriedInTurn) {
+    LoopbackServer server(CannedAnswer{kOkHead + kOpen + "ok" + kClose});
+    const int unused = orlamo::testing::UnusedLoopbackPort();
+    std::vector<PeerAddress> peers = ResolvePeers("::1", unused);
+    for (const PeerAddress& p : ResolvePeers("127.0.0.1", unused))
+        peers.push_back(p);
+    for (const PeerAddress& p : ResolvePeers("127.0.0.1", server.port()))
+        peers.push_back(p);
+    ASSERT_EQ(peers.size(), 3u);
+    EXPECT_EQ(peers[0].family, AF_INET6);
+    const int fd = ConnectFirst(peers, 2'000, 10'000);
+    ASSERT_GE(fd, 0);
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    ASSERT_EQ(getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len), 0);
+    EXPECT_EQ(peer.ss_family, AF_INET);
+    EXPECT_EQ(ntohs(reinterpret_cast<sockaddr_in&>(peer).sin_port), server.port());
+    close(fd);
+    EXPECT_EQ(ConnectFirst({peers[0], peers[1]}, 2'000, 10'000), -1) << "none accepts";
+}
+
 TEST(ConnectHttp, ProxyPortThatIsNoNumberThrows) {
     LoopbackServer server(CannedAnswer{kOkHead + kOpen + kClose});
     for (const char* bad : {"8a", "abc", " 80", "99999", "00", "-80"}) {

@@ -120,3 +120,18 @@ TEST(InstallationSettings, APasswordTypedIntoTheUsersOwnSettingsIsProtectedOnce)
         EXPECT_EQ(read.databaseLocation, wanted.databaseLocation);
     }
 }
+
+// Server hosts as an IPv6 address in brackets, with or without a port, read as they were written by hand, and
+// written and read back unchanged.
+TEST(InstallationSettings, IPv6HostsInBracketsReadAndWriteAsTheyStand) {
+    TempDir dir;
+    const std::string exeDir = dir.path().string() + "/";
+    WriteFile(dir / kInstallationFileName, "[General]\nPrimaryHost=[::1]:8080\nBackupHost=[fe80::1]\n");
+    InstallationSettings s = ReadInstallationSettings(exeDir);
+    EXPECT_EQ(s.primaryHost, "[::1]:8080");
+    EXPECT_EQ(s.backupHost, "[fe80::1]");
+    s.primaryHost = "[2001:db8::7]:81";
+    WriteInstallationSettings(exeDir, s);
+    EXPECT_EQ(ReadInstallationSettings(exeDir).primaryHost, "[2001:db8::7]:81");
+    EXPECT_EQ(ReadInstallationSettings(exeDir).backupHost, "[fe80::1]");
+}

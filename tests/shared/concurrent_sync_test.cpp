@@ -21,9 +21,9 @@ namespace store = orlamo::store;
 
 namespace {
 
-constexpr std::string_view kDownloadedText = ") Загружено - эфир с: "_w1251;
-constexpr std::string_view kSummaryText = "Всего загружено: "_w1251;
-constexpr std::string_view kRulesCaptionText = "Восстановлена пустая таблица данных!"_w1251;
+constexpr std::string_view kDownloadedText = ") Загружено - эфир с: ";
+constexpr std::string_view kSummaryText = "Всего загружено: ";
+constexpr std::string_view kRulesCaptionText = "Восстановлена пустая таблица данных!";
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;

@@ -1,10 +1,13 @@
 // The store's schema checked against the engine's own extract, its numbering, cascade and reset, and opening a
 // file that exists but cannot be used.
+#include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 #include "store/engine_environment.h"
+#include "store/open_marker.h"
 #include "store/script_runner.h"
 #include "store_fixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -140,8 +143,9 @@ TEST(StoreOpen, DamagedFileIsLeftUntouchedAndNamed) {
         FAIL() << "a damaged file was accepted";
     } catch (const StoreError& e) {
         const std::string text = e.what();
-        // A file that is no database at all is called damaged, with what to do.
-        EXPECT_EQ(text.rfind(std::string("База данных "_w1251) + location + std::string(" повреждена."_w1251), 0), 0u)
+        // A file that is no database at all is called so, with what to do.
+        EXPECT_EQ(
+            text.rfind(std::string("Файл "_w1251) + location + std::string(" — не база данных программы"_w1251), 0), 0u)
             << text;
         EXPECT_GT(text.size(), location.size() + 40) << "the engine's reason follows";
     }
@@ -149,10 +153,28 @@ TEST(StoreOpen, DamagedFileIsLeftUntouchedAndNamed) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// A store to be made in a folder that is not there is told as that folder, not as a store that went away while the
+// program ran; nothing is created.
+TEST(StoreOpen, AStoreInAMissingFolderNamesTheFolder) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "gone";
+    try {
+        OpenOrCreateStore((folder / "ORB.gdb").string(), kDefaultStorePassword);
+        FAIL() << "a store was made in a missing folder";
+    } catch (const StoreError& e) {
+        const std::string shown = ExplainForUser(e);
+        EXPECT_EQ(shown.rfind(std::string("Папки "_w1251) + folder.string() + std::string(" нет"_w1251), 0), 0u)
+            << cp1251::ToUtf8(shown);
+        EXPECT_EQ(shown.find("перезапустите"_w1251), std::string::npos) << cp1251::ToUtf8(shown);
+    }
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 // A child process that holds the store open until its standard input closes (see StoreChildProcess.HoldOpen).
 class Holder {
 public:
-    explicit Holder(const std::string& location) {
+    // `oneProcess`: the holder's engine runs in the mode that opens a store for one process only.
+    explicit Holder(const std::string& location, bool oneProcess = false) {
         int in[2], out[2];
         if (pipe(in) || pipe(out)) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t fa;
@@ -162,11 +184,13 @@ public:
         posix_spawn_file_actions_addclose(&fa, in[1]);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         setenv("ORLAMO_STORE_HOLD", location.c_str(), 1);
+        if (oneProcess) setenv("ORLAMO_STORE_HOLD_ONE", "1", 1);
         std::string self = fs::read_symlink("/proc/self/exe").string();
         std::string filter = "--gtest_filter=StoreChildProcess.HoldOpen";
         char* argv[] = {self.data(), filter.data(), nullptr};
         int rc = posix_spawn(&pid_, self.c_str(), &fa, nullptr, argv, environ);
         unsetenv("ORLAMO_STORE_HOLD");
+        unsetenv("ORLAMO_STORE_HOLD_ONE");
         posix_spawn_file_actions_destroy(&fa);
         close(in[0]);
         close(out[1]);
@@ -197,6 +221,7 @@ private:
 TEST(StoreChildProcess, HoldOpen) {
     const char* location = std::getenv("ORLAMO_STORE_HOLD");
     if (!location) GTEST_SKIP() << "helper of StoreOpen.FileHeldByAnotherProgram";
+    if (std::getenv("ORLAMO_STORE_HOLD_ONE")) SetLocalStoreSharing(LocalStoreSharing::OneProcess);
     Database db = OpenOrCreateStore(location, kDefaultStorePassword);
     std::printf("HOLDING\n");
     std::fflush(stdout);
@@ -205,17 +230,37 @@ TEST(StoreChildProcess, HoldOpen) {
     }
 }
 
-TEST(StoreOpen, FileHeldByAnotherProgramIsSaidInPlainWords) {
+// Another process of the user that holds the store open does not keep this one out: both read and write it, each
+// marked open in its own line; only a process whose engine opens a store for one process alone refuses the others,
+// and that is said in plain words.
+TEST(StoreOpen, AStoreHeldByAnotherProcessIsSharedAndAnEngineForOneIsSaidInPlainWords) {
     TempDir dir;
     const std::string location = StoreLocation(dir.path().string() + "/");
     OpenOrCreateStore(location, kDefaultStorePassword).Detach();
-    const std::string before = ReadFile(location);
     {
         Holder holder(location);
         ASSERT_TRUE(holder.holding());
+        Database db = OpenOrCreateStore(location, kDefaultStorePassword);
+        Transaction tx(db);
+        tx.Start();
+        Exec(tx, "INSERT INTO REPL (NAME) VALUES ('beside')");
+        tx.Commit();
+        const std::string marks = ReadFile(OpenMarkerPath(location));
+        EXPECT_NE(marks.find(std::to_string(getpid()) + "\n"), std::string::npos) << marks;
+        EXPECT_EQ(std::count(marks.begin(), marks.end(), '\n'), 2) << marks;
+        db.Detach();
+        EXPECT_EQ(ReadFile(OpenMarkerPath(location)).find(std::to_string(getpid()) + "\n"), std::string::npos)
+            << "a clean close takes its own line away and leaves the holder's";
+        EXPECT_TRUE(fs::exists(OpenMarkerPath(location)));
+    }
+    EXPECT_FALSE(fs::exists(OpenMarkerPath(location))) << "the last clean close takes the mark away";
+    const std::string before = ReadFile(location);
+    {
+        Holder holder(location, true);
+        ASSERT_TRUE(holder.holding());
         try {
             OpenOrCreateStore(location, kDefaultStorePassword);
-            FAIL() << "opened a file another process holds";
+            FAIL() << "opened a file an engine for one process holds";
         } catch (const StoreError& e) {
             const std::string text = e.what();
             EXPECT_EQ(text.rfind(std::string("База данных "_w1251) + location +
@@ -229,7 +274,7 @@ TEST(StoreOpen, FileHeldByAnotherProgramIsSaidInPlainWords) {
     Database db = OpenOrCreateStore(location, kDefaultStorePassword);
     Transaction tx(db);
     tx.Start();
-    EXPECT_EQ(Query(tx, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SOKR'")[0][0].AsInt(), 1);
+    EXPECT_EQ(Query(tx, "SELECT COUNT(*) FROM REPL WHERE NAME = 'beside'")[0][0].AsInt(), 1);
 }
 
 // Run by StoreOpen.MadeWhereTheFileSystemHasNoHardLinks with the shim preloaded: creates the store and uses it.
@@ -316,6 +361,47 @@ TEST(StoreOpen, OrdinaryUserCreatesAndUsesTheStore) {
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(folder / "ORB.gdb"));
+}
+
+} // namespace
+} // namespace orlamo::store::testing
+
+namespace orlamo::store::testing {
+namespace {
+
+// A process of another user that holds the store keeps this one out (its engine's locks are in that user's lock
+// folder, which no other user's engine shares), said in plain words; the store is left as it was.
+TEST(StoreOpen, AStoreAnotherUsersProcessHoldsIsSaidInPlainWords) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing";
+    TempDir dir;
+    const std::string location = StoreLocation(dir.path().string() + "/");
+    OpenOrCreateStore(location, kDefaultStorePassword).Detach();
+    const pid_t other = fork();
+    if (other == 0) {
+        execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sleep", "30",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && fs::read_symlink("/proc/" + std::to_string(other) + "/exe").filename() != "sleep"; ++i)
+        usleep(20'000);
+    WriteFile(OpenMarkerPath(location), std::to_string(other) + "\n");
+    const std::string before = ReadFile(location);
+    try {
+        OpenOrCreateStore(location, kDefaultStorePassword);
+        ADD_FAILURE() << "opened a store another user's process holds";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(std::string("База данных "_w1251) + location +
+                                                  std::string(" открыта другой программой.\r\n"_w1251),
+                                              0),
+                  0u)
+            << e.what();
+    }
+    kill(other, SIGKILL);
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_EQ(ReadFile(location), before);
+    EXPECT_EQ(ReadFile(OpenMarkerPath(location)), std::to_string(other) + "\n") << "the mark is left as it was";
 }
 
 } // namespace

@@ -54,6 +54,34 @@ TEST(StoreErrorText, EachFailureAUserMeetsHasItsOwnWordsAndKeepsTheEngineText) {
     EXPECT_EQ(ExplainForUser(told), "Уже сказано."_w1251) << "an explained error is not explained twice";
 }
 
+// A batch command reads words of its own where the window's would mislead it: nobody restarts it, and it does not
+// connect again by itself.
+TEST(StoreErrorText, ABatchCommandIsToldToRunAgainNotToWaitOrRestart) {
+    struct Case {
+        std::vector<std::int64_t> codes;
+        std::vector<int> systemErrors;
+        std::string_view deskLead;
+        std::string_view batchLead;
+    };
+    const Case cases[] = {
+        {{isc_network_error}, {}, "Нет связи с сервером базы данных"_w1251, "Нет связи с сервером базы данных"_w1251},
+        {{isc_io_error, isc_io_open_err},
+         {ENOENT},
+         "Файл базы данных не найден"_w1251,
+         "Файл базы данных не найден"_w1251},
+        {{isc_lock_conflict}, {}, "Эти данные сейчас изменяет"_w1251, "Эти данные сейчас изменяет"_w1251},
+    };
+    for (const Case& c : cases) {
+        const StoreError e("engine: the reason", c.codes, c.systemErrors);
+        const std::string desk = ExplainForUser(e), batch = ExplainForUser(e, StoreReader::BatchCommand);
+        EXPECT_TRUE(StartsWith(desk, c.deskLead)) << cp1251::ToUtf8(desk);
+        EXPECT_TRUE(StartsWith(batch, c.batchLead)) << cp1251::ToUtf8(batch);
+        EXPECT_TRUE(batch.ends_with("\r\nengine: the reason")) << cp1251::ToUtf8(batch);
+        for (const std::string_view misleading : {"снова сама"_w1251, "перезапустите программу"_w1251})
+            EXPECT_EQ(batch.find(misleading), std::string::npos) << cp1251::ToUtf8(batch);
+    }
+}
+
 TEST_F(StoreTest, TooLongAValueIsTheUsersWordsOverTheEnginesTruncation) {
     try {
         Exec(*tx, "INSERT INTO REPL (NAME) VALUES (?)", {std::string(21, 'x')});

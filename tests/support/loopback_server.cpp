@@ -14,19 +14,28 @@ namespace orlamo::testing {
 
 namespace {
 
-int ListenOnLoopback(int& port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int ListenOnLoopback(int& port, Loopback family = Loopback::V4) {
+    const bool v6 = family == Loopback::V6;
+    const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 8) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    sockaddr_storage storage{};
+    socklen_t len = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (v6) {
+        auto& a = reinterpret_cast<sockaddr_in6&>(storage);
+        a.sin6_family = AF_INET6;
+        a.sin6_addr = in6addr_loopback;
+    } else {
+        auto& a = reinterpret_cast<sockaddr_in&>(storage);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    auto* address = reinterpret_cast<sockaddr*>(&storage);
+    if (bind(fd, address, len) != 0 || listen(fd, 8) != 0 || getsockname(fd, address, &len) != 0) {
         close(fd);
         throw std::runtime_error("cannot listen on loopback");
     }
-    port = ntohs(a.sin_port);
+    port = ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(storage).sin6_port
+                    : reinterpret_cast<sockaddr_in&>(storage).sin_port);
     return fd;
 }
 
@@ -62,8 +71,13 @@ LoopbackServer::LoopbackServer(CannedAnswer answer, bool readRequest)
     Start();
 }
 
+LoopbackServer::LoopbackServer(Loopback family, CannedAnswer answer)
+    : responder_([answer](const std::string&) { return answer; }), family_(family) {
+    Start();
+}
+
 void LoopbackServer::Start() {
-    listener_ = ListenOnLoopback(port_);
+    listener_ = ListenOnLoopback(port_, family_);
     if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     thread_ = std::thread([this] { Serve(); });
 }

@@ -19,12 +19,17 @@ struct CannedAnswer {
     int dripMs = 0;       // above 0: the bytes go out one at a time, this long apart (a server that drips)
 };
 
+// Which loopback the server listens on: 127.0.0.1 or ::1.
+enum class Loopback { V4, V6 };
+
 class LoopbackServer {
 public:
     using Responder = std::function<CannedAnswer(const std::string& request)>;
     explicit LoopbackServer(Responder responder);
     // The same answer for every request. readRequest false: the answer goes out at once, the request unread.
     explicit LoopbackServer(CannedAnswer answer, bool readRequest = true);
+    // The same answer for every request, on the loopback of `family`.
+    LoopbackServer(Loopback family, CannedAnswer answer);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -41,6 +46,7 @@ private:
 
     Responder responder_;
     bool readRequest_ = true;
+    Loopback family_ = Loopback::V4;
     int listener_ = -1;
     int stopPipe_[2] = {-1, -1};
     int port_ = 0;
