@@ -352,17 +352,6 @@ const char* CreationScript() {
     return kCreationScript;
 }
 
-bool IsStoreDamage(const StoreError& e) {
-    static constexpr std::int64_t kDamage[] = {isc_db_corrupt,  isc_bug_check,     isc_bad_db_format,
-                                               isc_badpage,     isc_bad_checksum,  isc_page_type_err,
-                                               isc_io_read_err, isc_bad_segstr_id, isc_no_segstr_close};
-    for (std::int64_t code : kDamage)
-        if (e.HasCode(code)) return true;
-    // A read that found the file shorter than its pages say (truncated, empty); an open failure is no damage.
-    return e.HasCode(isc_io_error) && !e.HasCode(isc_io_open_err) &&
-           std::string_view(e.what()).find("\"read\" operation") != std::string_view::npos;
-}
-
 StoreError DamagedStoreError(const std::string& location, const std::vector<std::string>& details,
                              std::vector<std::int64_t> codes) {
     // A named constant, not a literal in the expression: clang 14 (the fuzz build) crashed on the expression.

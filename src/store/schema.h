@@ -56,8 +56,6 @@ StoreError NotAStoreError(const std::string& location, const StoreError& e);
 // store open (store/open_marker.h).
 std::string OpenMarkerPath(const std::string& location);
 
-// The engine's failure says the file is damaged (corrupt pages, a truncated file, a missing blob), not refused.
-bool IsStoreDamage(const StoreError& e);
 // The user's message for a damaged store (Windows-1251): the file, that it is left as it is, what to do, and the
 // first lines of `details` (the engine's, Windows-1251 like every store text) below.
 StoreError DamagedStoreError(const std::string& location, const std::vector<std::string>& details,

@@ -2,13 +2,23 @@
 #include "store/store_error.h"
 
 #include "platform/w1251_literal.h"
-#include "store/schema.h"
 
 #include <cerrno>
 #include <ibase.h>
 #include <string_view>
 
 namespace orlamo::store {
+
+bool IsStoreDamage(const StoreError& e) {
+    static constexpr std::int64_t kDamage[] = {isc_db_corrupt,  isc_bug_check,     isc_bad_db_format,
+                                               isc_badpage,     isc_bad_checksum,  isc_page_type_err,
+                                               isc_io_read_err, isc_bad_segstr_id, isc_no_segstr_close};
+    for (std::int64_t code : kDamage)
+        if (e.HasCode(code)) return true;
+    // A read that found the file shorter than its pages say (truncated, empty); an open failure is no damage.
+    return e.HasCode(isc_io_error) && !e.HasCode(isc_io_open_err) &&
+           std::string_view(e.what()).find("\"read\" operation") != std::string_view::npos;
+}
 
 namespace {
 

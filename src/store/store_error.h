@@ -54,6 +54,8 @@ bool IsRowHeldElsewhere(const StoreError& e);
 // The failure is the server of a shared store gone or out of reach (a lost or refused connection, a server shut
 // down): the work in hand is lost, and the next use of the database attaches again.
 bool IsConnectionLost(const StoreError& e);
+// The engine's failure says the file is damaged (corrupt pages, a truncated file, a missing blob), not refused.
+bool IsStoreDamage(const StoreError& e);
 
 // What the user reads for a store failure (Windows-1251): for the failures a user can cause or meet (a value too
 // long for its column, a damaged or unreadable store, a lock held by another program or desk, a full disk, a store
