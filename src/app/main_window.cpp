@@ -587,6 +587,7 @@ EditorContext TForm1::MakeEditorContext() {
     c.keyboardLayout = &KeyboardLayout;
     c.refreshListRow = [this] { RefreshCurrentRow(); };
     c.refreshListProgrammes = [this](const std::vector<std::int64_t>& dateKeys) { RefreshProgrammeRows(dateKeys); };
+    c.statusLine = [this](std::string_view line) { AddStatusLine(line); };
     c.centreOn = this;
     c.replaceForm = peers_.replaceForm;
     c.editCategories = [this] {

@@ -16,7 +16,7 @@ namespace {
 // The column where the overview's summaries begin; a longer tag stands on a line of its own.
 constexpr std::size_t kSummaryColumn = 43;
 
-constexpr std::array<CommandInfo, 15> kCommands = {{
+constexpr std::array<CommandInfo, 16> kCommands = {{
     {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
     {"pattern", CmdPattern, false, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
     {"autoreplace", CmdAutoReplace, true, "--pairs FILE [--column N]",
@@ -44,10 +44,15 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
      "file's path on stdout before its programme counts as exported; an\n"
      "existing file is kept and reported (exit 1) unless --force; of two\n"
      "programmes of one file name the newer gets it, the older NAME (2).EXT"},
-    {"glue", nullptr, false, "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [STORE]",
-     "the day gluing of the date's table programmes (those keys, or all) as a\n"
-     "table on stdout; glued programmes are marked as seen once all of it\n"
-     "is out"},
+    {"glue", nullptr, false,
+     "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all | --page NAME] [--adapt] [STORE]",
+     "the day gluing of the date's table programmes (those keys, all, or a\n"
+     "page's channels in the page's order) as a table on stdout; glued\n"
+     "programmes are marked as seen once all of it is out"},
+    {"pages", nullptr, false, "[set NAME CHANNEL... | delete NAME] [STORE]",
+     "the pages of channels kept in the store, one a line (name, then its\n"
+     "channels, tab-separated); set saves a page, replacing one of that name;\n"
+     "delete removes one (exit 1 when there is none)"},
     {"xmltv", nullptr, false,
      "export --date dd.mm.yyyy --keys K1,K2,... | --all [--adapt] [STORE] | import FILE [STORE]",
      "export: the date's table programmes (those keys, or all) as one XMLTV\n"

@@ -1,6 +1,7 @@
 // The commands of orlamo-cli-full, and the words their failures are told in.
 #include "cli/full_commands.h"
 
+#include "cli/desk_commands.h"
 #include "cli/exchange_command.h"
 #include "cli/full_program.h"
 #include "cli/store_commands.h"
@@ -30,11 +31,12 @@ template <CommandFunction command> std::string Told(Context& ctx) {
     }
 }
 
-constexpr std::array<std::pair<std::string_view, CommandFunction>, 7> kFullCommands = {{
+constexpr std::array<std::pair<std::string_view, CommandFunction>, 8> kFullCommands = {{
     {"write", Told<CmdWrite>},
     {"exchange", Told<CmdExchange>},
     {"export", Told<CmdExport>},
     {"glue", Told<CmdGlue>},
+    {"pages", Told<CmdPages>},
     {"xmltv", Told<CmdXmltv>},
     {"sync", Told<CmdSync>},
     {"check", Told<CmdCheck>},

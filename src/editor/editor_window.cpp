@@ -9,6 +9,8 @@
 #include "editor/editor_text_view.h"
 #include "editor/editor_tools.h"
 #include "editor/russian_layout.h"
+#include "list/core/pages.h"
+#include "platform/civil_date.h"
 #include "platform/keyboard_layout.h"
 #include "text/abbreviation.h"
 #include "text/xml_packet.h"
@@ -25,6 +27,7 @@
 #include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -81,6 +84,9 @@ void TChenelTab::BuildControls() {
 void TChenelTab::ConnectCommands() {
     connect(Panel1, &EditorGluingPanel::SpeedButton3Clicked, this,
             [this] { Guarded([this] { SpeedButton3Click(); }); });
+    connect(Panel1, &EditorGluingPanel::PageChosen, this,
+            [this](const std::string& name) { Guarded([this, name] { PageChosen(name); }); });
+    connect(Panel1, &EditorGluingPanel::PageSaveClicked, this, [this] { Guarded([this] { PageSaveClick(); }); });
     connect(StringGrid1, &EditorGrid::MenuRequested, tools_, &EditorTools::PopUp);
     connect(RichMemo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { tools_->PopUp(RichMemo->mapToGlobal(at)); });
@@ -318,6 +324,36 @@ void TChenelTab::FillGluingChoices() {
     const std::vector<editor::GlueChannel> channels = editor::ReadGlueChannels(context_.Tx(), date);
     const std::vector<std::string> days = editor::ReadGlueDays(context_.Tx(), date);
     Panel1->Fill(date, channels, days);
+    FillPageChoice();
+}
+
+void TChenelTab::FillPageChoice() {
+    std::vector<std::string> names;
+    for (const list::Page& page : list::ReadPages(context_.Tx()))
+        names.push_back(page.name);
+    Panel1->SetPages(names);
+}
+
+void TChenelTab::PageChosen(const std::string& name) {
+    const auto page = list::ReadPage(context_.Tx(), name);
+    const auto date = platform::ParseDate(context_.listDateText ? context_.listDateText() : std::string());
+    if (!page || !date) return;
+    const list::PageProgrammes programmes = list::ProgrammesOfPage(context_.Tx(), *date, *page);
+    Panel1->ApplyPage(programmes.keys);
+    if (const std::string line = list::MissingChannelsLine(*page, programmes.missing);
+        !line.empty() && context_.statusLine)
+        context_.statusLine(line);
+}
+
+void TChenelTab::PageSaveClick() {
+    const list::Page page{Panel1->PageName(), Panel1->CheckedChannels()};
+    try {
+        list::SavePage(context_.Tx(), page);
+    } catch (const std::invalid_argument& e) {
+        ui::Messages::ShowQ(ui::FromCp1251(e.what()), ui::kApplicationTitle, ui::Buttons::Ok, ui::Icon::Warning, this);
+        return;
+    }
+    FillPageChoice();
 }
 
 void TChenelTab::CheckBox3Click() {

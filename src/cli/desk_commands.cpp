@@ -1,0 +1,68 @@
+// pages, changes and find: thin shells over the list's pages, change reports and title search.
+#include "cli/desk_commands.h"
+
+#include "cli/args.h"
+#include "cli/console.h"
+#include "cli/store_commands.h"
+#include "list/core/pages.h"
+#include "platform/cp1251.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace orlamo::cli {
+
+namespace {
+
+// A Windows-1251 text as the terminal shows it.
+std::string Shown(const std::string& text, const Context& ctx) {
+    return ctx.utf8 ? cp1251::ToUtf8(text) : text;
+}
+
+} // namespace
+
+std::vector<std::int64_t> PageKeys(store::Transaction& tx, const std::string& name, const store::Date& date,
+                                   const Context& ctx) {
+    const auto page = list::ReadPage(tx, name);
+    if (!page) throw UsageError("there is no page '" + Shown(name, ctx) + "'");
+    const list::PageProgrammes programmes = list::ProgrammesOfPage(tx, date, *page);
+    for (const std::string& channel : programmes.missing)
+        ConsolePrinter::RawLine(stderr, "no programme of the page's channel " + Shown(channel, ctx) + " on that date");
+    return programmes.keys;
+}
+
+std::string CmdPages(Context& ctx) {
+    Args args(ctx.words, {"db", "db-user", "db-password"}, {});
+    const std::vector<std::string>& words = args.Positional();
+    const std::string job = words.empty() ? std::string() : words[0];
+    if (!job.empty() && job != "set" && job != "delete") throw UsageError("usage: " + ctx.usage);
+    if (job == "set" && words.size() < 3) throw UsageError("pages set takes a name and at least one channel");
+    if (job == "delete" && words.size() != 2) throw UsageError("pages delete takes one name");
+
+    store::Database db = OpenCommandStore(args, ctx);
+    store::Transaction tx(db);
+    tx.Start();
+    std::string out;
+    if (job.empty()) {
+        // One line a page: its name, then its channels in order, tab-separated.
+        for (const list::Page& page : list::ReadPages(tx)) {
+            out += page.name;
+            for (const std::string& channel : page.channels)
+                out += "\t" + channel;
+            out += "\n";
+        }
+    } else if (job == "set") {
+        try {
+            list::SavePage(tx, {words[1], std::vector<std::string>(words.begin() + 2, words.end())});
+        } catch (const std::invalid_argument& e) {
+            throw UsageError(cp1251::ToUtf8(e.what()));
+        }
+    } else if (!list::DeletePage(tx, words[1])) {
+        tx.Commit();
+        throw std::runtime_error("there is no page '" + cp1251::ToUtf8(words[1]) + "'");
+    }
+    tx.Commit();
+    return out;
+}
+
+} // namespace orlamo::cli
