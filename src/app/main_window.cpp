@@ -11,6 +11,7 @@
 #include "list/core/list_query.h"
 #include "list/core/xmltv_exchange.h"
 #include "list/program_list.h"
+#include "list/search_window.h"
 #include "net/account_settings.h"
 #include "net/connect_http.h"
 #include "net/synchronisation.h"
@@ -352,6 +353,11 @@ void TForm1::BuildMenu() {
     XmltvExport1 =
         ui::Named(Xmltv1->addAction(QStringLiteral("&Выгрузить отмеченные программы в файл XMLTV")), "XmltvExport1");
     XmltvImport1 = ui::Named(Xmltv1->addAction(QStringLiteral("&Загрузить программы из файла XMLTV")), "XmltvImport1");
+    Search1 = ui::Named(bar->addAction(QStringLiteral("По&иск")), "Search1");
+    Search1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(Search1);
+    connect(Search1, &QAction::triggered, this, [this] { Guarded([this] { Search1Click(); }); });
+
     connect(XmltvExport1, &QAction::triggered, this, [this] { Guarded([this] { XmltvExport1Click(); }); });
     connect(XmltvImport1, &QAction::triggered, this, [this] { Guarded([this] { XmltvImport1Click(); }); });
 
@@ -588,6 +594,7 @@ EditorContext TForm1::MakeEditorContext() {
     c.refreshListRow = [this] { RefreshCurrentRow(); };
     c.refreshListProgrammes = [this](const std::vector<std::int64_t>& dateKeys) { RefreshProgrammeRows(dateKeys); };
     c.statusLine = [this](std::string_view line) { AddStatusLine(line); };
+    c.startRow = editorStartRow_;
     c.centreOn = this;
     c.replaceForm = peers_.replaceForm;
     c.editCategories = [this] {
@@ -638,6 +645,44 @@ void TForm1::Button4Click() {
     editor->SetContext(MakeEditorContext());
     editor->OpenProgramme(editor::ProgrammeTitle(row.variant, row.chenelId));
     RefreshCurrentRow();
+}
+
+void TForm1::Search1Click() {
+    if (!SearchForm) SearchForm = ui::Named(new TSearchForm(this), "SearchForm");
+    SearchContext c;
+    c.tx = tx_.get();
+    // An empty list has no date: the range starts today.
+    c.listDate = platform::ParseDate(ui::ToCp1251(ComboBox1->currentText()))
+                     .value_or(platform::CivilFromDays(platform::CurrentClock().NowSeconds() / 86400));
+    c.openHit = [this](const list::SearchHit& hit) { OpenSearchHit(hit); };
+    SearchForm->SetContext(std::move(c));
+    SearchForm->show();
+    SearchForm->raise();
+    SearchForm->activateWindow();
+}
+
+void TForm1::OpenSearchHit(const list::SearchHit& hit) {
+    // The list shows the hit's programme date, with every variant when the filter hides the programme.
+    const QString date = ui::FromCp1251(platform::FormatDate(hit.programmeDate));
+    auto rowOf = [&]() -> int {
+        for (int row = 0; row < IBDataSet1->RowCount(); ++row)
+            if (IBDataSet1->Row(row).dateKey == hit.dateKey) return row;
+        return -1;
+    };
+    if (ComboBox1->currentText() != date || rowOf() < 0) {
+        if (rowOf() < 0 && RadioGroup1Items->checkedId() != 0) RadioGroup1Items->button(0)->setChecked(true);
+        ComboBox1->setCurrentIndex(ComboBox1->findText(date));
+        RadioGroup1Click();
+    }
+    const int row = rowOf();
+    if (row < 0) return; // gone from the store meanwhile
+    list::GoToRecNo(DBGrid1, row + 1);
+    editorStartRow_ = list::ItemTableRow(*tx_, hit.dateKey, hit.itemId);
+    struct Reset {
+        int& row;
+        ~Reset() { row = 0; }
+    } reset{editorStartRow_};
+    Button4Click();
 }
 
 void TForm1::N1Click() {

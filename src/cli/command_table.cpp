@@ -16,7 +16,7 @@ namespace {
 // The column where the overview's summaries begin; a longer tag stands on a line of its own.
 constexpr std::size_t kSummaryColumn = 43;
 
-constexpr std::array<CommandInfo, 16> kCommands = {{
+constexpr std::array<CommandInfo, 17> kCommands = {{
     {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
     {"pattern", CmdPattern, false, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
     {"autoreplace", CmdAutoReplace, true, "--pairs FILE [--column N]",
@@ -53,6 +53,12 @@ constexpr std::array<CommandInfo, 16> kCommands = {{
      "the pages of channels kept in the store, one a line (name, then its\n"
      "channels, tab-separated); set saves a page, replacing one of that name;\n"
      "delete removes one (exit 1 when there is none)"},
+    {"find", nullptr, false, "TEXT [--from dd.mm.yyyy] [--to dd.mm.yyyy] [--page NAME] [STORE]",
+     "the broadcast items whose full title holds TEXT (in any letter case, the\n"
+     "Russian yo read as ye) on the days from --from to --to (a week from --from\n"
+     "when --to is not given; every day when neither is), of the page's\n"
+     "channels only with --page: day, channel, time and title a line,\n"
+     "tab-separated"},
     {"xmltv", nullptr, false,
      "export --date dd.mm.yyyy --keys K1,K2,... | --all [--adapt] [STORE] | import FILE [STORE]",
      "export: the date's table programmes (those keys, or all) as one XMLTV\n"

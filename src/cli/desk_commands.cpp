@@ -5,6 +5,8 @@
 #include "cli/console.h"
 #include "cli/store_commands.h"
 #include "list/core/pages.h"
+#include "list/core/title_search.h"
+#include "platform/civil_date.h"
 #include "platform/cp1251.h"
 
 #include <cstdio>
@@ -61,6 +63,31 @@ std::string CmdPages(Context& ctx) {
         tx.Commit();
         throw std::runtime_error("there is no page '" + cp1251::ToUtf8(words[1]) + "'");
     }
+    tx.Commit();
+    return out;
+}
+
+std::string CmdFind(Context& ctx) {
+    Args args(ctx.words, {"from", "to", "page", "db", "db-user", "db-password"}, {});
+    args.ExpectPositional(1, ctx.usage);
+    list::SearchRequest request;
+    request.text = args.Positional()[0];
+    if (auto from = args.Value("from")) request.from = ParseListDate(*from, "--from");
+    if (auto to = args.Value("to")) request.to = ParseListDate(*to, "--to");
+    // A week from --from, as the search window offers it.
+    if (request.from && !request.to) request.to = platform::CivilFromDays(platform::DaysFromCivil(*request.from) + 6);
+
+    store::Database db = OpenCommandStore(args, ctx);
+    store::Transaction tx(db);
+    tx.Start();
+    if (auto name = args.Value("page")) {
+        const auto page = list::ReadPage(tx, *name);
+        if (!page) throw UsageError("there is no page '" + Shown(*name, ctx) + "'");
+        request.channels = page->channels;
+    }
+    std::string out;
+    for (const list::SearchHit& hit : list::FindTitles(tx, request))
+        out += platform::FormatDate(hit.day) + "\t" + hit.chenelId + "\t" + hit.time + "\t" + hit.title + "\n";
     tx.Commit();
     return out;
 }

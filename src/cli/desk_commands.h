@@ -14,6 +14,9 @@ namespace orlamo::cli {
 // pages | pages set NAME CHANNEL... | pages delete NAME
 std::string CmdPages(Context& ctx);
 
+// find TEXT [--from D] [--to D] [--page NAME]: the titles found, one a line: day, channel, time, title.
+std::string CmdFind(Context& ctx);
+
 // The programmes page `name` stands for on `date`, in page order; the page's channels without a programme that day
 // are named on stderr. No such page is bad input.
 std::vector<std::int64_t> PageKeys(store::Transaction& tx, const std::string& name, const store::Date& date,

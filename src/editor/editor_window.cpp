@@ -194,6 +194,7 @@ void TChenelTab::FormShow() {
     else
         ShowTextView();
     tools_->EnableGathering();
+    if (!gluing_ && tableView && context_.startRow > 0) StringGrid1->ShowRow(context_.startRow);
 }
 
 void TChenelTab::FormClose() {

@@ -64,4 +64,18 @@ TEST_F(CliDesk, PagesSavedListedGluedInOrderAndDeleted) {
     EXPECT_EQ(Cli({"pages"}).out, "Utf\tA\n");
 }
 
+TEST_F(CliDesk, FindPrintsTheTitlesOfARangeAndAPage) {
+    auto r = Cli({"find", "A"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "21.12.2015\tA\t7:00\ta\n");
+    EXPECT_EQ(Cli({"find", "b", "--from", "21.12.2015"}).out, "21.12.2015\tB\t8:00\tb\n");
+    EXPECT_EQ(Cli({"find", "b", "--from", "22.12.2015"}).out, "");
+    EXPECT_EQ(Cli({"find", "b", "--to", "20.12.2015"}).out, "");
+    ASSERT_EQ(Cli({"pages", "set", "p", "A"}).exitCode, 0);
+    EXPECT_EQ(Cli({"find", "b", "--page", "p"}).out, "");
+    EXPECT_EQ(Cli({"find", "b", "--page", "none"}).exitCode, 2);
+    EXPECT_EQ(Cli({"find", "b", "--from", "x"}).exitCode, 2);
+    EXPECT_EQ(Cli({"find"}).exitCode, 2);
+}
+
 } // namespace

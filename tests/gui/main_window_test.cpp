@@ -117,8 +117,9 @@ TEST_F(MainWindowTest, ControlsMenusAndCaption) {
     EXPECT_TRUE(form->StatusBox->font().bold());
     EXPECT_EQ(form->StatusBox->maxVisibleItems(), 15);
 
-    EXPECT_EQ(MenuTexts(form->menuBar()->actions()), (QStringList{"Выгрузить отмеченные программы в файлы", "|",
-                                                                  "Склейка по дням", "|", "Настройки", "XMLTV"}));
+    EXPECT_EQ(MenuTexts(form->menuBar()->actions()),
+              (QStringList{"Выгрузить отмеченные программы в файлы", "|", "Склейка по дням", "|", "Настройки", "XMLTV",
+                           "Поиск"}));
     EXPECT_FALSE(form->N7->isEnabled());
     EXPECT_FALSE(form->N8->isEnabled());
     EXPECT_EQ(MenuTexts(form->N2->actions()),
