@@ -16,7 +16,7 @@ namespace {
 // The column where the overview's summaries begin; a longer tag stands on a line of its own.
 constexpr std::size_t kSummaryColumn = 43;
 
-constexpr std::array<CommandInfo, 17> kCommands = {{
+constexpr std::array<CommandInfo, 18> kCommands = {{
     {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
     {"pattern", CmdPattern, false, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
     {"autoreplace", CmdAutoReplace, true, "--pairs FILE [--column N]",
@@ -53,6 +53,11 @@ constexpr std::array<CommandInfo, 17> kCommands = {{
      "the pages of channels kept in the store, one a line (name, then its\n"
      "channels, tab-separated); set saves a page, replacing one of that name;\n"
      "delete removes one (exit 1 when there is none)"},
+    {"changes", nullptr, false, "--date dd.mm.yyyy [--page NAME] [--since-export] [--tsv] [STORE]",
+     "what changed in the date's channel-days (those of the page) since they\n"
+     "were last exported or glued (--since-export: exported): added, removed,\n"
+     "moved and retitled items, as the window reports them, or as TSV rows of\n"
+     "channel, day, change, old time, old title, new time, new title"},
     {"find", nullptr, false, "TEXT [--from dd.mm.yyyy] [--to dd.mm.yyyy] [--page NAME] [STORE]",
      "the broadcast items whose full title holds TEXT (in any letter case, the\n"
      "Russian yo read as ye) on the days from --from to --to (a week from --from\n"

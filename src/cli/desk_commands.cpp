@@ -4,10 +4,12 @@
 #include "cli/args.h"
 #include "cli/console.h"
 #include "cli/store_commands.h"
+#include "list/core/changes.h"
 #include "list/core/pages.h"
 #include "list/core/title_search.h"
 #include "platform/civil_date.h"
 #include "platform/cp1251.h"
+#include "text/tsv.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -64,6 +66,39 @@ std::string CmdPages(Context& ctx) {
         throw std::runtime_error("there is no page '" + cp1251::ToUtf8(words[1]) + "'");
     }
     tx.Commit();
+    return out;
+}
+
+std::string CmdChanges(Context& ctx) {
+    Args args(ctx.words, {"date", "page", "db", "db-user", "db-password"}, {"since-export", "tsv"});
+    args.ExpectPositional(0, ctx.usage);
+    list::ChangesRequest request;
+    request.date = ParseListDate(args.Required("date"));
+    request.sinceExport = args.Flag("since-export");
+
+    store::Database db = OpenCommandStore(args, ctx);
+    store::Transaction tx(db);
+    tx.Start();
+    if (auto name = args.Value("page")) {
+        const auto page = list::ReadPage(tx, *name);
+        if (!page) throw UsageError("there is no page '" + Shown(*name, ctx) + "'");
+        request.channels = page->channels;
+    }
+    const std::vector<list::ChannelDayChanges> changes = list::ReadChanges(tx, request);
+    tx.Commit();
+    std::string out;
+    if (args.Flag("tsv")) {
+        for (const std::vector<std::string>& row : list::ChangeReportRows(changes)) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                if (i) out += '\t';
+                text::AppendTsvField(out, row[i]);
+            }
+            out += '\n';
+        }
+    } else {
+        for (const std::string& line : list::ChangeReportLines(changes))
+            out += line + "\n";
+    }
     return out;
 }
 

@@ -14,6 +14,9 @@ namespace orlamo::cli {
 // pages | pages set NAME CHANNEL... | pages delete NAME
 std::string CmdPages(Context& ctx);
 
+// changes --date D [--page NAME] [--since-export] [--tsv]: what changed in the date's channel-days since they were
+// last exported or glued, as the window's report or as TSV rows.
+std::string CmdChanges(Context& ctx);
 // find TEXT [--from D] [--to D] [--page NAME]: the titles found, one a line: day, channel, time, title.
 std::string CmdFind(Context& ctx);
 

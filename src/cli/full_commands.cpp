@@ -31,12 +31,13 @@ template <CommandFunction command> std::string Told(Context& ctx) {
     }
 }
 
-constexpr std::array<std::pair<std::string_view, CommandFunction>, 9> kFullCommands = {{
+constexpr std::array<std::pair<std::string_view, CommandFunction>, 10> kFullCommands = {{
     {"write", Told<CmdWrite>},
     {"exchange", Told<CmdExchange>},
     {"export", Told<CmdExport>},
     {"glue", Told<CmdGlue>},
     {"pages", Told<CmdPages>},
+    {"changes", Told<CmdChanges>},
     {"find", Told<CmdFind>},
     {"xmltv", Told<CmdXmltv>},
     {"sync", Told<CmdSync>},

@@ -64,6 +64,32 @@ TEST_F(CliDesk, PagesSavedListedGluedInOrderAndDeleted) {
     EXPECT_EQ(Cli({"pages"}).out, "Utf\tA\n");
 }
 
+TEST_F(CliDesk, ChangesReportANewerVersionOfAnExportedDay) {
+    EXPECT_EQ(Cli({"changes", "--date", "21.12.2015"}).out, std::string("Изменений нет."_w1251) + "\n");
+    {
+        // B exported, then a newer programme of B with its item moved.
+        store::Database db = store::OpenOrCreateStore(location, store::kDefaultStorePassword);
+        store::Transaction tx(db);
+        tx.Start();
+        store::Exec(tx, "update PROGRAM set STATUS = ? where DATEKEY = 20", {"Выгружен в файл."_w1251});
+        store::Exec(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, NUM) values (40, "
+                        "'21.12.2015', 'B', 'P', 'TAB', 2)");
+        store::Exec(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (40, "
+                        "'21.12.2015', '8:30', 'b', '', '', '')");
+        tx.Commit();
+    }
+    auto r = Cli({"changes", "--date", "21.12.2015"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("B: изменения после выгрузки в файл\n21.12.2015  время изменено: b — было 8:00, "
+                                 "стало 8:30\n"_w1251));
+    EXPECT_EQ(Cli({"changes", "--date", "21.12.2015", "--tsv"}).out,
+              std::string("B\t21.12.2015\tвремя\t8:00\tb\t8:30\tb\n"_w1251));
+    EXPECT_EQ(Cli({"changes", "--date", "21.12.2015", "--since-export", "--tsv"}).out.empty(), false);
+    ASSERT_EQ(Cli({"pages", "set", "p", "A"}).exitCode, 0);
+    EXPECT_EQ(Cli({"changes", "--date", "21.12.2015", "--page", "p", "--tsv"}).out, "");
+    EXPECT_EQ(Cli({"changes"}).exitCode, 2);
+}
+
 TEST_F(CliDesk, FindPrintsTheTitlesOfARangeAndAPage) {
     auto r = Cli({"find", "A"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
