@@ -7,6 +7,8 @@
 #include "editor/core/day_gluing.h"
 #include "editor/core/programme_load.h"
 #include "editor/editor_window.h"
+#include "list/changes_window.h"
+#include "list/core/changes.h"
 #include "list/core/export_marked.h"
 #include "list/core/list_query.h"
 #include "list/core/xmltv_exchange.h"
@@ -250,6 +252,8 @@ void TForm1::BuildControls() {
     RefreshList1->setShortcut(QKeySequence(Qt::Key_F5));
     RefreshList1->setShortcutContext(Qt::WindowShortcut);
     addAction(RefreshList1);
+    Changes1 = ui::Named(PopupMenu1->addAction(QStringLiteral("&Что изменилось")), "Changes1");
+    connect(Changes1, &QAction::triggered, this, [this] { Guarded([this] { Changes1Click(); }); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
 
@@ -531,7 +535,24 @@ void TForm1::RadioGroup1Click() {
     }
     VariantFilter = list::VariantCondition(RadioGroup1Items->checkedId());
     IBDataSet1->Open(list::ListQuery(list::DateCondition(ui::ToCp1251(ComboBox1->currentText())), VariantFilter));
+    MarkChangedProgrammes();
     list::GoToRecNo(DBGrid1, 1);
+}
+
+void TForm1::MarkChangedProgrammes() {
+    const auto date = platform::ParseDate(ui::ToCp1251(ComboBox1->currentText()));
+    IBDataSet1->SetChangedProgrammes(date ? list::ChangedProgrammes(*tx_, *date) : std::set<std::int64_t>{});
+}
+
+void TForm1::Changes1Click() {
+    const int recNo = RecNo();
+    if (recNo == 0) return;
+    const list::ProgramRow& row = IBDataSet1->Row(recNo - 1);
+    const auto changes = list::ReadProgrammeChanges(*tx_, row.dateKey);
+    std::vector<list::ChannelDayChanges> report;
+    if (changes) report.push_back(*changes);
+    if (!ChangesForm) ChangesForm = new TChangesForm(this);
+    ChangesForm->ShowReport(row.chenelId + " (" + row.variant + ")", list::ChangeReportLines(report));
 }
 
 void TForm1::RefreshList1Click() {
@@ -568,6 +589,7 @@ void TForm1::RefreshProgrammeRows(const std::vector<std::int64_t>& dateKeys) {
     for (int row = 0; row < IBDataSet1->RowCount(); ++row)
         if (std::find(dateKeys.begin(), dateKeys.end(), IBDataSet1->Row(row).dateKey) != dateKeys.end())
             IBDataSet1->RefreshRow(row);
+    MarkChangedProgrammes(); // a gluing or an export may have caught up with a newer version
 }
 
 EditorContext TForm1::MakeEditorContext() {

@@ -33,6 +33,7 @@ class TReplaceForm;
 class TSokrTable;
 class TProgInstall;
 class TSearchForm;
+class TChangesForm;
 namespace store {
 class Database;
 class Transaction;
@@ -135,6 +136,9 @@ public:
     // The search window (Ctrl+F), its range starting at the list's date; a hit opened there opens its programme at
     // its row (the list switched to the hit's date, and to every variant when the filter hides it).
     void Search1Click();
+    // "Что изменилось" on a list row: the report of the row's channel-day; the list's marks of the newer versions.
+    void Changes1Click();
+    void MarkChangedProgrammes();
     void OpenSearchHit(const list::SearchHit& hit);
     // What the editor reads of this window, for one opening.
     EditorContext MakeEditorContext();
@@ -192,6 +196,8 @@ public:
     QMenu* PopupMenu1;
     QAction* N6;
     QAction* RefreshList1;
+    QAction* Changes1;
+    TChangesForm* ChangesForm = nullptr;
     QTimer* Timer1;
     QTimer* FindNewTvTimer1;
 
