@@ -4,6 +4,7 @@
 #include "store/programme_types.h"
 
 #include "editor/core/day_gluing.h"
+#include "editor/core/glue_changes.h"
 #include "editor/editor_gluing_panel.h"
 #include "editor/editor_grid.h"
 #include "editor/editor_text_view.h"
@@ -378,6 +379,8 @@ void TChenelTab::SpeedButton3Click() {
         EditorGluingPanel& panel;
         ~ProgressShown() { panel.HideProgress(); }
     } progress{*Panel1};
+    // What changed since the last export or gluing, read before this gluing marks its programmes.
+    const std::vector<list::ChannelDayChanges> changes = editor::ChangesBeforeGluing(context_.Tx(), request);
     // The window is painted at each day. No event loop runs meanwhile: the gluing holds a cursor of the shared
     // transaction open, and a click or a timer tick (the five-minute synchronisation) could commit it.
     text::EditorTable glued = editor::GlueDays(context_.Tx(), request, [this](int done, int total) {
@@ -385,7 +388,15 @@ void TChenelTab::SpeedButton3Click() {
         repaint();
     });
     // Nothing glued (no channel checked, or none with items that day): the rows stay, emptied above.
-    if (glued.RowCount() > text::EditorTable::Empty().RowCount()) StringGrid1->ShowTable(std::move(glued));
+    if (glued.RowCount() > text::EditorTable::Empty().RowCount()) {
+        std::map<int, QString> marks;
+        if (!changes.empty())
+            for (auto& [row, hint] : editor::ChangedGlueRows(
+                     glued, changes, editor::ReadChannelShifts(context_.Tx(), request.dateText), request.adapt))
+                marks[row] = ui::FromCp1251(hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        StringGrid1->ShowTable(std::move(glued));
+        StringGrid1->Model().SetRowMarks(std::move(marks));
+    }
     // The gluing marked the programmes it glued: their list rows show it now, not at the next rebuild.
     if (context_.refreshListProgrammes) context_.refreshListProgrammes(request.keys);
 }

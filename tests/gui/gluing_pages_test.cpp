@@ -95,4 +95,24 @@ TEST_F(GluingPages, TickedChannelsSavedAsThePageNamed) {
     EXPECT_EQ(list::ReadPages(*tx).size(), 2u);
 }
 
+TEST_F(GluingPages, RowsThatChangedSinceTheExportAreMarkedWithTheirHint) {
+    store::Exec(*tx, "update PROGRAM set STATUS = ? where DATEKEY = 20", {B("Выгружен в файл.")});
+    Add(ProgrammeRow{25, kMon, "Первый", "P", "TAB", 1}); // a newer version: the news half an hour later
+    Add(ItemRow{25, kMon, "07:30", "Новости"});
+    Show();
+    Choose("Вечерняя"); // НТВ and the current Первый
+    Find<QToolButton>("SpeedButton3")->click();
+    ASSERT_EQ(Body()[7], "8|21.12.2015|07:30|Новости|||Первый");
+    const ui::EditorTableModel& model = Grid()->Model();
+    EXPECT_TRUE(model.Marked(8));
+    EXPECT_EQ(model.IndexOf(8, text::kColFullTitle).data(Qt::ToolTipRole).toString(),
+              "время изменено: Новости — было 07:00, стало 07:30");
+    EXPECT_EQ(model.IndexOf(8, text::kColNum).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_FALSE(model.Marked(5)); // НТВ never changed
+    EXPECT_FALSE(model.IndexOf(5, text::kColFullTitle).data(Qt::ToolTipRole).isValid());
+
+    Find<QToolButton>("SpeedButton3")->click(); // glued now: nothing changed since
+    EXPECT_FALSE(Grid()->Model().Marked(8));
+}
+
 } // namespace

@@ -216,6 +216,22 @@ std::string_view ChangeWord(ChangeKind kind) {
     return "название"_w1251;
 }
 
+std::string ChangeLine(const ItemChange& c) {
+    switch (c.kind) {
+    case ChangeKind::Added:
+        return std::string("добавлено: "_w1251) + c.newTime + " " + c.newTitle;
+    case ChangeKind::Removed:
+        return std::string("удалено: "_w1251) + c.oldTime + " " + c.oldTitle;
+    case ChangeKind::Moved:
+        return std::string("время изменено: "_w1251) + c.newTitle + std::string(" — было "_w1251) + c.oldTime +
+               std::string(", стало "_w1251) + c.newTime;
+    case ChangeKind::Retitled:
+        break;
+    }
+    return std::string("название изменено в "_w1251) + c.newTime + std::string(": было «"_w1251) + c.oldTitle +
+           std::string("», стало «"_w1251) + c.newTitle + std::string("»"_w1251);
+}
+
 std::vector<std::string> ChangeReportLines(const std::vector<ChannelDayChanges>& changes) {
     if (changes.empty()) return {std::string("Изменений нет."_w1251)};
     std::vector<std::string> lines;
@@ -224,26 +240,8 @@ std::vector<std::string> ChangeReportLines(const std::vector<ChannelDayChanges>&
         lines.push_back(day.chenelId + (day.announcements ? std::string(" (анонсы)"_w1251) : std::string()) +
                         std::string(day.baselineExported ? ": изменения после выгрузки в файл"_w1251
                                                          : ": изменения после склейки"_w1251));
-        for (const ItemChange& c : day.changes) {
-            std::string line = platform::FormatDate(c.day) + "  ";
-            switch (c.kind) {
-            case ChangeKind::Added:
-                line += std::string("добавлено: "_w1251) + c.newTime + " " + c.newTitle;
-                break;
-            case ChangeKind::Removed:
-                line += std::string("удалено: "_w1251) + c.oldTime + " " + c.oldTitle;
-                break;
-            case ChangeKind::Moved:
-                line += std::string("время изменено: "_w1251) + c.newTitle + std::string(" — было "_w1251) + c.oldTime +
-                        std::string(", стало "_w1251) + c.newTime;
-                break;
-            case ChangeKind::Retitled:
-                line += std::string("название изменено в "_w1251) + c.newTime + std::string(": было «"_w1251) +
-                        c.oldTitle + std::string("», стало «"_w1251) + c.newTitle + std::string("»"_w1251);
-                break;
-            }
-            lines.push_back(std::move(line));
-        }
+        for (const ItemChange& c : day.changes)
+            lines.push_back(platform::FormatDate(c.day) + "  " + ChangeLine(c));
     }
     return lines;
 }

@@ -62,6 +62,8 @@ std::set<std::int64_t> ChangedProgrammes(store::Transaction& tx, const store::Da
 // The report in Russian (Windows-1251), one line a change under a heading a channel-day, for the window and for
 // orlamo-cli; "Изменений нет." when there are none.
 std::vector<std::string> ChangeReportLines(const std::vector<ChannelDayChanges>& changes);
+// One change as the report's line says it, without its day ("добавлено: 9.00 Новости").
+std::string ChangeLine(const ItemChange& change);
 // The report as TSV rows: channel, day, change, old time, old title, new time, new title.
 std::vector<std::vector<std::string>> ChangeReportRows(const std::vector<ChannelDayChanges>& changes);
 // The word of a change in the report: "добавлено", "удалено", "время", "название".
