@@ -14,8 +14,9 @@ struct DeskTable {
     std::string_view create[2]; // the table, then its key or index (empty when none)
 };
 
-// A page is a name and its channels in order; DESK_REPLACED_P holds kept versions of a programme's items, SEQ counting
-// them per programme, WAS_STATUS the programme's status when they were replaced.
+// A page is a name and its channels in order. A kept version of a programme's items is a row of DESK_REPLACED_VERSION
+// (SEQ counting them per programme, WAS_STATUS the programme's status when they were replaced) and its items in
+// DESK_REPLACED_P.
 constexpr DeskTable kDeskTables[] = {
     {"DESK_PAGE",
      {"CREATE TABLE DESK_PAGE (NAME VARCHAR(100) NOT NULL, CONSTRAINT PK_DESK_PAGE PRIMARY KEY (NAME))", {}}},
@@ -24,10 +25,14 @@ constexpr DeskTable kDeskTables[] = {
       "NOT NULL, "
       "CONSTRAINT PK_DESK_PAGE_CHANNEL PRIMARY KEY (PAGE_NAME, POS))",
       {}}},
+    {"DESK_REPLACED_VERSION",
+     {"CREATE TABLE DESK_REPLACED_VERSION (DATEKEY INTEGER NOT NULL, SEQ INTEGER NOT NULL, WAS_STATUS VARCHAR(20), "
+      "CONSTRAINT PK_DESK_REPLACED_VERSION PRIMARY KEY (DATEKEY, SEQ))",
+      {}}},
     {"DESK_REPLACED_P",
-     {"CREATE TABLE DESK_REPLACED_P (DATEKEY INTEGER NOT NULL, SEQ INTEGER NOT NULL, WAS_STATUS VARCHAR(20), "
-      "ID INTEGER NOT NULL, DATEPROG DATE NOT NULL, EFIRTIME BLOB SUB_TYPE 0 SEGMENT SIZE 80, "
-      "TEXT BLOB SUB_TYPE 0 SEGMENT SIZE 80, TYPES VARCHAR(50), NAME BLOB SUB_TYPE 0 SEGMENT SIZE 80)",
+     {"CREATE TABLE DESK_REPLACED_P (DATEKEY INTEGER NOT NULL, SEQ INTEGER NOT NULL, ID INTEGER NOT NULL, "
+      "DATEPROG DATE NOT NULL, EFIRTIME BLOB SUB_TYPE 0 SEGMENT SIZE 80, TEXT BLOB SUB_TYPE 0 SEGMENT SIZE 80, "
+      "TYPES VARCHAR(50), NAME BLOB SUB_TYPE 0 SEGMENT SIZE 80)",
       "CREATE INDEX DESK_REPLACED_P_IDX1 ON DESK_REPLACED_P (DATEKEY)"}},
 };
 
@@ -63,24 +68,29 @@ void KeepReplacedItems(Transaction& tx, std::int64_t dateKey) {
     const std::string was = status[0][0].BytesOrEmpty();
     const bool exported = was == kStatusExported;
     if (!exported && was != kStatusGlued) return;
-    // The newest exported version stays for "since the export" when only a gluing came after it.
-    if (exported)
-        Exec(tx, "delete from DESK_REPLACED_P where DATEKEY = ?", {dateKey});
-    else
-        Exec(
-            tx,
-            "delete from DESK_REPLACED_P where DATEKEY = ? and (WAS_STATUS is null or WAS_STATUS <> ? or SEQ < (select "
-            "max(SEQ) from DESK_REPLACED_P where DATEKEY = ? and WAS_STATUS = ?))",
-            {dateKey, Value(std::string(kStatusExported)), dateKey, Value(std::string(kStatusExported))});
-    const auto seq = Query(tx, "select coalesce(max(SEQ), 0) + 1 from DESK_REPLACED_P where DATEKEY = ?", {dateKey});
+    // The newest exported version stays for "since the export" when only a gluing came after it; no other.
+    std::int64_t keepSeq = 0;
+    if (!exported) {
+        const auto newest = Query(tx, "select max(SEQ) from DESK_REPLACED_VERSION where DATEKEY = ? and WAS_STATUS = ?",
+                                  {dateKey, Value(kStatusExported)});
+        if (!newest.at(0)[0].IsNull()) keepSeq = newest[0][0].AsInt();
+    }
+    Exec(tx, "delete from DESK_REPLACED_P where DATEKEY = ? and SEQ <> ?", {dateKey, keepSeq});
+    Exec(tx, "delete from DESK_REPLACED_VERSION where DATEKEY = ? and SEQ <> ?", {dateKey, keepSeq});
+    const std::int64_t seq =
+        Query(tx, "select coalesce(max(SEQ), 0) + 1 from DESK_REPLACED_VERSION where DATEKEY = ?", {dateKey})
+            .at(0)[0]
+            .AsInt();
+    Exec(tx, "insert into DESK_REPLACED_VERSION (DATEKEY, SEQ, WAS_STATUS) values (?, ?, ?)", {dateKey, seq, was});
     Exec(tx,
-         "insert into DESK_REPLACED_P (DATEKEY, SEQ, WAS_STATUS, ID, DATEPROG, EFIRTIME, TEXT, TYPES, NAME) "
-         "select DATEKEY, ?, ?, ID, DATEPROG, EFIRTIME, TEXT, TYPES, NAME from P where DATEKEY = ?",
-         {seq.at(0)[0].AsInt(), Value(was), dateKey});
+         "insert into DESK_REPLACED_P (DATEKEY, SEQ, ID, DATEPROG, EFIRTIME, TEXT, TYPES, NAME) "
+         "select DATEKEY, ?, ID, DATEPROG, EFIRTIME, TEXT, TYPES, NAME from P where DATEKEY = ?",
+         {seq, dateKey});
 }
 
 void DropReplacedItems(Transaction& tx) {
     Exec(tx, "delete from DESK_REPLACED_P");
+    Exec(tx, "delete from DESK_REPLACED_VERSION");
 }
 
 } // namespace orlamo::store

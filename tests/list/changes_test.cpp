@@ -158,7 +158,7 @@ TEST_F(ChangesStore, AReReadOfAGluedProgrammeKeepsTheVersionItReplaced) {
                                                "A 10->10 21 " + removed + " 9.00/c -> /"};
     EXPECT_EQ(Report(), sinceExport);
     EXPECT_EQ(Report({kMon, {}, true}), sinceExport);
-    EXPECT_EQ(store::Query(*tx, "select count(distinct SEQ) from DESK_REPLACED_P")[0][0].AsInt(), 1);
+    EXPECT_EQ(store::Query(*tx, "select count(*) from DESK_REPLACED_VERSION")[0][0].AsInt(), 1);
 }
 
 TEST_F(ChangesStore, AnImportReplacingAnExportedDayKeepsItsItems) {
@@ -192,6 +192,31 @@ TEST_F(ChangesStore, TheFullResetForgetsTheKeptVersions) {
     Reread(10, v2);
     store::ResetStore(*tx);
     EXPECT_EQ(store::Query(*tx, "select count(*) from DESK_REPLACED_P")[0][0].AsInt(), 0);
+    EXPECT_EQ(store::Query(*tx, "select count(*) from DESK_REPLACED_VERSION")[0][0].AsInt(), 0);
+}
+
+TEST_F(ChangesStore, ManyChannelDaysReadInOnePassGiveTheSameReport) {
+    // 40 channels (more than are read one by one): each re-read after its gluing, half of them also newer
+    // programmes of an exported one; an unrelated programme's items in between.
+    for (int c = 0; c < 40; ++c) {
+        const std::string channel = "C" + std::to_string(c);
+        Programme(100 + c, channel.c_str(), "R", c % 2 ? store::kStatusExported : store::kStatusGlued);
+        Items(100 + c, v1);
+        if (c % 2) {
+            Programme(200 + c, channel.c_str(), "P", store::kStatusNewDownload);
+            Items(200 + c, v2);
+        } else {
+            Reread(100 + c, v2);
+        }
+    }
+    const auto changes = ReadChanges(*tx, {kMon, {}, false});
+    ASSERT_EQ(changes.size(), 40u);
+    for (const ChannelDayChanges& day : changes) {
+        const int c = std::stoi(day.chenelId.substr(1));
+        EXPECT_EQ(day.currentKey, c % 2 ? 200 + c : 100 + c);
+        EXPECT_EQ(day.baselineKey, 100 + c);
+        EXPECT_EQ(Changes(day.changes), Changes(CompareItems(v1, v2))) << day.chenelId;
+    }
 }
 
 } // namespace

@@ -195,7 +195,7 @@ TEST_F(Sync, ARereadOfAnExportedProgrammeKeepsTheItemsItReplaced) {
     EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101"), std::vector<std::string>{"x"});
     EXPECT_EQ(Column("select TEXT from DESK_REPLACED_P where DATEKEY = 101 order by ID"),
               (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(Column("select distinct WAS_STATUS from DESK_REPLACED_P"),
+    EXPECT_EQ(Column("select WAS_STATUS from DESK_REPLACED_VERSION"),
               std::vector<std::string>{std::string(store::kStatusExported)});
 }
 

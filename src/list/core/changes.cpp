@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -54,64 +55,134 @@ struct KeptSet {
     std::string status;
 };
 
-// What compares the channel-days of one request: the kept versions of the date's programmes and the statements
-// that read a version's items.
+// The version a channel-day is compared with: a programme's items as they are (seq 0) or a kept set of them.
+struct Baseline {
+    std::int64_t key = 0;
+    std::int64_t seq = 0;
+    bool exported = false;
+};
+
+// Beyond this many channel-days to compare, every item of the date is read in one pass (each version read by itself
+// would cost a query, and the engine's walk through its index, apiece).
+constexpr std::size_t kReadAllBeyond = 32;
+
+// What compares the channel-days of one programme date: the kept versions of its programmes, and the items of the
+// versions compared, read version by version or, for many, all in one pass each over P and DESK_REPLACED_P.
 class Comparison {
 public:
     Comparison(store::Transaction& tx, const store::Date& date, bool sinceExport)
-        : sinceExport_(sinceExport),
-          current_(tx, "select DATEPROG, " + store::InlineBlob("EFIRTIME") + ", " + store::InlineBlob("TEXT") +
-                           " from P where DATEKEY = ? order by ID"),
-          kept_(tx, "select DATEPROG, " + store::InlineBlob("EFIRTIME") + ", " + store::InlineBlob("TEXT") +
-                        " from DESK_REPLACED_P where DATEKEY = ? and SEQ = ? order by ID") {
-        for (const store::Row& r :
-             store::Query(tx,
-                          "select distinct R.DATEKEY, R.SEQ, R.WAS_STATUS from DESK_REPLACED_P R "
-                          "join PROGRAM on PROGRAM.DATEKEY = R.DATEKEY where PROGRAM.DATEPROG = ?",
-                          {date}))
+        : tx_(tx), date_(date), sinceExport_(sinceExport) {
+        for (const store::Row& r : store::Query(tx,
+                                                "select V.DATEKEY, V.SEQ, V.WAS_STATUS from PROGRAM left join "
+                                                "DESK_REPLACED_VERSION V on V.DATEKEY = PROGRAM.DATEKEY where "
+                                                "PROGRAM.DATEPROG = ? and V.DATEKEY is not null",
+                                                {date}))
             keptSets_[r[0].AsInt()].push_back({r[1].AsInt(), r[2].BytesOrEmpty()});
         for (auto& [key, sets] : keptSets_)
             std::sort(sets.begin(), sets.end(), [](const KeptSet& a, const KeptSet& b) { return a.seq > b.seq; });
     }
 
-    std::optional<ChannelDayChanges> Compare(const ChannelDay& day) {
-        // The newest version that counts, from the current one back.
+    std::vector<ChannelDayChanges> Compare(const std::vector<ChannelDay>& days) {
+        std::vector<std::pair<const ChannelDay*, Baseline>> compared;
+        for (const ChannelDay& day : days)
+            if (auto baseline = BaselineOf(day)) compared.emplace_back(&day, *baseline);
+        if (compared.size() > kReadAllBeyond) ReadAll(compared);
+        std::vector<ChannelDayChanges> out;
+        for (const auto& [day, baseline] : compared) {
+            ChannelDayChanges changes{day->chenelId, day->announcements, day->Current(),
+                                      baseline.key,  baseline.exported,  {}};
+            changes.changes = CompareItems(Items(baseline.key, baseline.seq), Items(day->Current(), 0));
+            if (!changes.changes.empty()) out.push_back(std::move(changes));
+        }
+        return out;
+    }
+
+private:
+    // The newest version that counts, from the current one back; none when that is the current one itself.
+    std::optional<Baseline> BaselineOf(const ChannelDay& day) const {
         for (std::size_t v = day.versions.size(); v-- > 0;) {
             const ChannelDayVersion& version = day.versions[v];
             if (Counts(version.status, sinceExport_)) {
-                if (v + 1 == day.versions.size()) return std::nullopt; // the current version itself
-                return Result(day, version.key, version.status == store::kStatusExported,
-                              Items(current_, {version.key}));
+                if (v + 1 == day.versions.size()) return std::nullopt;
+                return Baseline{version.key, 0, version.status == store::kStatusExported};
             }
             const auto kept = keptSets_.find(version.key);
             if (kept == keptSets_.end()) continue;
             for (const KeptSet& set : kept->second)
                 if (Counts(set.status, sinceExport_))
-                    return Result(day, version.key, set.status == store::kStatusExported,
-                                  Items(kept_, {version.key, set.seq}));
+                    return Baseline{version.key, set.seq, set.status == store::kStatusExported};
         }
         return std::nullopt;
     }
 
-private:
-    std::optional<ChannelDayChanges> Result(const ChannelDay& day, std::int64_t baselineKey, bool exported,
-                                            const std::vector<ComparedItem>& before) {
-        ChannelDayChanges out{day.chenelId, day.announcements, day.Current(), baselineKey, exported, {}};
-        out.changes = CompareItems(before, Items(current_, {day.Current()}));
-        if (out.changes.empty()) return std::nullopt;
-        return out;
-    }
-    static std::vector<ComparedItem> Items(store::Statement& statement, const store::Params& params) {
+    using VersionKey = std::pair<std::int64_t, std::int64_t>; // programme, kept set (0: its items as they are)
+    struct Held {
+        std::int64_t id;
+        ComparedItem item;
+    };
+
+    std::vector<ComparedItem> Items(std::int64_t key, std::int64_t seq) {
+        if (const auto at = read_.find({key, seq}); at != read_.end()) {
+            std::vector<Held>& held = at->second;
+            std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.id < b.id; });
+            std::vector<ComparedItem> items;
+            items.reserve(held.size());
+            for (Held& h : held)
+                items.push_back(std::move(h.item));
+            read_.erase(at);
+            return items;
+        }
+        if (readAll_) return {};
         std::vector<ComparedItem> items;
-        statement.ForEachRow(params, [&](store::Row&& r) {
+        auto add = [&](store::Row&& r) {
             items.push_back({r[0].AsDate(), store::InlineBlobBytes(r, 1), store::InlineBlobBytes(r, 3)});
-        });
+        };
+        const std::string columns =
+            "select DATEPROG, " + store::InlineBlob("EFIRTIME") + ", " + store::InlineBlob("TEXT");
+        if (seq == 0)
+            store::Statement(tx_, columns + " from P where DATEKEY = ? order by ID").ForEachRow({key}, add);
+        else
+            store::Statement(tx_, columns + " from DESK_REPLACED_P where DATEKEY = ? and SEQ = ? order by ID")
+                .ForEachRow({key, seq}, add);
         return items;
     }
 
+    // Every item of the versions compared, in two passes over the date's programmes.
+    void ReadAll(const std::vector<std::pair<const ChannelDay*, Baseline>>& compared) {
+        std::set<VersionKey> wanted;
+        for (const auto& [day, baseline] : compared) {
+            wanted.insert({day->Current(), 0});
+            wanted.insert({baseline.key, baseline.seq});
+        }
+        const std::string columns =
+            "X.DATEPROG, " + store::InlineBlob("X.EFIRTIME") + ", " + store::InlineBlob("X.TEXT") + ", X.DATEKEY, X.ID";
+        auto hold = [&](std::int64_t seq) {
+            return [&, seq](store::Row&& r) {
+                const std::int64_t s = seq < 0 ? r[7].AsInt() : 0;
+                const VersionKey version{r[5].AsInt(), s};
+                if (!wanted.count(version)) return;
+                read_[version].push_back(
+                    {r[6].AsInt(), {r[0].AsDate(), store::InlineBlobBytes(r, 1), store::InlineBlobBytes(r, 3)}});
+            };
+        };
+        // Written as outer joins so that the engine walks the date's programmes and reaches their items by key.
+        store::Statement(tx_, "select " + columns +
+                                  " from PROGRAM left join P X on X.DATEKEY = PROGRAM.DATEKEY where PROGRAM.DATEPROG "
+                                  "= ? and X.DATEKEY is not null")
+            .ForEachRow({date_}, hold(0));
+        store::Statement(tx_, "select " + columns +
+                                  ", X.SEQ from PROGRAM left join DESK_REPLACED_P X on X.DATEKEY = PROGRAM.DATEKEY "
+                                  "where PROGRAM.DATEPROG = ? and X.DATEKEY is not null")
+            .ForEachRow({date_}, hold(-1));
+        readAll_ = true;
+    }
+
+    store::Transaction& tx_;
+    store::Date date_;
     bool sinceExport_;
-    store::Statement current_, kept_;
     std::unordered_map<std::int64_t, std::vector<KeptSet>> keptSets_;
+    std::map<VersionKey, std::vector<Held>> read_;
+    bool readAll_ = false;
 };
 
 } // namespace
@@ -176,11 +247,7 @@ std::vector<ChannelDayChanges> ReadChanges(store::Transaction& tx, const Changes
                     if (day.chenelId == channel && day.announcements == announcements) chosen.push_back(day);
         days = std::move(chosen);
     }
-    Comparison comparison(tx, request.date, request.sinceExport);
-    std::vector<ChannelDayChanges> out;
-    for (const ChannelDay& day : days)
-        if (auto changes = comparison.Compare(day)) out.push_back(std::move(*changes));
-    return out;
+    return Comparison(tx, request.date, request.sinceExport).Compare(days);
 }
 
 std::optional<ChannelDayChanges> ReadProgrammeChanges(store::Transaction& tx, std::int64_t dateKey) {
@@ -190,7 +257,10 @@ std::optional<ChannelDayChanges> ReadProgrammeChanges(store::Transaction& tx, st
     for (const ChannelDay& day : ReadChannelDays(tx, date)) {
         const bool here = std::any_of(day.versions.begin(), day.versions.end(),
                                       [&](const ChannelDayVersion& v) { return v.key == dateKey; });
-        if (here) return Comparison(tx, date, false).Compare(day);
+        if (!here) continue;
+        std::vector<ChannelDayChanges> changes = Comparison(tx, date, false).Compare({day});
+        if (changes.empty()) return std::nullopt;
+        return std::move(changes.front());
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // character set the engine could fold), the superseded versions of a channel-day left out.
 #include "list/core/title_search.h"
 
+#include "platform/civil_date.h"
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
 #include "store/programme_types.h"
@@ -19,20 +20,43 @@ namespace {
 
 constexpr unsigned char kYoLower = 0xB8, kYoUpper = 0xA8, kYeLower = 0xE5;
 
-// The newest programme of each channel, programme date and kind among the table programmes of those dates.
-std::set<std::int64_t> CurrentVersions(store::Transaction& tx, const store::Date& first, const store::Date& last) {
-    std::map<std::tuple<std::string, store::Date, bool>, std::int64_t> newest;
-    const std::string sql = "select DATEKEY, CHENELID, DATEPROG, VARIANT from PROGRAM where DATEPROG between ? and ? "
-                            "and " +
-                            std::string(store::kTableProgrammeCondition);
-    for (const store::Row& r : store::Query(tx, sql, {first, last})) {
-        std::int64_t& key = newest[{r[1].BytesOrEmpty(), r[2].AsDate(), r[3].BytesOrEmpty() == "A"}];
-        key = std::max(key, r[0].AsInt());
+// A table programme the search may look into.
+struct Searched {
+    std::string chenelId;
+    store::Date programmeDate;
+    int num = -1; // PROGRAM.NUM, -1 when null
+};
+
+// A programme's items lie on the days of its week; this many days before the range covers them with room to spare.
+constexpr int kProgrammeSpanDays = 31;
+
+// The current table programmes (the newest of each channel, programme date and kind) whose items may fall within
+// the range.
+std::map<std::int64_t, Searched> SearchedProgrammes(store::Transaction& tx, const SearchRequest& request) {
+    std::string sql = "select DATEKEY, CHENELID, DATEPROG, VARIANT, NUM from PROGRAM where " +
+                      std::string(store::kTableProgrammeCondition);
+    store::Params params;
+    if (request.from) {
+        sql += " and DATEPROG >= ?";
+        params.push_back(platform::CivilFromDays(platform::DaysFromCivil(*request.from) - kProgrammeSpanDays));
     }
-    std::set<std::int64_t> keys;
-    for (const auto& [day, key] : newest)
-        keys.insert(key);
-    return keys;
+    if (request.to) {
+        sql += " and DATEPROG <= ?";
+        params.push_back(*request.to);
+    }
+    std::map<std::tuple<std::string, store::Date, bool>, std::int64_t> newest;
+    std::map<std::int64_t, Searched> all;
+    for (const store::Row& r : store::Query(tx, sql, params)) {
+        const std::int64_t key = r[0].AsInt();
+        Searched p{r[1].BytesOrEmpty(), r[2].AsDate(), r[4].IsNull() ? -1 : static_cast<int>(r[4].AsInt())};
+        std::int64_t& current = newest[{p.chenelId, p.programmeDate, r[3].BytesOrEmpty() == "A"}];
+        current = std::max(current, key);
+        all.emplace(key, std::move(p));
+    }
+    std::map<std::int64_t, Searched> searched;
+    for (const auto& [version, key] : newest)
+        searched.emplace(key, std::move(all[key]));
+    return searched;
 }
 
 // `text` folded into `out` (its room reused from one item to the next).
@@ -55,25 +79,30 @@ std::string SearchFold(std::string_view text) {
 std::vector<SearchHit> FindTitles(store::Transaction& tx, const SearchRequest& request) {
     const std::string wanted = SearchFold(cp1251::TrimView(request.text));
     if (wanted.empty()) return {};
-    std::string sql = "select P.DATEPROG, PROGRAM.CHENELID, " + store::InlineBlob("P.EFIRTIME") + ", " +
-                      store::InlineBlob("P.TEXT") +
-                      ", P.DATEKEY, PROGRAM.DATEPROG as PROGDATE, P.ID, PROGRAM.NUM from PROGRAM join P on "
-                      "PROGRAM.DATEKEY = P.DATEKEY where " +
-                      std::string(store::kTableProgrammeCondition);
+    std::map<std::int64_t, Searched> programmes = SearchedProgrammes(tx, request);
+    std::map<std::string, int> pageOrder;
+    if (request.channels) {
+        for (std::size_t i = 0; i < request.channels->size(); ++i)
+            pageOrder.try_emplace((*request.channels)[i], static_cast<int>(i));
+        std::erase_if(programmes, [&](const auto& p) { return !pageOrder.count(p.second.chenelId); });
+    }
+    if (programmes.empty()) return {};
+
+    // First the titles alone, over the items of the programmes' dates (reached from the programmes, by key).
+    std::string sql = "select P.DATEKEY, P.ID, P.DATEPROG, " + store::InlineBlob("P.TEXT") +
+                      " from PROGRAM left join P on P.DATEKEY = PROGRAM.DATEKEY where " +
+                      std::string(store::kTableProgrammeCondition) + " and P.DATEKEY is not null";
     store::Params params;
     if (request.from) {
-        sql += " and P.DATEPROG >= ?";
+        sql += " and PROGRAM.DATEPROG >= ? and P.DATEPROG >= ?";
+        params.push_back(platform::CivilFromDays(platform::DaysFromCivil(*request.from) - kProgrammeSpanDays));
         params.push_back(*request.from);
     }
     if (request.to) {
-        sql += " and P.DATEPROG <= ?";
+        sql += " and PROGRAM.DATEPROG <= ? and P.DATEPROG <= ?";
+        params.push_back(*request.to);
         params.push_back(*request.to);
     }
-    std::map<std::string, int> pageOrder;
-    if (request.channels)
-        for (std::size_t i = 0; i < request.channels->size(); ++i)
-            pageOrder.try_emplace((*request.channels)[i], static_cast<int>(i));
-
     struct Found {
         SearchHit hit;
         int order;
@@ -81,29 +110,29 @@ std::vector<SearchHit> FindTitles(store::Transaction& tx, const SearchRequest& r
     std::vector<Found> found;
     std::string folded;
     store::Statement(tx, sql).ForEachRow(params, [&](store::Row&& r) {
-        const std::string& title = store::InlineBlobBytes(r, 4);
+        const auto programme = programmes.find(r[0].AsInt());
+        if (programme == programmes.end()) return;
+        const std::string& title = store::InlineBlobBytes(r, 3);
         FoldInto(folded, title);
         if (folded.find(wanted) == std::string::npos) return;
-        std::string chenelId = r[1].BytesOrEmpty();
-        int order = r[9].IsNull() ? -1 : static_cast<int>(r[9].AsInt());
-        if (request.channels) {
-            const auto at = pageOrder.find(chenelId);
-            if (at == pageOrder.end()) return;
-            order = at->second;
-        }
-        found.push_back({{r[0].AsDate(), std::move(chenelId), store::InlineBlobBytes(r, 2), title, r[6].AsInt(),
-                          r[7].AsDate(), r[8].AsInt()},
-                         order});
+        const Searched& p = programme->second;
+        const int order = request.channels ? pageOrder.at(p.chenelId) : p.num;
+        found.push_back(
+            {{r[2].AsDate(), p.chenelId, {}, title, programme->first, p.programmeDate, r[1].AsInt()}, order});
     });
-    if (found.empty()) return {};
-    // Only the current version of a channel-day counts.
-    store::Date first = found.front().hit.programmeDate, last = first;
-    for (const Found& f : found) {
-        first = std::min(first, f.hit.programmeDate);
-        last = std::max(last, f.hit.programmeDate);
+    // Then the times of the items found, a batch of keys at a time (integers read from the store).
+    constexpr std::size_t kBatch = 1000;
+    std::map<std::int64_t, std::string> times;
+    for (std::size_t start = 0; start < found.size(); start += kBatch) {
+        std::string ids;
+        for (std::size_t i = start; i < std::min(found.size(), start + kBatch); ++i)
+            ids += (ids.empty() ? "" : ",") + std::to_string(found[i].hit.itemId);
+        for (const store::Row& r :
+             store::Query(tx, "select ID, " + store::InlineBlob("EFIRTIME") + " from P where ID in (" + ids + ")"))
+            times[r[0].AsInt()] = store::InlineBlobBytes(r, 1);
     }
-    const std::set<std::int64_t> current = CurrentVersions(tx, first, last);
-    std::erase_if(found, [&](const Found& f) { return current.count(f.hit.dateKey) == 0; });
+    for (Found& f : found)
+        f.hit.time = times[f.hit.itemId];
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return std::tie(a.hit.day, a.order, a.hit.dateKey, a.hit.itemId) <
                std::tie(b.hit.day, b.order, b.hit.dateKey, b.hit.itemId);

@@ -1,6 +1,7 @@
 // Search of titles ("Поиск"): a text found in the full titles of the broadcast items of a range of broadcast days,
 // without regard to letter case (every letter of Windows-1251) and with "ё" read as "е". Only the current version
-// of each channel-day is searched (an older programme of the same channel, date and kind is passed over).
+// of each channel-day is searched (an older programme of the same channel, date and kind is passed over). The items
+// are reached from the table programmes whose date lies within the range or up to 31 days before it.
 #pragma once
 
 #include "store/database.h"
