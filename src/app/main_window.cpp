@@ -7,10 +7,13 @@
 #include "editor/core/day_gluing.h"
 #include "editor/core/programme_load.h"
 #include "editor/editor_window.h"
+#include "list/changes_window.h"
+#include "list/core/changes.h"
 #include "list/core/export_marked.h"
 #include "list/core/list_query.h"
 #include "list/core/xmltv_exchange.h"
 #include "list/program_list.h"
+#include "list/search_window.h"
 #include "net/account_settings.h"
 #include "net/connect_http.h"
 #include "net/synchronisation.h"
@@ -255,6 +258,8 @@ void TForm1::BuildControls() {
     RefreshList1->setShortcut(QKeySequence(Qt::Key_F5));
     RefreshList1->setShortcutContext(Qt::WindowShortcut);
     addAction(RefreshList1);
+    Changes1 = ui::Named(PopupMenu1->addAction(QStringLiteral("&Что изменилось")), "Changes1");
+    connect(Changes1, &QAction::triggered, this, [this] { Guarded([this] { Changes1Click(); }); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
 
@@ -359,6 +364,11 @@ void TForm1::BuildMenu() {
     XmltvExport1 =
         ui::Named(Xmltv1->addAction(QStringLiteral("&Выгрузить отмеченные программы в файл XMLTV")), "XmltvExport1");
     XmltvImport1 = ui::Named(Xmltv1->addAction(QStringLiteral("&Загрузить программы из файла XMLTV")), "XmltvImport1");
+    Search1 = ui::Named(bar->addAction(QStringLiteral("По&иск")), "Search1");
+    Search1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(Search1);
+    connect(Search1, &QAction::triggered, this, [this] { Guarded([this] { Search1Click(); }); });
+
     connect(XmltvExport1, &QAction::triggered, this, [this] { Guarded([this] { XmltvExport1Click(); }); });
     connect(XmltvImport1, &QAction::triggered, this, [this] { Guarded([this] { XmltvImport1Click(); }); });
 
@@ -534,7 +544,24 @@ void TForm1::RadioGroup1Click() {
     }
     VariantFilter = list::VariantCondition(RadioGroup1Items->checkedId());
     IBDataSet1->Open(list::ListQuery(list::DateCondition(ui::ToCp1251(ComboBox1->currentText())), VariantFilter));
+    MarkChangedProgrammes();
     list::GoToRecNo(DBGrid1, 1);
+}
+
+void TForm1::MarkChangedProgrammes() {
+    const auto date = platform::ParseDate(ui::ToCp1251(ComboBox1->currentText()));
+    IBDataSet1->SetChangedProgrammes(date ? list::ChangedProgrammes(*tx_, *date) : std::set<std::int64_t>{});
+}
+
+void TForm1::Changes1Click() {
+    const int recNo = RecNo();
+    if (recNo == 0) return;
+    const list::ProgramRow& row = IBDataSet1->Row(recNo - 1);
+    const auto changes = list::ReadProgrammeChanges(*tx_, row.dateKey);
+    std::vector<list::ChannelDayChanges> report;
+    if (changes) report.push_back(*changes);
+    if (!ChangesForm) ChangesForm = new TChangesForm(this);
+    ChangesForm->ShowReport(row.chenelId + " (" + row.variant + ")", list::ChangeReportLines(report));
 }
 
 void TForm1::RefreshList1Click() {
@@ -571,6 +598,7 @@ void TForm1::RefreshProgrammeRows(const std::vector<std::int64_t>& dateKeys) {
     for (int row = 0; row < IBDataSet1->RowCount(); ++row)
         if (std::find(dateKeys.begin(), dateKeys.end(), IBDataSet1->Row(row).dateKey) != dateKeys.end())
             IBDataSet1->RefreshRow(row);
+    MarkChangedProgrammes(); // a gluing or an export may have caught up with a newer version
 }
 
 EditorContext TForm1::MakeEditorContext() {
@@ -596,6 +624,8 @@ EditorContext TForm1::MakeEditorContext() {
     c.keyboardLayout = &KeyboardLayout;
     c.refreshListRow = [this] { RefreshCurrentRow(); };
     c.refreshListProgrammes = [this](const std::vector<std::int64_t>& dateKeys) { RefreshProgrammeRows(dateKeys); };
+    c.statusLine = [this](std::string_view line) { AddStatusLine(line); };
+    c.startRow = editorStartRow_;
     c.centreOn = this;
     c.replaceForm = peers_.replaceForm;
     c.editCategories = [this] {
@@ -646,6 +676,44 @@ void TForm1::Button4Click() {
     editor->SetContext(MakeEditorContext());
     editor->OpenProgramme(editor::ProgrammeTitle(row.variant, row.chenelId));
     RefreshCurrentRow();
+}
+
+void TForm1::Search1Click() {
+    if (!SearchForm) SearchForm = ui::Named(new TSearchForm(this), "SearchForm");
+    SearchContext c;
+    c.tx = tx_.get();
+    // An empty list has no date: the range starts today.
+    c.listDate = platform::ParseDate(ui::ToCp1251(ComboBox1->currentText()))
+                     .value_or(platform::CivilFromDays(platform::CurrentClock().NowSeconds() / 86400));
+    c.openHit = [this](const list::SearchHit& hit) { OpenSearchHit(hit); };
+    SearchForm->SetContext(std::move(c));
+    SearchForm->show();
+    SearchForm->raise();
+    SearchForm->activateWindow();
+}
+
+void TForm1::OpenSearchHit(const list::SearchHit& hit) {
+    // The list shows the hit's programme date, with every variant when the filter hides the programme.
+    const QString date = ui::FromCp1251(platform::FormatDate(hit.programmeDate));
+    auto rowOf = [&]() -> int {
+        for (int row = 0; row < IBDataSet1->RowCount(); ++row)
+            if (IBDataSet1->Row(row).dateKey == hit.dateKey) return row;
+        return -1;
+    };
+    if (ComboBox1->currentText() != date || rowOf() < 0) {
+        if (rowOf() < 0 && RadioGroup1Items->checkedId() != 0) RadioGroup1Items->button(0)->setChecked(true);
+        ComboBox1->setCurrentIndex(ComboBox1->findText(date));
+        RadioGroup1Click();
+    }
+    const int row = rowOf();
+    if (row < 0) return; // gone from the store meanwhile
+    list::GoToRecNo(DBGrid1, row + 1);
+    editorStartRow_ = list::ItemTableRow(*tx_, hit.dateKey, hit.itemId);
+    struct Reset {
+        int& row;
+        ~Reset() { row = 0; }
+    } reset{editorStartRow_};
+    Button4Click();
 }
 
 void TForm1::N1Click() {

@@ -2,6 +2,7 @@
 // settings, the export format, the weekday and month name tables and the status log StatusBox.
 #pragma once
 
+#include "list/core/title_search.h"
 #include "platform/installation_settings.h"
 
 #include <QMainWindow>
@@ -31,6 +32,8 @@ class TAutoReplace;
 class TReplaceForm;
 class TSokrTable;
 class TProgInstall;
+class TSearchForm;
+class TChangesForm;
 namespace store {
 class Database;
 class Transaction;
@@ -133,6 +136,13 @@ public:
     void Button4Click();
     // Opens the editor for day gluing of the list's date, without waiting.
     void N1Click();
+    // The search window (Ctrl+F), its range starting at the list's date; a hit opened there opens its programme at
+    // its row (the list switched to the hit's date, and to every variant when the filter hides it).
+    void Search1Click();
+    // "Что изменилось" on a list row: the report of the row's channel-day; the list's marks of the newer versions.
+    void Changes1Click();
+    void MarkChangedProgrammes();
+    void OpenSearchHit(const list::SearchHit& hit);
     // What the editor reads of this window, for one opening.
     EditorContext MakeEditorContext();
     // The list's marked rows (row numbers from 0, in list order).
@@ -173,6 +183,8 @@ public:
     QAction* N7;
     QAction* N1;
     QAction* N8;
+    QAction* Search1;
+    TSearchForm* SearchForm = nullptr;
     QMenu* N2;
     QMenu* N3;
     QActionGroup* FormatGroup;
@@ -187,6 +199,8 @@ public:
     QMenu* PopupMenu1;
     QAction* N6;
     QAction* RefreshList1;
+    QAction* Changes1;
+    TChangesForm* ChangesForm = nullptr;
     QTimer* Timer1;
     QTimer* FindNewTvTimer1;
 
@@ -211,6 +225,7 @@ private:
     bool stopRequested_ = false;
     bool stopOffered_ = false; // the running run shows "Прервать" beside its bar
     int lastDownloaded_ = 0;   // programmes the last synchronisation of this window stored
+    int editorStartRow_ = 0;   // the table row the next opened programme starts at (a search hit's)
 
     platform::ProgramFolders folders_;
     platform::InstallationSettings installation_;

@@ -24,7 +24,7 @@ constexpr std::string_view kWriteArguments = FormatNames<WrittenByWrite>::value;
 constexpr std::string_view kExportArguments =
     Joined<kExportBefore, FormatNames<ExportedByExport>::value, kExportAfter>::value;
 
-constexpr std::array<CommandInfo, 17> kCommands = {{
+constexpr std::array<CommandInfo, 20> kCommands = {{
     {"normalize", CmdNormalize, false, "[--shift H] [--clean]", "broadcast times rewritten and shifted by H hours"},
     {"pattern", CmdPattern, false, "FIND REPLACEMENT", "one caret-pattern pair on the whole input"},
     {"autoreplace", CmdAutoReplace, true, "--pairs FILE [--column N]",
@@ -65,10 +65,26 @@ constexpr std::array<CommandInfo, 17> kCommands = {{
      "file's path on stdout before its programme counts as exported; an\n"
      "existing file is kept and reported (exit 1) unless --force; of two\n"
      "programmes of one file name the newer gets it, the older NAME (2).EXT"},
-    {"glue", nullptr, false, "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all] [--adapt] [STORE]",
-     "the day gluing of the date's table programmes (those keys, or all) as a\n"
-     "table on stdout; glued programmes are marked as seen once all of it\n"
-     "is out"},
+    {"glue", nullptr, false,
+     "--date dd.mm.yyyy [--day dd.mm.yyyy] [--keys K1,K2,... | --all | --page NAME] [--adapt] [STORE]",
+     "the day gluing of the date's table programmes (those keys, all, or a\n"
+     "page's channels in the page's order) as a table on stdout; glued\n"
+     "programmes are marked as seen once all of it is out"},
+    {"pages", nullptr, false, "[set NAME CHANNEL... | delete NAME] [STORE]",
+     "the pages of channels kept in the store, one a line (name, then its\n"
+     "channels, tab-separated); set saves a page, replacing one of that name;\n"
+     "delete removes one (exit 1 when there is none)"},
+    {"changes", nullptr, false, "--date dd.mm.yyyy [--page NAME] [--since-export] [--tsv] [STORE]",
+     "what changed in the date's channel-days (those of the page) since they\n"
+     "were last exported or glued (--since-export: exported): added, removed,\n"
+     "moved and retitled items, as the window reports them, or as TSV rows of\n"
+     "channel, day, change, old time, old title, new time, new title"},
+    {"find", nullptr, false, "TEXT [--from dd.mm.yyyy] [--to dd.mm.yyyy] [--page NAME] [STORE]",
+     "the broadcast items whose full title holds TEXT (in any letter case, the\n"
+     "Russian yo read as ye) on the days from --from to --to (a week from --from\n"
+     "when --to is not given; every day when neither is), of the page's\n"
+     "channels only with --page: day, channel, time and title a line,\n"
+     "tab-separated"},
     {"xmltv", nullptr, false,
      "export --date dd.mm.yyyy --keys K1,K2,... | --all [--adapt] [STORE] | import FILE [STORE]",
      "export: the date's table programmes (those keys, or all) as one XMLTV\n"

@@ -1,6 +1,7 @@
 // The commands of orlamo-cli-full, and the words their failures are told in.
 #include "cli/full_commands.h"
 
+#include "cli/desk_commands.h"
 #include "cli/exchange_command.h"
 #include "cli/full_program.h"
 #include "cli/print_commands.h"
@@ -31,13 +32,16 @@ template <CommandFunction command> std::string Told(Context& ctx) {
     }
 }
 
-constexpr std::array<std::pair<std::string_view, CommandFunction>, 9> kFullCommands = {{
+constexpr std::array<std::pair<std::string_view, CommandFunction>, 12> kFullCommands = {{
     {"day", Told<CmdDay>},
     {"rules", Told<CmdRules>},
     {"write", Told<CmdWrite>},
     {"exchange", Told<CmdExchange>},
     {"export", Told<CmdExport>},
     {"glue", Told<CmdGlue>},
+    {"pages", Told<CmdPages>},
+    {"changes", Told<CmdChanges>},
+    {"find", Told<CmdFind>},
     {"xmltv", Told<CmdXmltv>},
     {"sync", Told<CmdSync>},
     {"check", Told<CmdCheck>},

@@ -4,6 +4,7 @@
 #include "cli/account_options.h"
 #include "cli/args.h"
 #include "cli/console.h"
+#include "cli/desk_commands.h"
 #include "cli/format_names.h"
 #include "cli/full_commands.h"
 #include "cli/io.h"
@@ -69,12 +70,6 @@ private:
     bool skipped_ = false;
 };
 
-// "dd.mm.yyyy" as a date, or a UsageError naming `option`.
-store::Date ParseListDate(const std::string& text, const std::string& option = "--date") {
-    if (const auto date = platform::ParseDate(text)) return *date;
-    throw UsageError(option + " must be a date as dd.mm.yyyy, not '" + text + "'");
-}
-
 // "K1,K2,..." as whole numbers, or a UsageError naming `option`.
 std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& option) {
     std::vector<std::int64_t> keys;
@@ -85,6 +80,11 @@ std::vector<std::int64_t> ParseKeys(const std::string& list, const std::string& 
 }
 
 } // namespace
+
+store::Date ParseListDate(const std::string& text, const std::string& option) {
+    if (const auto date = platform::ParseDate(text)) return *date;
+    throw UsageError(option + " must be a date as dd.mm.yyyy, not '" + text + "'");
+}
 
 // The store a command works on: --db PATH (or a store on a server, host[/port]:path), else the installation's
 // store, opened as --db-user / --db-password say (ReadStoreLogin); a missing file is bad input.
@@ -153,12 +153,14 @@ std::string CmdExport(Context& ctx) {
 }
 
 std::string CmdGlue(Context& ctx) {
-    Args args(ctx.words, {"date", "day", "keys", "db", "db-user", "db-password"}, {"all", "adapt"});
+    Args args(ctx.words, {"date", "day", "keys", "page", "db", "db-user", "db-password"}, {"all", "adapt"});
     args.ExpectPositional(0, ctx.usage);
     editor::GlueRequest request;
-    request.dateText = platform::FormatDate(ParseListDate(args.Required("date")));
+    const store::Date date = ParseListDate(args.Required("date"));
+    request.dateText = platform::FormatDate(date);
     if (auto day = args.Value("day")) request.day = platform::FormatDate(ParseListDate(*day, "--day"));
-    if (args.Value("keys") && args.Flag("all")) throw UsageError("--keys and --all exclude each other");
+    if ((args.Value("keys").has_value() + args.Flag("all") + args.Value("page").has_value()) > 1)
+        throw UsageError("--keys, --all and --page exclude each other");
     std::vector<std::int64_t> wanted;
     if (auto keys = args.Value("keys")) wanted = ParseKeys(*keys, "--keys");
     request.adapt = args.Flag("adapt");
@@ -168,10 +170,16 @@ std::string CmdGlue(Context& ctx) {
     store::Database db = OpenCommandStore(args, ctx);
     store::Transaction tx(db);
     tx.Start();
-    // The checked lines of the channel list: every line with --all, else the lines of the keys given.
-    for (const editor::GlueChannel& channel : editor::ReadGlueChannels(tx, request.dateText)) {
-        if (args.Flag("all") || std::find(wanted.begin(), wanted.end(), channel.dateKey) != wanted.end())
-            request.keys.push_back(channel.dateKey);
+    if (auto pageName = args.Value("page")) {
+        // The page's channels in its order; those without a programme that day are named on stderr.
+        request.keys = PageKeys(tx, *pageName, date, ctx);
+        request.keysInOrder = true;
+    } else {
+        // The checked lines of the channel list: every line with --all, else the lines of the keys given.
+        for (const editor::GlueChannel& channel : editor::ReadGlueChannels(tx, request.dateText)) {
+            if (args.Flag("all") || std::find(wanted.begin(), wanted.end(), channel.dateKey) != wanted.end())
+                request.keys.push_back(channel.dateKey);
+        }
     }
     // The table's lines are kept as its rows arrive, never the table itself: a gluing of a newsroom's day holds
     // only its output (converted line by line with --utf8), which still goes out only when the command succeeded;

@@ -10,8 +10,10 @@
 
 namespace orlamo::cli {
 
+// "dd.mm.yyyy" as a date, or a UsageError naming `option`.
+store::Date ParseListDate(const std::string& text, const std::string& option = "--date");
 // The store a command works on: --db PATH (or a store on a server, host[/port]:path), else the installation's
-// store, opened as --db-user / --db-password say; a missing file is bad input.
+// store, opened as --db-user / --db-password say (ReadStoreLogin); a missing file is bad input.
 store::Database OpenCommandStore(const Args& args, const Context& ctx);
 
 std::string CmdExport(Context& ctx);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -29,6 +31,8 @@ struct EditorContext {
     std::string* keyboardLayout = nullptr;                                       // the main window's KeyboardLayout
     std::function<void()> refreshListRow;                                        // re-reads the list's current row
     std::function<void(const std::vector<std::int64_t>&)> refreshListProgrammes; // re-reads these programmes' rows
+    std::function<void(std::string_view)> statusLine;                            // a line of the status log
+    int startRow = 0;                                                            // the table row shown first
     QWidget* centreOn = nullptr;                                                 // the window is centred on this one
     TReplaceForm* replaceForm = nullptr;   // the find-and-replace dialog, kept between uses
     std::function<void()> editCategories;  // the auto-replace category editor, modal

@@ -8,9 +8,12 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QStyle>
@@ -84,14 +87,37 @@ EditorGluingPanel::EditorGluingPanel(QWidget* parent) : QWidget(parent) {
     show->addWidget(SpeedButton3);
     show->addWidget(GlueProgress);
     show->addStretch();
+    PageChoice = new QComboBox(this);
+    PageChoice->setObjectName(QStringLiteral("PageChoice"));
+    PageChoice->setEditable(true); // a new page is named here before it is saved
+    PageChoice->setInsertPolicy(QComboBox::NoInsert);
+    PageChoice->setMinimumContentsLength(24);
+    PageChoice->setToolTip(QStringLiteral("Полоса: выбранная отмечает свои каналы в своём порядке"));
+    PageSave = new QToolButton(this);
+    PageSave->setObjectName(QStringLiteral("PageSave"));
+    PageSave->setText(QStringLiteral("Сохранить по&лосу"));
+    PageSave->setToolTip(QStringLiteral("Сохранить отмеченные каналы как полосу с этим названием"));
+    // Under the channels: "all", then the page choice.
+    auto* under = new QHBoxLayout;
+    under->addWidget(CheckBox3);
+    under->addStretch();
+    auto* pageLabel = new QLabel(QStringLiteral("Полоса:"), this);
+    pageLabel->setBuddy(PageChoice);
+    under->addWidget(pageLabel);
+    under->addWidget(PageChoice);
+    under->addWidget(PageSave);
     grid->addWidget(CheckListBox1, 0, 0);
-    grid->addWidget(CheckBox3, 1, 0);
+    grid->addLayout(under, 1, 0);
     grid->addWidget(RadioGroup1, 0, 1, 2, 1);
     grid->addLayout(show, 0, 2, 2, 1);
     grid->setColumnStretch(0, 1);
 
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
     connect(SpeedButton3, &QToolButton::clicked, this, &EditorGluingPanel::SpeedButton3Clicked);
+    connect(PageChoice, &QComboBox::activated, this, [this](int index) {
+        if (index > 0) emit PageChosen(ui::ToCp1251(PageChoice->itemText(index)));
+    });
+    connect(PageSave, &QToolButton::clicked, this, &EditorGluingPanel::PageSaveClicked);
 }
 
 void EditorGluingPanel::Fill(std::string dateText, const std::vector<editor::GlueChannel>& channels,
@@ -101,8 +127,11 @@ void EditorGluingPanel::Fill(std::string dateText, const std::vector<editor::Glu
 
     CheckListBox1->clear();
     GlueKeys_.clear();
+    chenelIds_.clear();
+    pageOrder_ = false;
     for (const editor::GlueChannel& channel : channels) {
         GlueKeys_.push_back(channel.dateKey);
+        chenelIds_.push_back(channel.chenelId);
         auto* item = new QListWidgetItem(ui::FromCp1251(channel.line), CheckListBox1);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
@@ -127,8 +156,56 @@ void EditorGluingPanel::Fill(std::string dateText, const std::vector<editor::Glu
     ui::SetTabOrder(TabChain()); // the new days in their places
 }
 
+void EditorGluingPanel::SetPages(const std::vector<std::string>& names) {
+    PageChoice->clear();
+    PageChoice->addItem(QString());
+    for (const std::string& name : names)
+        PageChoice->addItem(ui::FromCp1251(name));
+    PageChoice->setCurrentIndex(0);
+}
+
+void EditorGluingPanel::ApplyPage(const std::vector<std::int64_t>& keys) {
+    // The lines taken out and put back: the page's first, in its order, then the rest in theirs.
+    std::vector<std::size_t> order;
+    for (const std::int64_t key : keys) {
+        const auto at = std::find(GlueKeys_.begin(), GlueKeys_.end(), key);
+        if (at != GlueKeys_.end()) order.push_back(static_cast<std::size_t>(at - GlueKeys_.begin()));
+    }
+    const std::size_t ticked = order.size();
+    for (std::size_t i = 0; i < GlueKeys_.size(); ++i)
+        if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    std::vector<QListWidgetItem*> items;
+    while (CheckListBox1->count() > 0)
+        items.push_back(CheckListBox1->takeItem(0));
+    std::vector<std::int64_t> keysInOrder;
+    std::vector<std::string> channels;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        const std::size_t i = order[n];
+        keysInOrder.push_back(GlueKeys_[i]);
+        channels.push_back(chenelIds_[i]);
+        items[i]->setCheckState(n < ticked ? Qt::Checked : Qt::Unchecked);
+        CheckListBox1->addItem(items[i]);
+    }
+    GlueKeys_ = std::move(keysInOrder);
+    chenelIds_ = std::move(channels);
+    pageOrder_ = true;
+    CheckBox3->setChecked(false);
+}
+
+std::string EditorGluingPanel::PageName() const {
+    return ui::ToCp1251(PageChoice->currentText());
+}
+
+std::vector<std::string> EditorGluingPanel::CheckedChannels() const {
+    std::vector<std::string> channels;
+    for (int i = 0; i < CheckListBox1->count() && i < static_cast<int>(chenelIds_.size()); ++i)
+        if (CheckListBox1->item(i)->checkState() == Qt::Checked)
+            channels.push_back(chenelIds_[static_cast<std::size_t>(i)]);
+    return channels;
+}
+
 std::vector<QWidget*> EditorGluingPanel::TabChain() const {
-    std::vector<QWidget*> chain{CheckListBox1, CheckBox3};
+    std::vector<QWidget*> chain{CheckListBox1, CheckBox3, PageChoice, PageSave};
     for (QAbstractButton* b : RadioGroup1Items->buttons())
         chain.push_back(b);
     chain.push_back(SpeedButton3);
@@ -153,6 +230,7 @@ void EditorGluingPanel::CheckBox3Click() {
 editor::GlueRequest EditorGluingPanel::Request() const {
     editor::GlueRequest request;
     request.dateText = gluingDate_;
+    request.keysInOrder = pageOrder_;
     if (const int day = RadioGroup1Items->checkedId(); day > 0)
         request.day = ui::ToCp1251(RadioGroup1Items->button(day)->text());
     for (int i = 0; i < CheckListBox1->count() && i < static_cast<int>(GlueKeys_.size()); ++i)

@@ -1,7 +1,8 @@
 // EditorGluingPanel: the day gluing panel Panel1 of the editor window, shown only for day gluing. The channels of
 // the list's date with check boxes (CheckListBox1, with CheckBox3 to check or clear them all), the choice of one
 // day or the whole week (RadioGroup1) and the button "Показать" (SpeedButton3), whose work is the window's, with the
-// bar of its progress under it.
+// bar of its progress under it; above the channels, the choice of a page ("Полоса") that ticks and orders them, and
+// the button that saves the ticked channels as the page named there.
 #pragma once
 
 #include "editor/core/day_gluing.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QComboBox;
 class QCheckBox;
 class QGroupBox;
 class QListWidget;
@@ -34,6 +36,15 @@ public:
     // The date the choices were filled for, the chosen day (none for the whole week) and the checked programmes.
     editor::GlueRequest Request() const;
 
+    // The pages to choose from (Windows-1251 names); the choice goes back to none.
+    void SetPages(const std::vector<std::string>& names);
+    // A page was chosen: its programmes (keys of the channel list) come first, in its order, ticked; the others
+    // follow unticked, and the gluing follows the list's order.
+    void ApplyPage(const std::vector<std::int64_t>& keys);
+    // The page name typed or chosen (Windows-1251, as typed), and the CHENELID of each ticked line in list order.
+    std::string PageName() const;
+    std::vector<std::string> CheckedChannels() const;
+
     void CheckBox3Click();
     // The gluing's progress by days ("3 из 7") under "Показать": shown from its first step, hidden by HideProgress.
     void ShowProgress(int done, int total);
@@ -43,6 +54,8 @@ public:
 
 signals:
     void SpeedButton3Clicked();
+    void PageChosen(const std::string& name);
+    void PageSaveClicked();
 
 private:
     QListWidget* CheckListBox1;
@@ -51,8 +64,12 @@ private:
     QButtonGroup* RadioGroup1Items;
     QToolButton* SpeedButton3;
     QProgressBar* GlueProgress;
+    QComboBox* PageChoice;
+    QToolButton* PageSave;
     std::vector<std::int64_t> GlueKeys_;
-    std::string gluingDate_; // the list's date the channel and day choices were filled for
+    std::vector<std::string> chenelIds_; // of each line, as GlueKeys_
+    bool pageOrder_ = false;             // the lines stand in a page's order
+    std::string gluingDate_;             // the list's date the channel and day choices were filled for
 };
 
 } // namespace orlamo

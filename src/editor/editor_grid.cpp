@@ -248,6 +248,13 @@ void EditorGrid::Memo1Exit() {
     model_->SetCell(memoRow_, memoColumn_, editor::BytesOfWidgetText(Memo1->toPlainText()));
 }
 
+void EditorGrid::ShowRow(int row) {
+    const QModelIndex at = model_->index(row, text::kColFullTitle);
+    if (!at.isValid()) return;
+    setCurrentIndex(at);
+    scrollTo(at, QAbstractItemView::PositionAtCenter);
+}
+
 void EditorGrid::CloseMemo1() {
     Memo1->hide(); // its hiding puts the edit into the cell
 }

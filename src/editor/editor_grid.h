@@ -50,6 +50,8 @@ public:
     // ShowTable for a table rebuilt from the one shown (undo, abbreviation, duplicates, auto-replace): the current
     // row and column stay, clamped to the new size, so what follows (save, copy, print) keeps the user's column.
     void RebuildTable(text::EditorTable table);
+    // The cursor on `row`'s full title, the row scrolled to the middle (a row opened from a search).
+    void ShowRow(int row);
     // The column of the cursor (the date column while there is none); it chooses the output line form.
     int CurrentColumn() const;
 

@@ -4,12 +4,15 @@
 #include "store/programme_types.h"
 
 #include "editor/core/day_gluing.h"
+#include "editor/core/glue_changes.h"
 #include "editor/core/programme_load.h"
 #include "editor/editor_gluing_panel.h"
 #include "editor/editor_grid.h"
 #include "editor/editor_text_view.h"
 #include "editor/editor_tools.h"
 #include "editor/russian_layout.h"
+#include "list/core/pages.h"
+#include "platform/civil_date.h"
 #include "platform/keyboard_layout.h"
 #include "text/abbreviation.h"
 #include "text/xml_packet.h"
@@ -26,6 +29,7 @@
 #include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -82,6 +86,9 @@ void TChenelTab::BuildControls() {
 void TChenelTab::ConnectCommands() {
     connect(Panel1, &EditorGluingPanel::SpeedButton3Clicked, this,
             [this] { Guarded([this] { SpeedButton3Click(); }); });
+    connect(Panel1, &EditorGluingPanel::PageChosen, this,
+            [this](const std::string& name) { Guarded([this, name] { PageChosen(name); }); });
+    connect(Panel1, &EditorGluingPanel::PageSaveClicked, this, [this] { Guarded([this] { PageSaveClick(); }); });
     connect(StringGrid1, &EditorGrid::MenuRequested, tools_, &EditorTools::PopUp);
     connect(RichMemo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { tools_->PopUp(RichMemo->mapToGlobal(at)); });
@@ -189,6 +196,7 @@ void TChenelTab::FormShow() {
     else
         ShowTextView();
     tools_->EnableGathering();
+    if (!gluing_ && tableView && context_.startRow > 0) StringGrid1->ShowRow(context_.startRow);
 }
 
 void TChenelTab::FormClose() {
@@ -319,6 +327,36 @@ void TChenelTab::FillGluingChoices() {
     const std::vector<editor::GlueChannel> channels = editor::ReadGlueChannels(context_.Tx(), date);
     const std::vector<std::string> days = editor::ReadGlueDays(context_.Tx(), date);
     Panel1->Fill(date, channels, days);
+    FillPageChoice();
+}
+
+void TChenelTab::FillPageChoice() {
+    std::vector<std::string> names;
+    for (const list::Page& page : list::ReadPages(context_.Tx()))
+        names.push_back(page.name);
+    Panel1->SetPages(names);
+}
+
+void TChenelTab::PageChosen(const std::string& name) {
+    const auto page = list::ReadPage(context_.Tx(), name);
+    const auto date = platform::ParseDate(context_.listDateText ? context_.listDateText() : std::string());
+    if (!page || !date) return;
+    const list::PageProgrammes programmes = list::ProgrammesOfPage(context_.Tx(), *date, *page);
+    Panel1->ApplyPage(programmes.keys);
+    if (const std::string line = list::MissingChannelsLine(*page, programmes.missing);
+        !line.empty() && context_.statusLine)
+        context_.statusLine(line);
+}
+
+void TChenelTab::PageSaveClick() {
+    const list::Page page{Panel1->PageName(), Panel1->CheckedChannels()};
+    try {
+        list::SavePage(context_.Tx(), page);
+    } catch (const std::invalid_argument& e) {
+        ui::Messages::ShowQ(ui::FromCp1251(e.what()), ui::kApplicationTitle, ui::Buttons::Ok, ui::Icon::Warning, this);
+        return;
+    }
+    FillPageChoice();
 }
 
 void TChenelTab::CheckBox3Click() {
@@ -342,6 +380,8 @@ void TChenelTab::SpeedButton3Click() {
         EditorGluingPanel& panel;
         ~ProgressShown() { panel.HideProgress(); }
     } progress{*Panel1};
+    // What changed since the last export or gluing, read before this gluing marks its programmes.
+    const std::vector<list::ChannelDayChanges> changes = editor::ChangesBeforeGluing(context_.Tx(), request);
     // The window is painted at each day. No event loop runs meanwhile: the gluing holds a cursor of the shared
     // transaction open, and a click or a timer tick (the five-minute synchronisation) could commit it.
     text::EditorTable glued = editor::GlueDays(context_.Tx(), request, [this](int done, int total) {
@@ -349,7 +389,15 @@ void TChenelTab::SpeedButton3Click() {
         repaint();
     });
     // Nothing glued (no channel checked, or none with items that day): the rows stay, emptied above.
-    if (glued.RowCount() > text::EditorTable::Empty().RowCount()) StringGrid1->ShowTable(std::move(glued));
+    if (glued.RowCount() > text::EditorTable::Empty().RowCount()) {
+        std::map<int, QString> marks;
+        if (!changes.empty())
+            for (auto& [row, hint] : editor::ChangedGlueRows(
+                     glued, changes, editor::ReadChannelShifts(context_.Tx(), request.dateText), request.adapt))
+                marks[row] = ui::FromCp1251(hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        StringGrid1->ShowTable(std::move(glued));
+        StringGrid1->Model().SetRowMarks(std::move(marks));
+    }
     // The save dialog proposes the date of what was glued: the chosen day, or the list's date for the whole week.
     tools_->SetSaveDialogName(ui::FromCp1251(editor::GluingTitle(request.day ? *request.day : request.dateText)));
     // The gluing marked the programmes it glued: their list rows show it now, not at the next rebuild.

@@ -72,6 +72,9 @@ public:
     void SpeedButton10Click();
     void CheckBox3Click();
     void SpeedButton3Click();
+    // A page chosen in the gluing panel ticks and orders its channels; the ticked channels saved as a page.
+    void PageChosen(const std::string& name);
+    void PageSaveClick();
     // The text tools, saving and printing, run by the commands' part.
     void SpeedButton7Click();
     void SpeedButton6Click();
@@ -102,6 +105,7 @@ private:
     // Both undo copies, the table's and the text's, belong to one load.
     void ForgetUndoCopies();
     void FillGluingChoices();
+    void FillPageChoice();
 
     EditorContext context_;
     bool gluing_ = false;

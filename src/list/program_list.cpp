@@ -1,6 +1,7 @@
 // The programme list's model over the rows of the list query, the status cell drawing and the grid helpers.
 #include "list/program_list.h"
 
+#include "store/programme_status.h"
 #include "ui/messages.h"
 #include "ui/text_codec.h"
 
@@ -119,6 +120,11 @@ int ProgramListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kListColumnCount;
 }
 
+void ProgramListModel::SetChangedProgrammes(std::set<std::int64_t> keys) {
+    changed_ = std::move(keys);
+    if (!rows_.empty()) emit dataChanged(index(0, kColChenel), index(RowCount() - 1, kColChenel));
+}
+
 QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= RowCount() || index.column() >= kListColumnCount) return {};
     const ProgramRow& r = rows_[static_cast<std::size_t>(index.row())];
@@ -142,6 +148,15 @@ QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
             return ui::FromCp1251(r.fileName);
         default:
             return {};
+        }
+    }
+    if (index.column() == kColChenel && changed_.count(r.dateKey)) {
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("Пришла новая версия программы, выгруженной или склеенной раньше: что изменилось, "
+                                  "покажет команда «Что изменилось» в меню строки");
+        if (role == Qt::BackgroundRole || role == Qt::ForegroundRole) {
+            const auto colours = ColoursOfStatus(store::kStatusNewDownload);
+            return ToQColor(role == Qt::BackgroundRole ? colours->background : colours->text);
         }
     }
     if (index.column() == kColStatus && r.status && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {

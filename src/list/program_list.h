@@ -8,6 +8,8 @@
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,10 @@ public:
     void Post(int row);
     // The grid's current row, marked in the row header as the grid's cursor (-1: none).
     void SetCurrentRow(int row);
+    // The programmes that are a newer version of a channel-day exported or glued before: their "Канал" cell is
+    // drawn in the colours of a new download, with a hint.
+    void SetChangedProgrammes(std::set<std::int64_t> keys);
+    bool Changed(int row) const { return changed_.count(Row(row).dateKey) > 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -68,6 +74,7 @@ private:
     store::Transaction* tx_ = nullptr;
     std::vector<ProgramRow> rows_;
     int currentRow_ = -1;
+    std::set<std::int64_t> changed_;
 };
 
 // Draws the status cell in its colours (kept in a marked row) and bold when the cell is selected.

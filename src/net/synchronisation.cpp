@@ -10,6 +10,7 @@
 #include "net/exchange.h"
 #include "platform/w1251_literal.h"
 #include "store/database.h"
+#include "store/desk_tables.h"
 #include "store/script_runner.h"
 #include "store/server_script_policy.h"
 
@@ -80,6 +81,7 @@ std::optional<std::int64_t> KeyOf(const std::string& text) {
 void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std::string& key, bool table,
                   const std::string& content, Ui& ui) {
     if (table) {
+        store::KeepReplacedItems(tx, std::stoll(key));
         store::Exec(tx, "delete from P where DATEKEY = " + key);
         RunServerReply(tx, runner, content, ui, RequestLabel(kRequestProgramme, key),
                        store::ServerScriptScope::Programme(std::stoll(key)));

@@ -5,6 +5,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
+#include "store/desk_tables.h"
 #include "store/imported_programmes.h"
 #include "store/script_runner.h"
 #include "store/validation.h"
@@ -412,6 +413,7 @@ Database OpenOrCreateStore(const std::string& location, const StoreLogin& login,
     } else if (script.empty()) {
         WaitUntilWhole(db, location, login, creation);
     }
+    if (script.empty()) EnsureDeskTables(db);
     return db;
 }
 
@@ -427,6 +429,7 @@ ResetCounts CountResetProgrammes(Transaction& tx) {
 
 void ResetStore(Transaction& tx) {
     Exec(tx, "delete from program");
+    DropReplacedItems(tx);
     Exec(tx, "SET GENERATOR GEN_P_ID TO 0");
     tx.Commit();
     tx.Start();

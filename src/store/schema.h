@@ -69,8 +69,8 @@ struct ResetCounts {
 };
 ResetCounts CountResetProgrammes(Transaction& tx);
 
-// Deletes every programme (their broadcast items go with them), numbers broadcast items from 1 again, commits and
-// starts the transaction anew. Abbreviation rules and auto-replace pairs are kept.
+// Deletes every programme (their broadcast items and the versions kept of them go with them), numbers broadcast items
+// from 1 again, commits and starts the transaction anew. Abbreviation rules and auto-replace pairs are kept.
 void ResetStore(Transaction& tx);
 
 } // namespace orlamo::store

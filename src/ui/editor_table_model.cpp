@@ -38,6 +38,7 @@ EditorTableModel::EditorTableModel(QObject* parent) : QAbstractTableModel(parent
 
 void EditorTableModel::SetTable(text::EditorTable table) {
     beginResetModel();
+    marks_.clear();
     table_ = std::move(table);
     if (table_.rows.empty()) table_.rows.push_back(text::EditorTable::Headers());
     endResetModel();
@@ -57,6 +58,7 @@ void EditorTableModel::SetCell(int tableRow, int column, std::string value) {
 }
 
 void EditorTableModel::InsertRowBelow(int tableRow) {
+    marks_.clear(); // they belong to the glued table as it came
     if (tableRow < 1 || tableRow >= table_.RowCount()) return;
     text::TableRow row;
     row[text::kColDate] = table_.Cell(tableRow, text::kColDate);
@@ -66,6 +68,7 @@ void EditorTableModel::InsertRowBelow(int tableRow) {
 }
 
 void EditorTableModel::DeleteRow(int tableRow) {
+    marks_.clear(); // they belong to the glued table as it came
     if (tableRow < 1 || tableRow >= table_.RowCount()) return;
     if (table_.RowCount() > 2) {
         beginRemoveRows({}, tableRow - 1, tableRow - 1);
@@ -78,6 +81,7 @@ void EditorTableModel::DeleteRow(int tableRow) {
 }
 
 void EditorTableModel::MoveRow(int from, int to) {
+    marks_.clear(); // they belong to the glued table as it came
     if (from < 1 || to < 1 || from >= table_.RowCount() || to >= table_.RowCount() || from == to) return;
     beginMoveRows({}, from - 1, from - 1, {}, to > from ? to : to - 1);
     auto& rows = table_.rows;
@@ -89,8 +93,14 @@ void EditorTableModel::MoveRow(int from, int to) {
 }
 
 void EditorTableModel::ClearCells() {
+    marks_.clear(); // they belong to the glued table as it came
     for (int r = 1; r < table_.RowCount(); ++r)
         table_.rows[static_cast<std::size_t>(r)] = text::TableRow{};
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, text::kColumnCount - 1));
+}
+
+void EditorTableModel::SetRowMarks(std::map<int, QString> marks) {
+    marks_ = std::move(marks);
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, text::kColumnCount - 1));
 }
 
@@ -110,8 +120,12 @@ QVariant EditorTableModel::data(const QModelIndex& index, int role) const {
         return FromCp1251(row[static_cast<std::size_t>(index.column())]);
     case ShadeRole:
         return static_cast<int>(ShadeOfRow(row, dayName_));
+    case Qt::ToolTipRole:
+        if (const auto mark = marks_.find(TableRowOf(index)); mark != marks_.end()) return mark->second;
+        return {};
     case Qt::BackgroundRole:
-        if (index.column() == text::kColNum) return {}; // the fixed column keeps the grid's own colour
+        // The fixed column keeps the grid's own colour, but for a row that changed since its last export or gluing.
+        if (index.column() == text::kColNum) return marks_.count(TableRowOf(index)) ? QColor(255, 0, 0) : QVariant();
         if (const QColor c = ColourOf(ShadeOfRow(row, dayName_)); c.isValid()) return c;
         return {};
     default:

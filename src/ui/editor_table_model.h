@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <array>
+#include <map>
 #include <string>
 
 namespace orlamo::ui {
@@ -46,6 +47,10 @@ public:
     void MoveRow(int from, int to);
     // Empties every cell below the header; the row count stays.
     void ClearCells();
+    // Table row -> hint: rows marked as changed since their last export or gluing (the "№" cell red, the hint on
+    // every cell). A new table or a change of the rows drops the marks.
+    void SetRowMarks(std::map<int, QString> marks);
+    bool Marked(int tableRow) const { return marks_.count(tableRow) > 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -56,6 +61,7 @@ public:
 private:
     text::EditorTable table_ = text::EditorTable::Empty();
     std::array<std::string, 8> dayName_;
+    std::map<int, QString> marks_;
 };
 
 } // namespace orlamo::ui

@@ -224,7 +224,7 @@ TEST_F(EditorWindowTest, EveryPictureButtonHasAKeyOfItsOwn) {
 TEST_F(EditorWindowTest, TabWalksTheWindowAsItReads) {
     const QStringList toolbar{"SpeedButton7", "SpeedButton6", "SpeedButton9", "SpeedButton10", "SpeedButton1",
                               "SpeedButton5", "SpeedButton8", "SysButton",    "ComboBox1",     "SpeedButton2"};
-    const QStringList panel{"CheckListBox1", "CheckBox3", "Вся неделя", "SpeedButton3"};
+    const QStringList panel{"CheckListBox1", "CheckBox3", "PageChoice", "PageSave", "Вся неделя", "SpeedButton3"};
     AddGluingData();
     const editor::CurrentProgramme table = AddTableProgramme();
     Add(ProgrammeRow{30, kMon, "НТВ", "A", "TXT", 1, 3, "Просмотрен.", std::nullopt, "", "07:30 Утро"});

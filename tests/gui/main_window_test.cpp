@@ -117,8 +117,9 @@ TEST_F(MainWindowTest, ControlsMenusAndCaption) {
     EXPECT_TRUE(form->StatusBox->font().bold());
     EXPECT_EQ(form->StatusBox->maxVisibleItems(), 15);
 
-    EXPECT_EQ(MenuTexts(form->menuBar()->actions()), (QStringList{"Выгрузить отмеченные программы в файлы", "|",
-                                                                  "Склейка по дням", "|", "Настройки", "XMLTV"}));
+    EXPECT_EQ(MenuTexts(form->menuBar()->actions()),
+              (QStringList{"Выгрузить отмеченные программы в файлы", "|", "Склейка по дням", "|", "Настройки", "XMLTV",
+                           "Поиск"}));
     EXPECT_FALSE(form->N7->isEnabled());
     EXPECT_FALSE(form->N8->isEnabled());
     EXPECT_EQ(MenuTexts(form->N2->actions()),
@@ -126,7 +127,8 @@ TEST_F(MainWindowTest, ControlsMenusAndCaption) {
                            "Автоматически адаптировать часовой пояс (платная услуга)", "Регистрация", "-",
                            "Удалить все программы. (Reset!)"}));
     EXPECT_EQ(MenuTexts(form->N3->actions()), (QStringList{"в формате TXT", "в формате RTF", "в формате DOS"}));
-    EXPECT_EQ(MenuTexts(form->PopupMenu1->actions()), (QStringList{"Перечитать эту программу", "Обновить список"}));
+    EXPECT_EQ(MenuTexts(form->PopupMenu1->actions()),
+              (QStringList{"Перечитать эту программу", "Обновить список", "Что изменилось"}));
     for (const char* name :
          {"N5", "N7", "N1", "N8", "TXT1", "RTF1", "DOS1", "FindNewTv", "ShiftTime", "N4", "N9", "Reset1", "N6"})
         EXPECT_NE(form->findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;

@@ -179,6 +179,26 @@ TEST_F(Sync, RereadReplacesTheItemsOfATableProgramme) {
     EXPECT_EQ(peer.Requests().size(), 7u);
 }
 
+TEST_F(Sync, ARereadOfAnExportedProgrammeKeepsTheItemsItReplaced) {
+    ScriptedService peer;
+    peer.answers["login"] = Announce(101, "TAB");
+    peer.answers["sokr"] = kThreeRules;
+    peer.answers["getprogram 101"] = Item(101, "a") + Item(101, "b");
+    Aim(peer.Host());
+    ASSERT_EQ(sync->UpdateData().downloaded, 1);
+    sync->Reread("101", "TAB"); // never exported: nothing kept
+    EXPECT_EQ(Column("select count(*) from DESK_REPLACED_P"), std::vector<std::string>{"0"});
+
+    store::WriteStatus(*tx, 101, store::ProgrammeStatus::Exported);
+    peer.answers["getprogram 101"] = Item(101, "x");
+    sync->Reread("101", "TAB");
+    EXPECT_EQ(Column("select TEXT from P where DATEKEY = 101"), std::vector<std::string>{"x"});
+    EXPECT_EQ(Column("select TEXT from DESK_REPLACED_P where DATEKEY = 101 order by ID"),
+              (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Column("select WAS_STATUS from DESK_REPLACED_VERSION"),
+              std::vector<std::string>{std::string(store::kStatusExported)});
+}
+
 // A re-read is a run of one step: the host is told 0 of 1 and may repaint before the exchange waits, then 1 of 1
 // once the answer is handled, stored or empty; a failed exchange leaves the step undone.
 TEST_F(Sync, ARereadShowsItsOneStepBeforeItsExchangeWaits) {

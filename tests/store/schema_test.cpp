@@ -2,6 +2,7 @@
 // file that exists but cannot be used.
 #include "platform/cp1251.h"
 #include "platform/w1251_literal.h"
+#include "store/desk_tables.h"
 #include "store/engine_environment.h"
 #include "store/open_marker.h"
 #include "store/script_runner.h"
@@ -46,6 +47,27 @@ std::string Normalize(const std::string& text) {
     return out;
 }
 
+// An extract's statements without its comments, normalized, parted into those of the desk's own tables (every
+// name of theirs begins with DESK_) and the others, each part joined by ";" again.
+struct SchemaParts {
+    std::string service, desk;
+};
+SchemaParts SplitDeskTables(std::string text) {
+    for (std::size_t at; (at = text.find("/*")) != std::string::npos;)
+        text.erase(at, text.find("*/", at) + 2 - at);
+    SchemaParts parts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string statement = Normalize(text.substr(start, end - start));
+        std::string& part = statement.find("DESK_") != std::string::npos ? parts.desk : parts.service;
+        part += statement + ";";
+        start = end + 1;
+    }
+    return parts;
+}
+
 TEST(StoreSchema, CreatedFileMatchesTheEngineExtract) {
     if (!fs::exists(kIsql)) GTEST_SKIP() << "isql-fb is not installed";
     TempDir dir;
@@ -61,7 +83,13 @@ TEST(StoreSchema, CreatedFileMatchesTheEngineExtract) {
     std::string extract = r.out;
     for (std::size_t at; (at = extract.find(location)) != std::string::npos;)
         extract.replace(at, location.size(), "@STORE@");
-    EXPECT_EQ(Normalize(extract), Normalize(ReadFile(TestDataDir() / "store" / "orb_schema_extract.sql")));
+    // The store holds the creation script's schema exactly, and beside it the desk's own tables (named DESK_...),
+    // made when the store was opened; each part is compared with its own statement of what it must be.
+    const SchemaParts made = SplitDeskTables(extract);
+    EXPECT_EQ(made.service, SplitDeskTables(ReadFile(TestDataDir() / "store" / "orb_schema_extract.sql")).service);
+    EXPECT_EQ(made.desk, SplitDeskTables(ReadFile(TestDataDir() / "store" / "desk_tables_extract.sql")).desk);
+    for (std::string_view table : kDeskTableNames)
+        EXPECT_NE(made.desk.find("CREATE TABLE " + std::string(table) + " "), std::string::npos) << table;
 }
 
 TEST_F(StoreTest, TriggersNumberRowsTheCascadeFollowsAndResetRestartsItems) {

@@ -54,8 +54,8 @@ std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_vi
                             ProgrammeDateCondition(dateText) + " and " + std::string(store::kTableProgrammeCondition) +
                             " order by PROGRAM.NUM";
     for (const store::Row& r : store::Query(tx, sql)) {
-        channels.push_back(
-            {r[0].AsInt(), r[1].BytesOrEmpty() + " (" + r[2].BytesOrEmpty() + ") " + r[3].BytesOrEmpty()});
+        channels.push_back({r[0].AsInt(), r[1].BytesOrEmpty() + " (" + r[2].BytesOrEmpty() + ") " + r[3].BytesOrEmpty(),
+                            r[1].BytesOrEmpty()});
     }
     return channels;
 }
@@ -137,6 +137,15 @@ std::string KeyList(const std::vector<std::int64_t>& keys) {
 }
 
 namespace {
+
+// The place of a programme's channel block within a day: its place among the keys of a page, else PROGRAM.NUM.
+std::string ChannelOrderExpression(const GlueRequest& request) {
+    if (!request.keysInOrder || request.keys.empty()) return "PROGRAM.NUM";
+    std::string sql = "case PROGRAM.DATEKEY";
+    for (std::size_t i = 0; i < request.keys.size(); ++i)
+        sql += " when " + std::to_string(request.keys[i]) + " then " + std::to_string(i);
+    return sql + " end";
+}
 
 // One item of the gluing query, as the walk over the glued table needs it.
 struct GlueItem {
@@ -277,7 +286,8 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
     // walk every item of the store and test the whole list for each (seconds for a thousand channels).
     std::string sql = "select P.DATEKEY, " + store::InlineBlob("P.EFIRTIME") + ", " + store::InlineBlob("P.TEXT") +
                       ", P.TYPES, " + store::InlineBlob("P.NAME") +
-                      ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME, PROGRAM.NUM, P.ID from PROGRAM left join P "
+                      ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME, " + ChannelOrderExpression(request) +
+                      " as NUM, P.ID from PROGRAM left join P "
                       "on PROGRAM.DATEKEY = P.DATEKEY and PROGRAM.DATEKEY in ('" +
                       KeyList(request.keys) + "') where " + ProgrammeDateCondition(request.dateText) +
                       " and P.DATEKEY is not null and " + std::string(kNotGuides);
@@ -303,7 +313,7 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
     if (!request.day) {
         // The whole week in the engine's order, so that the rows, and the days of the progress, come as the query
         // reaches them.
-        sql += " order by P.DATEPROG, PROGRAM.NUM, P.ID ";
+        sql += " order by P.DATEPROG, " + ChannelOrderExpression(request) + ", P.ID ";
         store::Statement(tx, sql).ForEachRow({}, [&](store::Row&& item) {
             const Columns& k = columnsOf(item);
             walk.Add({item[k.date].AsDate(), item[k.key].AsInt(), item[k.channel].BytesOrEmpty(),

@@ -30,6 +30,7 @@ std::string ProgrammeDateCondition(std::string_view dateText);
 struct GlueChannel {
     std::int64_t dateKey = 0;
     std::string line;
+    std::string chenelId;
 };
 // The table programmes of the date, in programme order.
 std::vector<GlueChannel> ReadGlueChannels(store::Transaction& tx, std::string_view dateText);
@@ -47,6 +48,7 @@ struct GlueRequest {
     std::string dateText;                  // the list's date, "dd.mm.yyyy" (anything shorter matches nothing)
     std::optional<std::string> day;        // one broadcast day "dd.mm.yyyy"; none: the whole week
     std::vector<std::int64_t> keys;        // checked programmes, in channel-list order
+    bool keysInOrder = false;              // channels glued in the order of `keys` (a page's), not programme order
     bool adapt = false;                    // ShiftTime checked: NormalizeTimes with each programme's SHIFTTIME
     std::array<std::string, 8> dayName;    // 1..7, Monday first
     std::array<std::string, 13> monthName; // 1..12, genitive

@@ -2,6 +2,7 @@
 #include "list/core/xmltv_exchange.h"
 
 #include "platform/program_version.h"
+#include "store/desk_tables.h"
 #include "store/imported_programmes.h"
 #include "store/programme_status.h"
 #include "store/store_error.h"
@@ -143,6 +144,7 @@ XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvCha
                     ++result.unchanged;
                     continue;
                 }
+                store::KeepReplacedItems(tx, key);
                 dropItems.Execute({key});
                 renew.Execute({store::kStatusNewDownload, key});
                 ++result.replaced;
