@@ -275,21 +275,31 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
     // condition, then the unmatched rows are left out, which is the inner join: so the engine walks the date's
     // programmes first and tests the key list once per programme. Written as an inner join, the engine chose to
     // walk every item of the store and test the whole list for each (seconds for a thousand channels).
-    // The engine takes at most 1,500 values in one list: the keys go in batches of kGlueKeysPerQuery, one query
-    // each, and their rows are put back into the one order of the gluing.
+    // The engine takes at most 1,500 values in one list. More keys than kGlueKeysInOneQuery go in ascending order
+    // in batches of kGlueKeysPerBatch, one query each that walks only the programmes between the batch's first
+    // and last key (the key's index), and their rows are put back into the one order of the gluing. (Measured
+    // on 5,000 programmes of a date: unsorted batches of 1,000 cost 4 times the whole date read without a list,
+    // since every programme is tested against every list; these batches 1.2 times, about what a join on a table
+    // of the keys costs, which would be a table more in every store.)
+    std::vector<std::int64_t> keys = request.keys;
+    const bool batched = keys.size() > kGlueKeysInOneQuery;
+    const std::size_t perBatch = batched ? kGlueKeysPerBatch : std::max<std::size_t>(1, keys.size());
+    if (batched) std::sort(keys.begin(), keys.end());
+    const std::size_t batches = std::max<std::size_t>(1, (keys.size() + perBatch - 1) / perBatch);
     auto itemsSql = [&](std::size_t batch) {
-        const auto first = request.keys.begin() + static_cast<std::ptrdiff_t>(batch * kGlueKeysPerQuery);
-        const auto last = request.keys.begin() +
-                          static_cast<std::ptrdiff_t>(std::min(request.keys.size(), (batch + 1) * kGlueKeysPerQuery));
+        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), batch * perBatch));
+        const auto last = keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), (batch + 1) * perBatch));
+        const std::string range =
+            batched ? " and PROGRAM.DATEKEY between " + std::to_string(*first) + " and " + std::to_string(*(last - 1))
+                    : std::string();
         return "select P.DATEKEY, " + store::InlineBlob("P.EFIRTIME") + ", " + store::InlineBlob("P.TEXT") +
                ", P.TYPES, " + store::InlineBlob("P.NAME") +
                ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME, PROGRAM.NUM, P.ID from PROGRAM left join P "
                "on PROGRAM.DATEKEY = P.DATEKEY and PROGRAM.DATEKEY in ('" +
                KeyList(std::vector<std::int64_t>(first, last)) + "') where " +
-               ProgrammeDateCondition(request.dateText) + " and P.DATEKEY is not null and " + std::string(kNotGuides);
+               ProgrammeDateCondition(request.dateText) + range + " and P.DATEKEY is not null and " +
+               std::string(kNotGuides);
     };
-    const std::size_t batches =
-        std::max<std::size_t>(1, (request.keys.size() + kGlueKeysPerQuery - 1) / kGlueKeysPerQuery);
     // The columns of a row of that query, by name.
     struct Columns {
         explicit Columns(const store::Row& r)
@@ -345,13 +355,21 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
                     return a[k.num].AsInt() < b[k.num].AsInt();
                 return a[k.id].AsInt() < b[k.id].AsInt();
             };
-            for (;;) {
-                std::optional<std::size_t> first;
-                for (std::size_t b = 0; b < batches; ++b)
-                    if (next[b] && (!first || before(*next[b], *next[*first]))) first = b;
-                if (!first) break;
-                add(*next[*first]);
-                next[*first] = cursors[*first].Next();
+            // The batches whose next row is first on top.
+            auto later = [&](std::size_t x, std::size_t y) { return before(*next[y], *next[x]); };
+            std::vector<std::size_t> heap;
+            for (std::size_t b = 0; b < batches; ++b)
+                if (next[b]) heap.push_back(b);
+            std::make_heap(heap.begin(), heap.end(), later);
+            while (!heap.empty()) {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                const std::size_t first = heap.back();
+                add(*next[first]);
+                next[first] = cursors[first].Next();
+                if (next[first])
+                    std::push_heap(heap.begin(), heap.end(), later);
+                else
+                    heap.pop_back();
             }
         }
     } else {
