@@ -7,6 +7,7 @@
 #include "store/store_error.h"
 
 #include <map>
+#include <optional>
 
 namespace orlamo::list {
 
@@ -36,25 +37,36 @@ std::int64_t NextImportedKey(store::Transaction& tx) {
 
 } // namespace
 
-XmltvExport ReadXmltvExport(store::Transaction& tx, const std::vector<std::int64_t>& keys, bool adapt) {
-    XmltvExport out;
-    // Prepared once for all the programmes; the blob texts come inline, and the items are sorted rather than
-    // walked along the ID index, which would visit every item of the store for each programme.
-    store::Statement programmeOf(tx, "select CHENELID, SHIFTTIME, TYPES from PROGRAM where DATEKEY = ?");
-    store::Statement itemsOf(tx, "select DATEPROG, " + store::InlineBlob("EFIRTIME") + ", " +
-                                     store::InlineBlob("TEXT") + ", TYPES, " + store::InlineBlob("NAME") + ", " +
-                                     store::InlineBlob("ANONS") + " from P where DATEKEY = ? order by ID + 0");
-    constexpr std::size_t kDay = 0, kTime = 1, kText = 3, kTypes = 5, kName = 6, kAnons = 8;
-    for (const std::int64_t key : keys) {
-        const auto programme = programmeOf.Query({key});
+namespace {
+
+// The programmes of an export, read a programme at a time: the programme's row, then its items.
+class ExportReader {
+public:
+    explicit ExportReader(store::Transaction& tx)
+        // Prepared once for all the programmes; the blob texts come inline, and the items are sorted rather than
+        // walked along the ID index, which would visit every item of the store for each programme.
+        : programmeOf_(tx, "select CHENELID, SHIFTTIME, TYPES from PROGRAM where DATEKEY = ?"),
+          itemsOf_(tx, "select DATEPROG, " + store::InlineBlob("EFIRTIME") + ", " + store::InlineBlob("TEXT") +
+                           ", TYPES, " + store::InlineBlob("NAME") + ", " + store::InlineBlob("ANONS") +
+                           " from P where DATEKEY = ? order by ID + 0") {}
+
+    // The channel of programme `key` without its items; none for a programme that is no table. Raises StoreError
+    // for an unknown key.
+    std::optional<text::XmltvChannel> Programme(std::int64_t key, bool adapt) {
+        const auto programme = programmeOf_.Query({key});
         if (programme.empty()) throw store::StoreError("no programme with the key " + std::to_string(key));
-        if (programme.front()[2].BytesOrEmpty() != "TAB") continue;
+        if (programme.front()[2].BytesOrEmpty() != "TAB") return std::nullopt;
         const int shift = programme.front()[1].IsNull() ? 0 : static_cast<int>(programme.front()[1].AsInt());
-        text::XmltvChannel channel{programme.front()[0].BytesOrEmpty(), adapt ? shift : 0, {}};
-        itemsOf.ForEachRow({key}, [&](store::Row&& r) {
+        return text::XmltvChannel{programme.front()[0].BytesOrEmpty(), adapt ? shift : 0, {}};
+    }
+
+    // Programme `key`'s items into `channel`, in the order of arrival; counts those without a clock time.
+    void Items(std::int64_t key, text::XmltvChannel& channel, int& itemsWithoutTime) {
+        constexpr std::size_t kDay = 0, kTime = 1, kText = 3, kTypes = 5, kName = 6, kAnons = 8;
+        itemsOf_.ForEachRow({key}, [&](store::Row&& r) {
             const auto clock = text::ParseClockTime(store::InlineBlobBytes(r, kTime));
             if (!clock) {
-                ++out.itemsWithoutTime;
+                ++itemsWithoutTime;
                 return;
             }
             text::XmltvItem item;
@@ -64,14 +76,60 @@ XmltvExport ReadXmltvExport(store::Transaction& tx, const std::vector<std::int64
             item.anons = store::InlineBlobBytes(r, kAnons);
             text::AppendItem(channel, r[kDay].AsDate(), *clock, std::move(item));
         });
-        out.channels.push_back(std::move(channel));
+    }
+
+private:
+    store::Statement programmeOf_;
+    store::Statement itemsOf_;
+};
+
+std::string GeneratorName() {
+    return std::string("Orlamo ") + platform::kProgVersion;
+}
+
+} // namespace
+
+XmltvExport ReadXmltvExport(store::Transaction& tx, const std::vector<std::int64_t>& keys, bool adapt) {
+    XmltvExport out;
+    ExportReader reader(tx);
+    for (const std::int64_t key : keys) {
+        std::optional<text::XmltvChannel> channel = reader.Programme(key, adapt);
+        if (!channel) continue;
+        reader.Items(key, *channel, out.itemsWithoutTime);
+        out.channels.push_back(std::move(*channel));
         out.keys.push_back(key);
     }
     return out;
 }
 
+XmltvExport WriteXmltvExport(store::Transaction& tx, const std::vector<std::int64_t>& keys, bool adapt,
+                             const text::XmltvWriter::Sink& sink) {
+    XmltvExport out;
+    ExportReader reader(tx);
+    // Every programme's row first (an unknown key fails before anything is written), and the channels of the
+    // document's head; then each programme's items, written and dropped before the next one's are read.
+    std::vector<text::XmltvChannel> channels;
+    for (const std::int64_t key : keys) {
+        std::optional<text::XmltvChannel> channel = reader.Programme(key, adapt);
+        if (!channel) continue;
+        channels.push_back(std::move(*channel));
+        out.keys.push_back(key);
+    }
+    text::XmltvWriter writer(sink, GeneratorName());
+    for (const text::XmltvChannel& channel : channels)
+        writer.Channel(channel.name);
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        text::XmltvChannel& channel = channels[i];
+        reader.Items(out.keys[i], channel, out.itemsWithoutTime);
+        writer.Programmes(channel);
+        channel.items = {};
+    }
+    writer.Finish();
+    return out;
+}
+
 std::string XmltvDocument(const std::vector<text::XmltvChannel>& channels) {
-    return text::WriteXmltv(channels, std::string("Orlamo ") + platform::kProgVersion);
+    return text::WriteXmltv(channels, GeneratorName());
 }
 
 void MarkXmltvExported(store::Transaction& tx, const std::vector<std::int64_t>& keys) {
