@@ -158,9 +158,20 @@ void ScriptRunner::SetGenerator(const GeneratorSetting& setting) {
 }
 
 void ScriptRunner::RaiseGenerators() {
-    for (const KeyGenerator& g : kKeyGenerators) {
-        const auto now = Query(*tx_, "select gen_id(" + std::string(g.generator) + ", 0) from RDB$DATABASE");
-        if (const auto highest = HighestKeyFrom(*tx_, g, now.at(0)[0].AsInt())) MoveGenerator(*tx_, g, *highest);
+    // Every generator's value and the highest key of its table above it, in one statement (one round trip to a
+    // server); the key is looked up by an index range, the value being a variable of the block.
+    std::string returns, body;
+    for (std::size_t i = 0; i < kKeyGenerators.size(); ++i) {
+        const KeyGenerator& g = kKeyGenerators[i];
+        const std::string n = std::to_string(i);
+        returns += std::string(i ? ", " : "") + "V" + n + " BIGINT, M" + n + " BIGINT";
+        body += "V" + n + " = gen_id(" + std::string(g.generator) + ", 0);\nselect max(ID) from " +
+                std::string(g.table) + " where ID > :V" + n + " into :M" + n + ";\n";
+    }
+    const auto rows = Query(*tx_, "EXECUTE BLOCK RETURNS (" + returns + ") AS BEGIN\n" + body + "SUSPEND;\nEND");
+    for (std::size_t i = 0; i < kKeyGenerators.size(); ++i) {
+        const Value& highest = rows.at(0)[2 * i + 1];
+        if (!highest.IsNull()) MoveGenerator(*tx_, kKeyGenerators[i], highest.AsInt());
     }
 }
 
