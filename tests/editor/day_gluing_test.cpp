@@ -321,6 +321,11 @@ TEST_F(ManyProgrammesGluing, GluesAnyNumberOfProgrammesAsBatchesOfAThousandByHan
                     channel = item.substr(item.rfind('|'));
                 }
             EXPECT_EQ(headings, expected.size() + changes);
+            if (count == 1501 && !day) { // a key given twice glues its programme once
+                std::vector<std::int64_t> twice = keys;
+                twice.push_back(keys[count / 2]);
+                EXPECT_TRUE(Body(GlueDays(*tx, Request(twice, day))) == Body(table));
+            }
             EXPECT_EQ(Column("select count(*) from PROGRAM where STATUS = '" + std::string(kGlued) + "'"),
                       Texts({std::to_string(count)}));
         }

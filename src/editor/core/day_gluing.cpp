@@ -284,7 +284,10 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
     std::vector<std::int64_t> keys = request.keys;
     const bool batched = keys.size() > kGlueKeysInOneQuery;
     const std::size_t perBatch = batched ? kGlueKeysPerBatch : std::max<std::size_t>(1, keys.size());
-    if (batched) std::sort(keys.begin(), keys.end());
+    if (batched) { // a key given twice is one programme, as in one list
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    }
     const std::size_t batches = std::max<std::size_t>(1, (keys.size() + perBatch - 1) / perBatch);
     auto itemsSql = [&](std::size_t batch) {
         const auto first = keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), batch * perBatch));
