@@ -122,7 +122,7 @@ XmltvExport WriteXmltvExport(store::Transaction& tx, const std::vector<std::int6
         text::XmltvChannel& channel = channels[i];
         reader.Items(out.keys[i], channel, out.itemsWithoutTime);
         writer.Programmes(channel);
-        channel.items = {};
+        std::vector<text::XmltvItem>().swap(channel.items); // its room too, not only its items
     }
     writer.Finish();
     return out;
