@@ -23,6 +23,7 @@
 #include "store/engine_environment.h"
 #include "support/service_process.h"
 #include "support/test_support.h"
+#include "text/tsv.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +156,107 @@ void BM_ExportPerProgramme(benchmark::State& state, bool before) {
             out);
         Report(state, r, CountLines(out, false), 1e3);
     }
+}
+
+// glue --all of the whole week: per glued item, in microseconds.
+void BM_GlueWeekPerItem(benchmark::State& state, bool before) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        StoreCopy copy(NewsroomStore());
+        state.ResumeTiming();
+        const fs::path out = copy.dir / "glued.tsv";
+        const Run r = RunProcess({Cli(before), "glue", "--db", copy.db.string(), "--date", kDate, "--all"}, out);
+        Report(state, r, CountLines(out, true), 1e6);
+    }
+}
+
+// xmltv export --all of the date: per programme, in milliseconds (goal: peak <= 100 MB for 5,000 programmes).
+void BM_XmltvExportPerProgramme(benchmark::State& state, bool before) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        StoreCopy copy(NewsroomStore());
+        state.ResumeTiming();
+        const fs::path out = copy.dir / "export.xml";
+        const Run r =
+            RunProcess({Cli(before), "xmltv", "export", "--db", copy.db.string(), "--date", kDate, "--all"}, out);
+        std::size_t programmes = 0;
+        {
+            std::ifstream in(out);
+            for (std::string line; std::getline(in, line);)
+                programmes += line.rfind("  <channel id=", 0) == 0;
+        }
+        Report(state, r, programmes, 1e3);
+        state.counters["output_MB"] = static_cast<double>(fs::file_size(out)) / (1 << 20);
+    }
+}
+
+// The glued day of the store as a table file, made once beside the store (by this build's gluing).
+const fs::path& GluedDayFile() {
+    static const fs::path file = [] {
+        const fs::path f = NewsroomStore().parent_path() / "glued-day.tsv";
+        if (!fs::exists(f)) {
+            StoreCopy copy(NewsroomStore());
+            RunProcess({Cli(false), "glue", "--db", copy.db.string(), "--date", kDate, "--day", kDate, "--all"}, f);
+        }
+        return f;
+    }();
+    return file;
+}
+
+// The store's abbreviation rules (the service's default ones) as a rules file, made once beside the store.
+const fs::path& RulesFile() {
+    static const fs::path file = [] {
+        const fs::path f = NewsroomStore().parent_path() / "rules.tsv";
+        StoreCopy copy(NewsroomStore());
+        std::string tsv;
+        {
+            store::Database db =
+                store::Database::Attach(copy.db.string(), store::kStoreUser, store::kDefaultStorePassword);
+            store::Transaction tx(db);
+            tx.Start();
+            for (const store::Row& r :
+                 store::Query(tx, "select PRIOR, FIND_TYPE, SP_TYPE, ZONE_FIND, DEYSTVIE from SOKR order by PRIOR")) {
+                for (std::size_t c = 0; c < 5; ++c) {
+                    if (c > 0) tsv += '\t';
+                    if (r[c].IsNull()) continue;
+                    tsv += r[c].kind() == store::Value::Kind::Int ? std::to_string(r[c].AsInt())
+                                                                  : text::EscapeTsvField(r[c].AsBytes());
+                }
+                tsv += '\n';
+            }
+            tx.Commit();
+            db.Detach();
+        }
+        std::ofstream(f, std::ios::binary) << tsv;
+        return f;
+    }();
+    return file;
+}
+
+// A text command on the glued day: per row, in microseconds; the goal for dedupe and abbreviate is a peak of at
+// most twice the input and 10 MB (goal_MB).
+void TextCommandOnGluedDay(benchmark::State& state, bool before, const std::vector<std::string>& words) {
+    const fs::path& input = GluedDayFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path out = fs::temp_directory_path() / "orlamo-newsroom-text.tsv";
+        std::vector<std::string> argv = {Cli(before)};
+        argv.insert(argv.end(), words.begin(), words.end());
+        state.ResumeTiming();
+        const Run r = RunProcess(argv, out, input);
+        Report(state, r, CountLines(input, false), 1e6);
+        state.counters["input_MB"] = static_cast<double>(fs::file_size(input)) / (1 << 20);
+        state.counters["goal_MB"] = 2 * static_cast<double>(fs::file_size(input)) / (1 << 20) + 10;
+        fs::remove(out);
+    }
+}
+
+void BM_DedupeGluedDay(benchmark::State& state, bool before) {
+    TextCommandOnGluedDay(state, before, {"dedupe"});
+}
+
+void BM_AbbreviateGluedDay(benchmark::State& state, bool before) {
+    TextCommandOnGluedDay(state, before, {"abbreviate", "--rules", RulesFile().string()});
 }
 
 // sync of the 50 new programmes into the store: per programme, in milliseconds, and per item.
@@ -300,9 +402,11 @@ int main(int argc, char** argv) {
     const bool withBefore = std::getenv("ORLAMO_BENCH_CLI_BEFORE") != nullptr;
     // Three rounds of each workload; in each round the other build runs first, then this one.
     using Workload = void (*)(benchmark::State&, bool);
-    const std::pair<const char*, Workload> workloads[] = {{"BM_GlueDayPerItem", BM_GlueDayPerItem},
-                                                          {"BM_ExportPerProgramme", BM_ExportPerProgramme},
-                                                          {"BM_SyncNewPerProgramme", BM_SyncNewPerProgramme}};
+    const std::pair<const char*, Workload> workloads[] = {
+        {"BM_GlueDayPerItem", BM_GlueDayPerItem},          {"BM_GlueWeekPerItem", BM_GlueWeekPerItem},
+        {"BM_ExportPerProgramme", BM_ExportPerProgramme},  {"BM_XmltvExportPerProgramme", BM_XmltvExportPerProgramme},
+        {"BM_DedupeGluedDay", BM_DedupeGluedDay},          {"BM_AbbreviateGluedDay", BM_AbbreviateGluedDay},
+        {"BM_SyncNewPerProgramme", BM_SyncNewPerProgramme}};
     for (const auto& [name, fn] : workloads) {
         for (int round = 0; round < 3; ++round) {
             for (const bool before : {true, false}) {

@@ -142,10 +142,11 @@ void BM_DesksSyncTogether(benchmark::State& state) {
         state.counters["desk_first_s"] = deskSeconds.front();
         state.counters["desk_last_s"] = deskSeconds.back();
         if (AloneSeconds() > 0) state.counters["vs_alone"] = whole / AloneSeconds();
-        std::printf("%d desk(s): whole %.2f s, desks %.2f .. %.2f s, %.2f x one desk alone; %ld getprogram "
-                    "requests for %ld programmes (%ld repeated)\n",
-                    desks, whole, deskSeconds.front(), deskSeconds.back(),
-                    AloneSeconds() > 0 ? whole / AloneSeconds() : 0.0, requests, count.catalogue, repeated);
+        std::printf("%d desk(s): whole %.2f s (%.1f us per item), desks %.2f .. %.2f s, %.2f x one desk alone; %ld "
+                    "getprogram requests for %ld programmes (%ld repeated)\n",
+                    desks, whole, whole / (static_cast<double>(sample.channels) * sample.days * sample.items) * 1e6,
+                    deskSeconds.front(), deskSeconds.back(), AloneSeconds() > 0 ? whole / AloneSeconds() : 0.0,
+                    requests, count.catalogue, repeated);
         std::fflush(stdout);
         state.ResumeTiming();
     }
@@ -159,6 +160,46 @@ BENCHMARK(BM_DesksSyncTogether)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The same synchronisation by one desk into a store beside the program (an embedded store), in turns with the server
+// runs: per item, to set against one desk on the server (goal: the server store within 1.5 times of this).
+void BM_OneDeskLocalStore(benchmark::State& state) {
+    const Sample sample = DesksSample();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path folder = Server().NewDataFolder();
+        const fs::path location = folder / store::kStoreFileName;
+        store::OpenOrCreateStore(location.string(), store::kDefaultStorePassword).Detach();
+        const fs::path serviceLog = folder / "service.log";
+        testing::ServiceProcess service({"--channels", std::to_string(sample.channels), "--days",
+                                         std::to_string(sample.days), "--items", std::to_string(sample.items)},
+                                        serviceLog.string());
+        if (service.Port() == 0) {
+            state.SkipWithError("the stand-in service did not start");
+            return;
+        }
+        const std::string serverPassword = std::getenv("ORLAMO_DB_PASSWORD") ? std::getenv("ORLAMO_DB_PASSWORD") : "";
+        unsetenv("ORLAMO_DB_PASSWORD"); // the local store keeps its own login
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        const pid_t pid = StartDesk({(testing::BinDir() / "orlamo-cli").string(), "sync", "--db", location.string(),
+                                     "--host", service.Host(), "--login-name", "tv1234", "--password", "tvdemo"},
+                                    folder / "desk.out", folder / "desk.err");
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double whole = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(whole);
+        state.PauseTiming();
+        setenv("ORLAMO_DB_PASSWORD", serverPassword.c_str(), 1);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the synchronisation failed");
+        const double items = static_cast<double>(sample.channels) * sample.days * sample.items;
+        state.counters["us_per_item"] = whole / items * 1e6;
+        std::printf("1 desk into a local store: %.2f s, %.1f us per item\n", whole, whole / items * 1e6);
+        std::fflush(stdout);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OneDeskLocalStore)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void PrintLoad(const char* when) {
     std::ifstream in("/proc/loadavg");

@@ -152,10 +152,11 @@ inline Run WaitForChild(pid_t pid, std::chrono::steady_clock::time_point start, 
 
 // Runs `argv` with stdout into `outFile`; wall time from spawn to wait, CPU and peak memory from the kernel's
 // account of the child.
-inline Run RunProcess(const std::vector<std::string>& argv, const fs::path& outFile) {
+inline Run RunProcess(const std::vector<std::string>& argv, const fs::path& outFile, const fs::path& inFile = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!inFile.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inFile.c_str(), O_RDONLY, 0);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));

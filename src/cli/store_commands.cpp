@@ -181,14 +181,12 @@ std::string CmdGlue(Context& ctx) {
                 request.keys.push_back(channel.dateKey);
         }
     }
-    // The table's lines are kept as its rows arrive, never the table itself: a gluing of a newsroom's day holds
-    // only its output (converted line by line with --utf8), which still goes out only when the command succeeded;
-    // the programmes are marked only once all of it has gone out.
-    // The output grows in blocks of its own, so that it is never copied to a larger buffer (which would hold it
-    // twice for a moment).
+    // The table's lines go out as its rows arrive (converted line by line with --utf8), a block at a time; the
+    // programmes are marked only once all of it has gone out, and a gluing that did not reach its reader whole
+    // marks none.
     constexpr std::size_t kBlock = 1 << 20;
-    std::vector<std::string> blocks(1);
-    blocks.back().reserve(kBlock);
+    std::string block;
+    block.reserve(kBlock);
     std::string line;
     try {
         editor::GlueDaysRowByRow(
@@ -197,15 +195,14 @@ std::string CmdGlue(Context& ctx) {
                 line.clear();
                 text::AppendTableTsvRow(line, row);
                 if (ctx.utf8) line = cp1251::ToUtf8(line);
-                if (blocks.back().size() + line.size() > kBlock && !blocks.back().empty()) {
-                    blocks.emplace_back();
-                    blocks.back().reserve(std::max(kBlock, line.size()));
+                if (block.size() + line.size() > kBlock && !block.empty()) {
+                    WriteAll(STDOUT_FILENO, block);
+                    block.clear();
                 }
-                blocks.back() += line;
+                block += line;
             },
             {}, editor::GlueMarks::LeftToTheCaller);
-        for (const std::string& block : blocks)
-            WriteAll(STDOUT_FILENO, block);
+        WriteAll(STDOUT_FILENO, block);
     } catch (...) {
         tx.Rollback(); // the marks go with the output that did not
         throw;
@@ -239,9 +236,9 @@ std::string XmltvExportCommand(Context& ctx, const Args& args) {
         if (std::find(keys.begin(), keys.end(), key) == keys.end())
             throw UsageError("no table programme " + std::to_string(key) + " on " + args.Required("date"));
     }
-    const list::XmltvExport exported = list::ReadXmltvExport(tx, keys, args.Flag("adapt"));
-    // UTF-8 whatever --utf8 says; written here, so that the programmes count as exported only once all of it is out.
-    WriteAll(STDOUT_FILENO, list::XmltvDocument(exported));
+    // UTF-8 whatever --utf8 says, written as it goes; the programmes count as exported only once all of it is out.
+    const list::XmltvExport exported = list::WriteXmltvExport(
+        tx, keys, args.Flag("adapt"), [](std::string_view piece) { WriteAll(STDOUT_FILENO, piece); });
     list::MarkXmltvExported(tx, exported.keys);
     tx.Commit();
     if (exported.itemsWithoutTime > 0)

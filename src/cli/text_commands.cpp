@@ -3,6 +3,7 @@
 
 #include "cli/args.h"
 #include "cli/io.h"
+#include "platform/cp1251.h"
 #include "text/abbreviation.h"
 #include "text/auto_replace.h"
 #include "text/case_change.h"
@@ -14,6 +15,7 @@
 #include "text/tsv.h"
 #include "text/xml_packet.h"
 
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -32,6 +34,40 @@ text::EditorTable InputTable(const Context& ctx) {
         throw UsageError(std::string("stdin: ") + e.what());
     }
 }
+
+// The input table's rows one at a time, after every line was found good (bad input leaves stdout empty), so
+// that a command holds its input text and the rows its work needs, not the whole table as well.
+void ForEachInputRow(const Context& ctx, const std::function<void(text::TableRow&&)>& onRow) {
+    try {
+        text::ForEachTableTsvRow(ctx.input, [](text::TableRow&&) {});
+    } catch (const text::TsvError& e) {
+        throw UsageError(std::string("stdin: ") + e.what());
+    }
+    text::ForEachTableTsvRow(ctx.input, onRow);
+}
+
+// Table rows written to stdout as they come, a block at a time (through the boundary with --utf8).
+class RowOutput {
+public:
+    explicit RowOutput(Context& ctx) : ctx_(ctx) { block_.reserve(kBlock + 4096); }
+    void Add(const text::TableRow& row) {
+        text::AppendTableTsvRow(block_, row);
+        if (block_.size() >= kBlock) Flush();
+    }
+    void Finish() {
+        Flush();
+        ctx_.written = true;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    void Flush() {
+        WriteAll(STDOUT_FILENO, ctx_.utf8 ? cp1251::ToUtf8(block_) : block_);
+        block_.clear();
+    }
+    Context& ctx_;
+    std::string block_;
+};
 
 } // namespace
 
@@ -125,9 +161,24 @@ std::string CmdAbbreviate(Context& ctx) {
     const auto rules = ReadRulesFile(ctx, args.Required("rules"));
     std::vector<text::ReplacePair> pairs;
     if (auto p = args.Value("pairs")) pairs = ReadPairsFile(ctx, *p);
-    text::EditorTable table = InputTable(ctx);
-    text::BuildAbbreviatedVariant(table, rules, pairs);
-    return text::WriteTableTsv(table);
+    // Every row's variant is its own: the rows are built a batch at a time.
+    constexpr std::size_t kBatch = 4096;
+    RowOutput output(ctx);
+    text::EditorTable batch;
+    auto build = [&] {
+        text::BuildAbbreviatedVariant(batch, rules, pairs);
+        for (std::size_t r = 1; r < batch.rows.size(); ++r)
+            output.Add(batch.rows[r]);
+        batch.rows.clear();
+    };
+    ForEachInputRow(ctx, [&](text::TableRow&& row) {
+        if (batch.rows.empty()) batch.rows.push_back(text::EditorTable::Headers());
+        batch.rows.push_back(std::move(row));
+        if (batch.rows.size() > kBatch) build();
+    });
+    if (!batch.rows.empty()) build();
+    output.Finish();
+    return {};
 }
 
 std::string CmdVariant(Context& ctx) {
@@ -137,9 +188,12 @@ std::string CmdVariant(Context& ctx) {
 
 std::string CmdDedupe(Context& ctx) {
     Args(ctx.words, {}, {}).ExpectPositional(0, ctx.usage);
-    text::EditorTable table = InputTable(ctx);
-    text::GroupDuplicates(table);
-    return text::WriteTableTsv(table);
+    RowOutput output(ctx);
+    text::DuplicateGrouper grouper([&](const text::TableRow& row) { output.Add(row); });
+    ForEachInputRow(ctx, [&](text::TableRow&& row) { grouper.Add(std::move(row)); });
+    grouper.Finish();
+    output.Finish();
+    return {};
 }
 
 std::string CmdXml(Context& ctx) {

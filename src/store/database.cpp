@@ -978,6 +978,46 @@ void Statement::ForEachRow(const Params& params, const std::function<void(Row&&)
     });
 }
 
+// ---- RowCursor
+
+struct detail::CursorState {
+    StatementState* statement = nullptr;
+    OwnedCursor rs;
+    std::vector<unsigned char> buf;
+};
+
+RowCursor::RowCursor(Statement& statement, const Params& params) : s_(std::make_unique<CursorState>()) {
+    StatementState& st = *statement.s_;
+    if (!(st.flags & Firebird::IStatement::FLAG_HAS_CURSOR)) throw StoreError("the statement has no result to walk");
+    CheckCurrent(st);
+    s_->statement = &st;
+    s_->buf.resize(st.outLength);
+    GuardedOn(*st.tx->conn, [&] {
+        Input in;
+        BuildInput(st, params, in);
+        Status status;
+        s_->rs.reset(st.stmt->openCursor(status.get(), st.tx->tra, in.meta, in.buf, st.outMeta.get(), 0));
+    });
+}
+
+RowCursor::~RowCursor() = default;
+RowCursor::RowCursor(RowCursor&&) noexcept = default;
+RowCursor& RowCursor::operator=(RowCursor&&) noexcept = default;
+
+std::optional<Row> RowCursor::Next() {
+    if (!s_ || !s_->rs) return std::nullopt;
+    StatementState& st = *s_->statement;
+    return GuardedOn(*st.tx->conn, [&]() -> std::optional<Row> {
+        Status status;
+        if (s_->rs->fetchNext(status.get(), s_->buf.data()) != Firebird::IStatus::RESULT_OK) {
+            s_->rs->close(status.get());
+            s_->rs.release(); // closed, and with it freed
+            return std::nullopt;
+        }
+        return DecodeRow(st, s_->buf);
+    });
+}
+
 void Exec(Transaction& tx, std::string_view sql, const Params& params) {
     Statement(tx, sql).Execute(params);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ namespace detail {
 struct Connection;
 struct TransactionState;
 struct StatementState;
+struct CursorState;
 } // namespace detail
 
 // A location that names a database served over the network ("host:/path", "host/port:path") rather than a file
@@ -175,7 +177,25 @@ public:
     unsigned ParamCount() const;
 
 private:
+    friend class RowCursor;
     std::unique_ptr<detail::StatementState> s_;
+};
+
+// The rows of one execution of a statement that has a result, fetched one at a time as the caller asks, so that
+// several results are walked side by side (merged, say). The statement must outlive the cursor; the cursor is
+// closed with the object. A statement keeps one cursor open at a time.
+class RowCursor {
+public:
+    RowCursor(Statement& statement, const Params& params = {});
+    ~RowCursor();
+    RowCursor(RowCursor&&) noexcept;
+    RowCursor& operator=(RowCursor&&) noexcept;
+
+    // The next row; none after the last one.
+    std::optional<Row> Next();
+
+private:
+    std::unique_ptr<detail::CursorState> s_;
 };
 
 // Prepares, runs and frees one statement in the transaction.

@@ -158,9 +158,20 @@ void ScriptRunner::SetGenerator(const GeneratorSetting& setting) {
 }
 
 void ScriptRunner::RaiseGenerators() {
-    for (const KeyGenerator& g : kKeyGenerators) {
-        const auto now = Query(*tx_, "select gen_id(" + std::string(g.generator) + ", 0) from RDB$DATABASE");
-        if (const auto highest = HighestKeyFrom(*tx_, g, now.at(0)[0].AsInt())) MoveGenerator(*tx_, g, *highest);
+    // Every generator's value and the highest key of its table above it, in one statement (one round trip to a
+    // server); the key is looked up by an index range, the value being a variable of the block.
+    std::string returns, body;
+    for (std::size_t i = 0; i < kKeyGenerators.size(); ++i) {
+        const KeyGenerator& g = kKeyGenerators[i];
+        const std::string n = std::to_string(i);
+        returns += std::string(i ? ", " : "") + "V" + n + " BIGINT, M" + n + " BIGINT";
+        body += "V" + n + " = gen_id(" + std::string(g.generator) + ", 0);\nselect max(ID) from " +
+                std::string(g.table) + " where ID > :V" + n + " into :M" + n + ";\n";
+    }
+    const auto rows = Query(*tx_, "EXECUTE BLOCK RETURNS (" + returns + ") AS BEGIN\n" + body + "SUSPEND;\nEND");
+    for (std::size_t i = 0; i < kKeyGenerators.size(); ++i) {
+        const Value& highest = rows.at(0)[2 * i + 1];
+        if (!highest.IsNull()) MoveGenerator(*tx_, kKeyGenerators[i], highest.AsInt());
     }
 }
 
@@ -209,9 +220,65 @@ void ScriptRunner::Run(std::string_view script) {
     RunCommands(SplitScript(script));
 }
 
-void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool server) {
+void ScriptRunner::RunOne(const ScriptCommand& cmd) {
+    try {
+        Execute(cmd);
+    } catch (const StoreError& e) {
+        if (!passOver_ || !passOver_(cmd.sql, e)) throw;
+    }
+}
 
+void ScriptRunner::RunInsertRun(const std::vector<const ScriptCommand*>& run) {
+    // One EXECUTE BLOCK per batch: the INSERTs as written (each literal converts as it does alone), one round trip
+    // instead of one per row. A batch that fails is undone whole by the engine and runs again a statement at a
+    // time, so that each error is the engine's own for its statement and the pass-over sees it.
+    std::size_t at = 0;
+    while (at < run.size()) {
+        std::string block = "EXECUTE BLOCK AS BEGIN\n";
+        std::size_t end = at;
+        while (end < run.size() && end - at < kInsertsPerBlock &&
+               (end == at || block.size() + run[end]->sql.size() < kInsertBlockBytes)) {
+            block += run[end]->sql;
+            block += "\n;\n";
+            ++end;
+        }
+        block += "END";
+        bool done = false;
+        if (end - at > 1) {
+            try {
+                Execute(block);
+                done = true;
+            } catch (const StoreError& e) {
+                if (IsConnectionLost(e)) throw; // the script's work so far went with the connection
+            }
+        }
+        if (!done)
+            for (std::size_t i = at; i < end; ++i)
+                RunOne(*run[i]);
+        at = end;
+    }
+}
+
+void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool server) {
+    // A server's run of plain INSERTs goes to a store on a database server in blocks (see RunInsertRun); into a
+    // store beside the program, where a statement costs no round trip, a block gains nothing.
+    const bool blocks = server && db_ && IsRemoteLocation(db_->Location());
+    std::vector<const ScriptCommand*> inserts;
+    auto flush = [&] {
+        if (inserts.empty()) return;
+        if (inserts.size() == 1)
+            RunOne(*inserts.front());
+        else
+            RunInsertRun(inserts);
+        inserts.clear();
+    };
     for (const ScriptCommand& cmd : commands) {
+        if (blocks && cmd.kind == ScriptCommand::Kind::Statement && !ReadGeneratorSetting(cmd) &&
+            ParameterizeInsert(cmd.sql, cmd.tokens)) {
+            inserts.push_back(&cmd);
+            continue;
+        }
+        flush();
         switch (cmd.kind) {
         case ScriptCommand::Kind::SetTerm:
             break;
@@ -251,6 +318,7 @@ void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool 
             break;
         }
     }
+    flush();
 }
 
 } // namespace orlamo::store

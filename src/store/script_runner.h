@@ -76,7 +76,13 @@ private:
     void RaiseGenerators();
     void Execute(const std::string& sql);
     void Execute(const struct ScriptCommand& cmd);
+    void RunOne(const struct ScriptCommand& cmd);
+    void RunInsertRun(const std::vector<const struct ScriptCommand*>& run);
     void ForgetStatements();
+    // A block of a server's INSERTs on a remote store: at most this many statements and about this much text (the
+    // engine takes statements of at most 64 KB).
+    static constexpr std::size_t kInsertsPerBlock = 200;
+    static constexpr std::size_t kInsertBlockBytes = 48 * 1024;
 
     Database* boundDb_ = nullptr;
     Transaction* boundTx_ = nullptr;

@@ -102,44 +102,32 @@ bool RowIsEmpty(const TableRow& row) {
     return std::all_of(row.begin(), row.end(), [](const std::string& cell) { return cell.empty(); });
 }
 
-} // namespace
-
-void GroupDuplicates(EditorTable& table) {
-    std::vector<TableRow>& rows = table.rows;
-    const int n = table.RowCount();
-    if (n == 0) return;
-
-    // Rows only move up (the output row never passes the row being read), so the table is rewritten in place.
-    int written = 0;
-    std::vector<char> merged(static_cast<size_t>(n), 0);
-    std::vector<int> repeats;
-    Groups fullTitles;
-    Groups titles;
-    int running = 0;
-
-    for (int begin = 1; begin < n;) {
-        int end = begin + 1;
-        while (end < n && SameRun(rows[static_cast<size_t>(begin)], rows[static_cast<size_t>(end)]))
-            ++end;
+// The grouping of one run of rows, rows [begin, end) of `rows` (equal "Дата" and "Канал"): the kept rows move up to
+// rows[written + 1] ..., numbered on from `running`; gives the new `written`.
+class RunGrouper {
+public:
+    int Group(std::vector<TableRow>& rows, int begin, int end, int written, int& running) {
+        if (merged_.size() < static_cast<size_t>(end)) merged_.resize(static_cast<size_t>(end));
+        std::fill(merged_.begin() + begin, merged_.begin() + end, 0);
         const bool direct = end - begin <= kDirectWalkLimit;
         if (!direct) {
-            fullTitles.Build(rows, begin, end, kColFullTitle, false);
-            titles.Build(rows, begin, end, kColTitle, true);
+            fullTitles_.Build(rows, begin, end, kColFullTitle, false);
+            titles_.Build(rows, begin, end, kColTitle, true);
         }
         for (int r = begin; r < end; ++r) {
-            if (merged[static_cast<size_t>(r)]) continue;
+            if (merged_[static_cast<size_t>(r)]) continue;
             TableRow& row = rows[static_cast<size_t>(r)];
             std::string times = row[kColTime];
             if (!times.empty()) {
                 // Rows already merged into an earlier row are taken again; rows in between that are no repeats
                 // do not end the walk, only the end of the run does.
-                repeats.clear();
+                repeats_.clear();
                 if (direct)
-                    CollectDirect(rows, r, end, repeats);
+                    CollectDirect(rows, r, end, repeats_);
                 else
-                    CollectGrouped(fullTitles, titles, r, repeats);
-                for (int r2 : repeats) {
-                    merged[static_cast<size_t>(r2)] = 1;
+                    CollectGrouped(fullTitles_, titles_, r, repeats_);
+                for (int r2 : repeats_) {
+                    merged_[static_cast<size_t>(r2)] = 1;
                     times += ", ";
                     times += rows[static_cast<size_t>(r2)][kColTime];
                 }
@@ -149,6 +137,32 @@ void GroupDuplicates(EditorTable& table) {
             if (!out[kColNum].empty()) out[kColNum] = std::to_string(++running);
             out[kColTime] = std::move(times);
         }
+        return written;
+    }
+
+private:
+    std::vector<char> merged_;
+    std::vector<int> repeats_;
+    Groups fullTitles_;
+    Groups titles_;
+};
+
+} // namespace
+
+void GroupDuplicates(EditorTable& table) {
+    std::vector<TableRow>& rows = table.rows;
+    const int n = table.RowCount();
+    if (n == 0) return;
+
+    // Rows only move up (the output row never passes the row being read), so the table is rewritten in place.
+    int written = 0;
+    int running = 0;
+    RunGrouper grouper;
+    for (int begin = 1; begin < n;) {
+        int end = begin + 1;
+        while (end < n && SameRun(rows[static_cast<size_t>(begin)], rows[static_cast<size_t>(end)]))
+            ++end;
+        written = grouper.Group(rows, begin, end, written, running);
         begin = end;
     }
 
@@ -156,6 +170,41 @@ void GroupDuplicates(EditorTable& table) {
     // (the table had no trailing empty row, or it was merged), an empty row is added instead of clearing that row.
     table.SetRowCount(1 + written);
     if (written == 0 || !RowIsEmpty(rows.back())) rows.emplace_back();
+}
+
+struct DuplicateGrouper::State {
+    RunGrouper grouper;
+    std::vector<TableRow> run;
+    int running = 0;
+    bool any = false;
+    bool lastEmpty = false;
+};
+
+DuplicateGrouper::DuplicateGrouper(std::function<void(const TableRow&)> out)
+    : out_(std::move(out)), s_(std::make_unique<State>()) {}
+
+DuplicateGrouper::~DuplicateGrouper() = default;
+
+void DuplicateGrouper::Add(TableRow row) {
+    if (!s_->run.empty() && !SameRun(s_->run.front(), row)) EndRun();
+    s_->run.push_back(std::move(row));
+}
+
+void DuplicateGrouper::EndRun() {
+    std::vector<TableRow>& run = s_->run;
+    const int written = s_->grouper.Group(run, 0, static_cast<int>(run.size()), -1, s_->running);
+    for (int r = 0; r <= written; ++r)
+        out_(run[static_cast<size_t>(r)]);
+    if (written >= 0) {
+        s_->any = true;
+        s_->lastEmpty = RowIsEmpty(run[static_cast<size_t>(written)]);
+    }
+    run.clear();
+}
+
+void DuplicateGrouper::Finish() {
+    if (!s_->run.empty()) EndRun();
+    if (!s_->any || !s_->lastEmpty) out_(TableRow{});
 }
 
 } // namespace orlamo::text

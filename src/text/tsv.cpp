@@ -115,6 +115,14 @@ std::string WriteTableTsv(const EditorTable& table) {
     return out;
 }
 
+void ForEachTableTsvRow(std::string_view tsv, const std::function<void(TableRow&&)>& onRow) {
+    ForEachRecord(tsv, kColumnCount, [&](int, std::vector<std::string>& fields) {
+        TableRow row;
+        std::move(fields.begin(), fields.end(), row.begin());
+        onRow(std::move(row));
+    });
+}
+
 EditorTable ReadTableTsv(std::string_view tsv) {
     EditorTable table;
     table.rows.push_back(EditorTable::Headers());

@@ -3,6 +3,7 @@
 // \\ stand for TAB, LF, CR and the backslash. A bad line is reported with its number and the problem.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,9 @@ void AppendTableTsvRow(std::string& out, const TableRow& row);
 // The reverse: headers in row 0, then one row per line, nothing added or dropped. A final LF does not
 // start another line; every other line, an empty one included, must hold exactly seven fields.
 EditorTable ReadTableTsv(std::string_view tsv);
+// The rows of ReadTableTsv handed to `onRow` one at a time as they are read (the header row is not); a bad line
+// raises TsvError when it is reached, after the rows before it.
+void ForEachTableTsvRow(std::string_view tsv, const std::function<void(TableRow&&)>& onRow);
 
 // One abbreviation rule of a rules file: PRIOR FIND_TYPE SP_TYPE ZONE_FIND DEYSTVIE. An empty field is
 // null; PRIOR, when given, is a whole number.

@@ -279,51 +279,72 @@ std::string XmltvChannelId(std::string_view channelName) {
     return (slug.empty() ? std::string("channel") : slug) + "." + hex + ".orlamo";
 }
 
+XmltvWriter::XmltvWriter(Sink sink, std::string_view generatorName) : sink_(std::move(sink)) {
+    out_.reserve(kFlushAt + 4096);
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n";
+    out_ += "<tv generator-info-name=\"" + Escaped(generatorName) + "\">\n";
+}
+
+void XmltvWriter::Channel(std::string_view name) {
+    std::string id = XmltvChannelId(name);
+    if (!ids_.insert(id).second) return;
+    out_ += "  <channel id=\"" + Escaped(id) + "\">\n";
+    Element(out_, "    ", "display-name", " lang=\"ru\"", name);
+    out_ += "  </channel>\n";
+    FlushWhenFull();
+}
+
+void XmltvWriter::Programmes(const XmltvChannel& c) {
+    const std::string id = Escaped(XmltvChannelId(c.name));
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+        const XmltvItem& item = c.items[i];
+        out_ += "  <programme start=\"" + XmltvTime(item.day, item.minute, c.shiftHours) + "\"";
+        if (i + 1 < c.items.size() && AbsoluteMinute(c.items[i + 1]) > AbsoluteMinute(item)) {
+            const XmltvItem& next = c.items[i + 1];
+            out_ += " stop=\"" + XmltvTime(next.day, next.minute, c.shiftHours) + "\"";
+        }
+        out_ += " channel=\"" + id + "\">\n";
+        Element(out_, "    ", "title", " lang=\"ru\"", item.title);
+        if (!item.shortTitle.empty()) Element(out_, "    ", "title", " lang=\"ru\"", item.shortTitle);
+        if (!item.anons.empty()) Element(out_, "    ", "desc", " lang=\"ru\"", item.anons);
+        if (!item.type.empty()) Element(out_, "    ", "category", " lang=\"ru\"", item.type);
+        const std::string episode = EpisodeOf(item.title);
+        if (!episode.empty()) Element(out_, "    ", "episode-num", " system=\"onscreen\"", episode);
+        const std::string rating = RatingOf(item.title);
+        if (!rating.empty()) {
+            out_ += "    <rating system=\"RU\">\n";
+            Element(out_, "      ", "value", "", rating);
+            out_ += "    </rating>\n";
+        }
+        out_ += "  </programme>\n";
+        FlushWhenFull();
+    }
+}
+
+void XmltvWriter::Finish() {
+    out_ += "</tv>\n";
+    sink_(out_);
+    out_.clear();
+}
+
+void XmltvWriter::FlushWhenFull() {
+    if (out_.size() < kFlushAt) return;
+    sink_(out_);
+    out_.clear();
+}
+
 std::string WriteXmltv(const std::vector<XmltvChannel>& channels, std::string_view generatorName) {
     std::string out;
     std::size_t items = 0;
     for (const XmltvChannel& c : channels)
         items += c.items.size();
     out.reserve(300 + items * 400);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n";
-    out += "<tv generator-info-name=\"" + Escaped(generatorName) + "\">\n";
-    std::vector<std::string> ids;
-    ids.reserve(channels.size());
-    std::vector<std::string> written;
-    for (const XmltvChannel& c : channels) {
-        ids.push_back(XmltvChannelId(c.name));
-        if (std::find(written.begin(), written.end(), ids.back()) != written.end()) continue;
-        written.push_back(ids.back());
-        out += "  <channel id=\"" + Escaped(ids.back()) + "\">\n";
-        Element(out, "    ", "display-name", " lang=\"ru\"", c.name);
-        out += "  </channel>\n";
-    }
-    for (std::size_t ci = 0; ci < channels.size(); ++ci) {
-        const XmltvChannel& c = channels[ci];
-        for (std::size_t i = 0; i < c.items.size(); ++i) {
-            const XmltvItem& item = c.items[i];
-            out += "  <programme start=\"" + XmltvTime(item.day, item.minute, c.shiftHours) + "\"";
-            if (i + 1 < c.items.size() && AbsoluteMinute(c.items[i + 1]) > AbsoluteMinute(item)) {
-                const XmltvItem& next = c.items[i + 1];
-                out += " stop=\"" + XmltvTime(next.day, next.minute, c.shiftHours) + "\"";
-            }
-            out += " channel=\"" + Escaped(ids[ci]) + "\">\n";
-            Element(out, "    ", "title", " lang=\"ru\"", item.title);
-            if (!item.shortTitle.empty()) Element(out, "    ", "title", " lang=\"ru\"", item.shortTitle);
-            if (!item.anons.empty()) Element(out, "    ", "desc", " lang=\"ru\"", item.anons);
-            if (!item.type.empty()) Element(out, "    ", "category", " lang=\"ru\"", item.type);
-            const std::string episode = EpisodeOf(item.title);
-            if (!episode.empty()) Element(out, "    ", "episode-num", " system=\"onscreen\"", episode);
-            const std::string rating = RatingOf(item.title);
-            if (!rating.empty()) {
-                out += "    <rating system=\"RU\">\n";
-                Element(out, "      ", "value", "", rating);
-                out += "    </rating>\n";
-            }
-            out += "  </programme>\n";
-        }
-    }
-    out += "</tv>\n";
+    XmltvWriter writer([&](std::string_view piece) { out += piece; }, generatorName);
+    for (const XmltvChannel& c : channels)
+        writer.Channel(c.name);
+    for (const XmltvChannel& c : channels)
+        writer.Programmes(c);
+    writer.Finish();
     return out;
 }
 

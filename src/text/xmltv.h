@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace orlamo::text {
@@ -67,6 +68,26 @@ std::string XmltvChannelId(std::string_view channelName);
 // appearance, then every channel's <programme> elements in order. `stop` is the start of the channel's next item
 // when that one starts later; the channel's last item gets none. LF line ends.
 std::string WriteXmltv(const std::vector<XmltvChannel>& channels, std::string_view generatorName);
+
+// The same document written as it goes: made with the declaration and <tv>, then Channel() for every channel
+// (each distinct id once), Programmes() for every channel, and Finish(). The text goes to `sink` in pieces of
+// about kFlushAt bytes, the last one with Finish(); an exception from `sink` travels on.
+class XmltvWriter {
+public:
+    using Sink = std::function<void(std::string_view)>;
+    static constexpr std::size_t kFlushAt = 64 * 1024;
+
+    XmltvWriter(Sink sink, std::string_view generatorName);
+    void Channel(std::string_view name);
+    void Programmes(const XmltvChannel& channel);
+    void Finish();
+
+private:
+    void FlushWhenFull();
+    Sink sink_;
+    std::string out_;
+    std::unordered_set<std::string> ids_;
+};
 
 // The channels of an editor table (a loaded programme or a glued day): one item per row with a number, a real
 // date and a clock time (headings, spacers and rows without a time are left out), grouped by the "Канал" column in

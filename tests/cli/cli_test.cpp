@@ -274,6 +274,12 @@ TEST(Cli, TablesRoundTripThroughTsvCommands) {
 TEST(Cli, BadInputIsRefusedWithExitCodeTwoAndNothingOnStdout) {
     orlamo::testing::TempDir dir;
     orlamo::testing::WriteFile(dir / "bad-rules.tsv", "1\tx\n");
+    orlamo::testing::WriteFile(dir / "rules.tsv", "1\ta\tb\t0\t0\n");
+    // More good rows than one block of output holds, then a bad one: still nothing goes out.
+    std::string longTable;
+    for (int i = 1; i <= 5000; ++i)
+        longTable += std::to_string(i) + "\t01.02.2024\t7.00\ttitle " + std::to_string(i % 7) + "\t\t\t1\n";
+    longTable += "1\t2\n";
     struct Case {
         std::vector<std::string> args;
         std::string input;
@@ -284,6 +290,8 @@ TEST(Cli, BadInputIsRefusedWithExitCodeTwoAndNothingOnStdout) {
         {{"normalize", "--shift", "two"}, "", "--shift"},
         {{"dedupe"}, "1\t2\t3\n", "line 1"},
         {{"dedupe"}, "\t\t\t\t\t\t\n1\t2\n", "line 2"},
+        {{"dedupe"}, longTable, "line 5001"},
+        {{"abbreviate", "--rules", (dir / "rules.tsv").string()}, longTable, "line 5001"},
         {{"autoreplace", "--pairs", (dir / "missing.tsv").string()}, "x", "missing.tsv"},
         {{"abbreviate", "--rules", (dir / "bad-rules.tsv").string()}, "", "bad-rules.tsv: line 1"},
         {{"case", "title"}, "x", "title"},

@@ -6,6 +6,9 @@
 
 #include "editor_fixture.h"
 
+#include <map>
+#include <set>
+
 using namespace orlamo;
 using namespace orlamo::editor;
 using namespace orlamo::editor::testing;
@@ -207,3 +210,124 @@ TEST_F(DayGluing, ProgrammeWithoutCategoryIsGluedAndMarked) {
 }
 
 } // namespace
+
+// A newsroom's date: more programmes than the engine takes in one list of keys. Programmes share numbers across
+// any split of the keys, some have none, and their items arrived interleaved, so that the order of the gluing
+// rests on all three of its keys.
+class ManyProgrammesGluing : public EditorStoreTest {
+protected:
+    static constexpr int kProgrammes = 5000;
+    static constexpr std::int64_t kFirstKey = 100000;
+    const store::Date d1{2027, 1, 4}, d2{2027, 1, 5};
+
+    void SetUp() override {
+        EditorStoreTest::SetUp();
+        store::Statement programme(*tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, NUM, "
+                                        "STATUS) values (?, ?, ?, 'R', 'TAB', ?, ?)");
+        for (int i = 0; i < kProgrammes; ++i)
+            programme.Execute({store::Value(kFirstKey + i), store::Value(d1), store::Value("C" + std::to_string(i)),
+                               Num(i) ? store::Value(*Num(i)) : store::Value(), store::Value(kNewLoad)});
+        store::Statement item(*tx,
+                              "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, ?, ?, "
+                              "?, 'x', ?, '')");
+        for (int n = 0; n < 2; ++n)
+            for (const store::Date& day : {d2, d1})
+                for (int i = kProgrammes - 1; i >= 0; --i)
+                    item.Execute(
+                        {store::Value(kFirstKey + i), store::Value(day), store::Value(n ? "07:00" : "06:00"),
+                         store::Value("t" + std::to_string(i) + "." + std::to_string(day.d) + "." + std::to_string(n)),
+                         store::Value("n" + std::to_string(i))});
+        tx->CommitRetaining();
+    }
+    static std::optional<int> Num(int i) {
+        if (i % 7 == 0) return std::nullopt;
+        return (i * 37) % 500;
+    }
+    GlueRequest Request(std::vector<std::int64_t> keys, std::optional<std::string> day = {}) {
+        GlueRequest r;
+        r.dateText = "04.01.2027";
+        r.day = std::move(day);
+        r.keys = std::move(keys);
+        r.dayName = platform::DefaultDayNames();
+        r.monthName = platform::DefaultMonthNames();
+        return r;
+    }
+    // The item rows of a glued table, without their row numbers, by day.
+    static std::map<std::string, std::vector<std::string>> ItemsByDay(const text::EditorTable& table) {
+        std::map<std::string, std::vector<std::string>> items;
+        for (std::size_t r = 1; r < table.rows.size(); ++r) {
+            text::TableRow row = table.rows[r];
+            if (row[text::kColTime].empty()) continue;
+            row[text::kColNum].clear();
+            items[row[text::kColDate]].push_back(RowText(row));
+        }
+        return items;
+    }
+};
+
+// Gluing 1,501 and 5,000 programmes at once gives the items that gluing them by hand in batches of at most 1,000
+// gives (batches that follow the programme order, so that each day's items are their batches' items one after the
+// other), for the whole week and for one day, and marks every programme.
+TEST_F(ManyProgrammesGluing, GluesAnyNumberOfProgrammesAsBatchesOfAThousandByHand) {
+    for (const int count : {1501, kProgrammes}) {
+        SCOPED_TRACE(std::to_string(count) + " programmes");
+        std::vector<int> chosen(count);
+        for (int i = 0; i < count; ++i)
+            chosen[i] = i;
+        // By hand: in programme order (no number first), split only between two numbers.
+        std::vector<int> ordered = chosen;
+        std::stable_sort(ordered.begin(), ordered.end(), [](int a, int b) { return Num(a) < Num(b); });
+        std::vector<std::vector<std::int64_t>> byHand(1);
+        for (std::size_t at = 0; at < ordered.size(); ++at) {
+            if (byHand.back().size() >= 900 && Num(ordered[at]) != Num(ordered[at - 1])) byHand.emplace_back();
+            byHand.back().push_back(kFirstKey + ordered[at]);
+        }
+        ASSERT_GT(byHand.size(), 1u);
+        // At once: in the channel list's order, which is not the programme order.
+        std::vector<std::int64_t> keys;
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            keys.push_back(kFirstKey + chosen[(i * 7919) % chosen.size()]);
+        ASSERT_EQ(std::set<std::int64_t>(keys.begin(), keys.end()).size(), keys.size());
+
+        // The week by hand: each day's items are its batches' items of that day one after the other.
+        std::map<std::string, std::vector<std::string>> week;
+        for (const auto& batch : byHand) {
+            ASSERT_LE(batch.size(), 1000u);
+            for (auto& [date, items] : ItemsByDay(GlueDays(*tx, Request(batch))))
+                week[date].insert(week[date].end(), items.begin(), items.end());
+        }
+        for (const std::optional<std::string>& day :
+             {std::optional<std::string>{}, std::optional<std::string>{"05.01.2027"}}) {
+            SCOPED_TRACE(day.value_or("whole week"));
+            std::map<std::string, std::vector<std::string>> expected = week;
+            if (day) std::erase_if(expected, [&](const auto& d) { return d.first != *day; });
+            store::Exec(*tx, "update PROGRAM set STATUS = ?", {store::Value(kNewLoad)});
+            const text::EditorTable table = GlueDays(*tx, Request(keys, day));
+            const auto got = ItemsByDay(table);
+            ASSERT_EQ(got.size(), day ? 1u : 2u);
+            for (const auto& [date, items] : expected) {
+                ASSERT_EQ(got.count(date), 1u) << date;
+                EXPECT_EQ(got.at(date).size(), static_cast<std::size_t>(count) * 2) << date;
+                EXPECT_TRUE(got.at(date) == items) << date; // (the whole list would not help in a failure)
+            }
+            // A day heading before each day, a channel heading wherever the channel changes.
+            std::size_t headings = 0, changes = 0;
+            for (std::size_t r = 1; r < table.rows.size(); ++r)
+                headings += table.rows[r][text::kColTime].empty() && !table.rows[r][text::kColFullTitle].empty();
+            std::string channel;
+            for (const auto& [date, items] : expected)
+                for (const std::string& item : items) {
+                    changes += item.substr(item.rfind('|')) != channel;
+                    channel = item.substr(item.rfind('|'));
+                }
+            EXPECT_EQ(headings, expected.size() + changes);
+            if (count == 1501 && !day) { // a key given twice glues its programme once
+                std::vector<std::int64_t> twice = keys;
+                twice.push_back(keys[count / 2]);
+                EXPECT_TRUE(Body(GlueDays(*tx, Request(twice, day))) == Body(table));
+            }
+            EXPECT_EQ(Column("select count(*) from PROGRAM where STATUS = '" + std::string(kGlued) + "'"),
+                      Texts({std::to_string(count)}));
+        }
+    }
+}

@@ -96,6 +96,43 @@ TEST_F(XmltvStoreTest, ExportsTableProgrammesInTheirZones) {
     EXPECT_THROW(ReadXmltvExport(*tx, {42}, false), store::StoreError);
 }
 
+// The document written as it goes is the one made whole, in pieces of a bounded size; a programme's items are read
+// only when its turn comes, an unknown key fails before anything is written, and a sink that fails ends the export.
+TEST_F(XmltvStoreTest, ExportWrittenAsItGoesIsTheWholeDocumentInPieces) {
+    std::vector<std::int64_t> keys;
+    for (int i = 0; i < 300; ++i) { // a document of several pieces
+        keys.push_back(1700000000 + 600 * i);
+        AddWeek(keys.back(), i % 3 ? kFirst : kCulture, i % 4);
+    }
+    AddProgramme(1600000000, kCulture, "TXT", 0, {});
+    keys.insert(keys.begin() + 7, 1600000000);
+    for (const bool adapt : {false, true}) {
+        const XmltvExport whole = ReadXmltvExport(*tx, keys, adapt);
+        std::vector<std::string> pieces;
+        const XmltvExport written =
+            WriteXmltvExport(*tx, keys, adapt, [&](std::string_view piece) { pieces.emplace_back(piece); });
+        EXPECT_GT(pieces.size(), 2u);
+        std::string joined;
+        for (const std::string& piece : pieces) {
+            EXPECT_LE(piece.size(), text::XmltvWriter::kFlushAt + 4096);
+            joined += piece;
+        }
+        EXPECT_TRUE(joined == XmltvDocument(whole)) << adapt;
+        EXPECT_EQ(written.keys, whole.keys);
+        EXPECT_EQ(written.itemsWithoutTime, whole.itemsWithoutTime);
+        EXPECT_TRUE(written.channels.empty());
+    }
+    int calls = 0;
+    EXPECT_THROW(WriteXmltvExport(*tx, {1700000000, 42}, false, [&](std::string_view) { ++calls; }), store::StoreError);
+    EXPECT_EQ(calls, 0);
+    EXPECT_THROW(WriteXmltvExport(*tx, keys, false,
+                                  [&](std::string_view) {
+                                      if (++calls == 2) throw std::runtime_error("disk full");
+                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(XmltvStoreTest, ImportStoresChannelDaysOnceAndNeverMeetsTheServicesKeys) {
     AddWeek(1700000000, kFirst, 0);
     AddProgramme(101, "Small", "TAB", 0, {}); // a small key of the service's: imported keys go past it

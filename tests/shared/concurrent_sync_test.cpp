@@ -42,7 +42,7 @@ TEST(ConcurrentSync, EachProgrammeIsDownloadedOnceByOneOfTheDesksSyncingTogether
     orlamo::testing::ScopedVariable password("ORLAMO_DB_PASSWORD", server.Password());
     const int days = 2, items = 15;
 
-    for (const int desks : {2, 4}) {
+    for (const int desks : {2, 4, 8}) {
         SCOPED_TRACE(std::to_string(desks) + " desks");
         const auto folder = server.NewDataFolder();
         const std::string location = server.Location(folder / "ORB.gdb");

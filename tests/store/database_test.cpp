@@ -209,6 +209,31 @@ TEST_F(StoreTest, ForEachRowHandsOverEveryRowInOrderAndLetsStatementsRunMeanwhil
     EXPECT_EQ(select.Query({0}).size(), 2000u);
 }
 
+// Two results walked side by side, a row at a time each (a merge), over more rows than one fetch brings; a
+// cursor ends with its last row, and its statement opens the next one.
+TEST_F(StoreTest, RowCursorsWalkSeveralResultsSideBySide) {
+    Statement insert(*tx, "INSERT INTO REPL (NAME, NUM) VALUES (?, ?)");
+    for (int i = 0; i < 3000; ++i)
+        insert.Execute({"n" + std::to_string(i), i});
+    Statement even(*tx, "SELECT NUM FROM REPL WHERE MOD(NUM, 2) = 0 AND NUM < ? ORDER BY NUM");
+    Statement odd(*tx, "SELECT NUM FROM REPL WHERE MOD(NUM, 2) = 1 AND NUM < ? ORDER BY NUM");
+    RowCursor a(even, {3000}), b(odd, {2001});
+    std::optional<Row> x = a.Next(), y = b.Next();
+    std::vector<std::int64_t> merged, expected;
+    while (x || y) {
+        const bool fromA = !y || (x && (*x)[0].AsInt() < (*y)[0].AsInt());
+        merged.push_back((fromA ? *x : *y)[0].AsInt());
+        (fromA ? x : y) = (fromA ? a : b).Next();
+    }
+    for (std::int64_t i = 0; i < 3000; ++i)
+        if (i % 2 == 0 || i < 2001) expected.push_back(i);
+    EXPECT_EQ(merged, expected);
+    EXPECT_FALSE(a.Next());
+    EXPECT_EQ((*RowCursor(even, {4}).Next())[0].AsInt(), 0);
+    Statement update(*tx, "UPDATE REPL SET TEXT = 'x'");
+    EXPECT_THROW(RowCursor{update}, StoreError);
+}
+
 TEST(Database, CreateRefusesAnExistingFileAndAttachNamesAMissingOne) {
     TempDir dir;
     const std::string path = (dir / "x.gdb").string();

@@ -39,6 +39,17 @@ EditorTable Table(const std::vector<TableRow>& items) {
 
 const TableRow kBlank{};
 
+// The table grouped row by row (DuplicateGrouper), as a table.
+EditorTable GroupedRowByRow(const EditorTable& in) {
+    EditorTable out;
+    out.rows.push_back(in.rows.at(0));
+    DuplicateGrouper grouper([&](const TableRow& row) { out.rows.push_back(row); });
+    for (std::size_t r = 1; r < in.rows.size(); ++r)
+        grouper.Add(in.rows[r]);
+    grouper.Finish();
+    return out;
+}
+
 // The editor's example: one channel and date, the series shown twice.
 class DuplicatesExample : public ::testing::Test {
 protected:
@@ -106,6 +117,7 @@ TEST(Duplicates, GroupsRepeatsWithinOneRunOfDateAndChannel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditorTable t = Table(c.in);
+        EXPECT_EQ(GroupedRowByRow(t).rows, Table(c.want).rows) << "row by row";
         GroupDuplicates(t);
         EXPECT_EQ(t.rows, Table(c.want).rows);
     }
@@ -119,19 +131,23 @@ TEST(Duplicates, GroupsRepeatsWithinOneRunOfDateAndChannel) {
 TEST(DuplicatesFormerBugs, MergedUnnumberedRowDoesNotHideLaterUnnumberedRows) {
     EditorTable t = Table({Item("1", kDay1, "7.00", kNews), Item("", kDay1, "8.00", kNews),
                            Item("", kDay1, "", kHeading), Item("2", kDay1, "19.00", kLesnik), kBlank});
-    GroupDuplicates(t);
     const EditorTable want = Table({Item("1", kDay1, "7.00, 8.00", kNews), Item("", kDay1, "", kHeading),
                                     Item("2", kDay1, "19.00", kLesnik), kBlank});
+    EXPECT_EQ(GroupedRowByRow(t).rows, want.rows);
+    GroupDuplicates(t);
     EXPECT_EQ(t.rows, want.rows);
 }
 
 // Clearing the last row to make the trailing empty row wiped the last item of a table that had none.
 TEST(DuplicatesFormerBugs, LastItemSurvivesWithoutTrailingEmptyRow) {
     EditorTable t = Table({Item("1", kDay1, "7.00", kNews), Item("2", kDay1, "8.00", kLesnik)});
+    EXPECT_EQ(GroupedRowByRow(t).rows,
+              Table({Item("1", kDay1, "7.00", kNews), Item("2", kDay1, "8.00", kLesnik), kBlank}).rows);
     GroupDuplicates(t);
     EXPECT_EQ(t.rows, Table({Item("1", kDay1, "7.00", kNews), Item("2", kDay1, "8.00", kLesnik), kBlank}).rows);
 
     EditorTable headerOnly = Table({});
+    EXPECT_EQ(GroupedRowByRow(headerOnly).rows, Table({kBlank}).rows);
     GroupDuplicates(headerOnly);
     EXPECT_EQ(headerOnly.rows, Table({kBlank}).rows);
 }
@@ -190,6 +206,7 @@ TEST(Duplicates, LongRunsGiveWhatTheRowByRowWalkGives) {
         EditorTable t = Table(items);
         EditorTable want = t;
         ReferenceGroup(want);
+        ASSERT_EQ(GroupedRowByRow(t).rows, want.rows) << "row by row, round " << round;
         GroupDuplicates(t);
         ASSERT_EQ(t.rows, want.rows) << "round " << round;
     }

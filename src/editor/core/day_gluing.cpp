@@ -284,13 +284,35 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
     // condition, then the unmatched rows are left out, which is the inner join: so the engine walks the date's
     // programmes first and tests the key list once per programme. Written as an inner join, the engine chose to
     // walk every item of the store and test the whole list for each (seconds for a thousand channels).
-    std::string sql = "select P.DATEKEY, " + store::InlineBlob("P.EFIRTIME") + ", " + store::InlineBlob("P.TEXT") +
-                      ", P.TYPES, " + store::InlineBlob("P.NAME") +
-                      ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME, " + ChannelOrderExpression(request) +
-                      " as NUM, P.ID from PROGRAM left join P "
-                      "on PROGRAM.DATEKEY = P.DATEKEY and PROGRAM.DATEKEY in ('" +
-                      KeyList(request.keys) + "') where " + ProgrammeDateCondition(request.dateText) +
-                      " and P.DATEKEY is not null and " + std::string(kNotGuides);
+    // The engine takes at most 1,500 values in one list. More keys than kGlueKeysInOneQuery go in ascending order
+    // in batches of kGlueKeysPerBatch, one query each that walks only the programmes between the batch's first
+    // and last key (the key's index), and their rows are put back into the one order of the gluing. (Measured
+    // on 5,000 programmes of a date: unsorted batches of 1,000 cost 4 times the whole date read without a list,
+    // since every programme is tested against every list; these batches 1.2 times, about what a join on a table
+    // of the keys costs, which would be a table more in every store.)
+    std::vector<std::int64_t> keys = request.keys;
+    const bool batched = keys.size() > kGlueKeysInOneQuery;
+    const std::size_t perBatch = batched ? kGlueKeysPerBatch : std::max<std::size_t>(1, keys.size());
+    if (batched) { // a key given twice is one programme, as in one list
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    }
+    const std::size_t batches = std::max<std::size_t>(1, (keys.size() + perBatch - 1) / perBatch);
+    auto itemsSql = [&](std::size_t batch) {
+        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), batch * perBatch));
+        const auto last = keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), (batch + 1) * perBatch));
+        const std::string range =
+            batched ? " and PROGRAM.DATEKEY between " + std::to_string(*first) + " and " + std::to_string(*(last - 1))
+                    : std::string();
+        return "select P.DATEKEY, " + store::InlineBlob("P.EFIRTIME") + ", " + store::InlineBlob("P.TEXT") +
+               ", P.TYPES, " + store::InlineBlob("P.NAME") + ", P.DATEPROG, PROGRAM.CHENELID, PROGRAM.SHIFTTIME, " +
+               ChannelOrderExpression(request) +
+               " as NUM, P.ID from PROGRAM left join P "
+               "on PROGRAM.DATEKEY = P.DATEKEY and PROGRAM.DATEKEY in ('" +
+               KeyList(std::vector<std::int64_t>(first, last)) + "') where " +
+               ProgrammeDateCondition(request.dateText) + range + " and P.DATEKEY is not null and " +
+               std::string(kNotGuides);
+    };
     // The columns of a row of that query, by name.
     struct Columns {
         explicit Columns(const store::Row& r)
@@ -313,39 +335,83 @@ void GlueDaysRowByRow(store::Transaction& tx, const GlueRequest& request,
     if (!request.day) {
         // The whole week in the engine's order, so that the rows, and the days of the progress, come as the query
         // reaches them.
-        sql += " order by P.DATEPROG, " + ChannelOrderExpression(request) + ", P.ID ";
-        store::Statement(tx, sql).ForEachRow({}, [&](store::Row&& item) {
+        const std::string kOrder = " order by P.DATEPROG, " + ChannelOrderExpression(request) + ", P.ID ";
+        auto add = [&](const store::Row& item) {
             const Columns& k = columnsOf(item);
             walk.Add({item[k.date].AsDate(), item[k.key].AsInt(), item[k.channel].BytesOrEmpty(),
                       store::InlineBlobBytes(item, k.time), store::InlineBlobBytes(item, k.text),
                       item[k.types].BytesOrEmpty(), store::InlineBlobBytes(item, k.name), shiftOf(item)});
-        });
+        };
+        if (batches == 1) {
+            store::Statement(tx, itemsSql(0) + kOrder).ForEachRow({}, [&](store::Row&& item) { add(item); });
+        } else {
+            // Each batch's rows come in that order; the next row of the gluing is the first among their next rows.
+            std::vector<store::Statement> statements;
+            statements.reserve(batches);
+            for (std::size_t b = 0; b < batches; ++b)
+                statements.emplace_back(tx, itemsSql(b) + kOrder);
+            std::vector<store::RowCursor> cursors;
+            std::vector<std::optional<store::Row>> next(batches);
+            cursors.reserve(batches);
+            for (std::size_t b = 0; b < batches; ++b) {
+                cursors.emplace_back(statements[b]);
+                next[b] = cursors[b].Next();
+            }
+            // The engine's order: DATEPROG, then NUM (null first), then ID, which is unique.
+            auto before = [&](const store::Row& a, const store::Row& b) {
+                const Columns& k = columnsOf(a);
+                if (a[k.date].AsDate() != b[k.date].AsDate()) return a[k.date].AsDate() < b[k.date].AsDate();
+                if (a[k.num].IsNull() != b[k.num].IsNull()) return a[k.num].IsNull();
+                if (!a[k.num].IsNull() && a[k.num].AsInt() != b[k.num].AsInt())
+                    return a[k.num].AsInt() < b[k.num].AsInt();
+                return a[k.id].AsInt() < b[k.id].AsInt();
+            };
+            // The batches whose next row is first on top.
+            auto later = [&](std::size_t x, std::size_t y) { return before(*next[y], *next[x]); };
+            std::vector<std::size_t> heap;
+            for (std::size_t b = 0; b < batches; ++b)
+                if (next[b]) heap.push_back(b);
+            std::make_heap(heap.begin(), heap.end(), later);
+            while (!heap.empty()) {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                const std::size_t first = heap.back();
+                add(*next[first]);
+                next[first] = cursors[first].Next();
+                if (next[first])
+                    std::push_heap(heap.begin(), heap.end(), later);
+                else
+                    heap.pop_back();
+            }
+        }
     } else {
         // One day: its items are put in table order here. Sorted by the engine, every item would pass through the
         // engine's sort space (tens of megabytes, then temporary files, for a newsroom's day); held here, an item
         // takes its texts and a few numbers.
         // A day that is not a date text selects nothing, like a programme date that is not one.
-        sql += " and P.DATEPROG ='" + (IsDateText(*request.day) ? *request.day : std::string("01.01.0001")) + "' ";
+        const std::string dayCondition =
+            " and P.DATEPROG ='" + (IsDateText(*request.day) ? *request.day : std::string("01.01.0001")) + "' ";
         TextBlocks texts;
         std::vector<HeldItem> held;
         std::optional<store::Date> date;
-        store::Statement(tx, sql).ForEachRow({}, [&](store::Row&& item) {
-            const Columns& k = columnsOf(item);
-            if (!date) date = item[k.date].AsDate();
-            const std::string_view pieces[5] = {item[k.channel].BytesOrEmpty(), store::InlineBlobBytes(item, k.time),
-                                                store::InlineBlobBytes(item, k.text), item[k.types].BytesOrEmpty(),
-                                                store::InlineBlobBytes(item, k.name)};
-            HeldItem h;
-            h.id = item[k.id].AsInt();
-            h.dateKey = item[k.key].AsInt();
-            h.texts = texts.Append({pieces[0], pieces[1], pieces[2], pieces[3], pieces[4]});
-            for (int k = 0; k < 5; ++k)
-                h.size[k] = static_cast<std::uint32_t>(pieces[k].size());
-            h.hasNum = !item[k.num].IsNull();
-            h.num = h.hasNum ? static_cast<std::int32_t>(item[k.num].AsInt()) : 0;
-            h.shift = shiftOf(item);
-            held.push_back(h);
-        });
+        for (std::size_t b = 0; b < batches; ++b)
+            store::Statement(tx, itemsSql(b) + dayCondition).ForEachRow({}, [&](store::Row&& item) {
+                const Columns& k = columnsOf(item);
+                if (!date) date = item[k.date].AsDate();
+                const std::string_view pieces[5] = {item[k.channel].BytesOrEmpty(),
+                                                    store::InlineBlobBytes(item, k.time),
+                                                    store::InlineBlobBytes(item, k.text), item[k.types].BytesOrEmpty(),
+                                                    store::InlineBlobBytes(item, k.name)};
+                HeldItem h;
+                h.id = item[k.id].AsInt();
+                h.dateKey = item[k.key].AsInt();
+                h.texts = texts.Append({pieces[0], pieces[1], pieces[2], pieces[3], pieces[4]});
+                for (int k = 0; k < 5; ++k)
+                    h.size[k] = static_cast<std::uint32_t>(pieces[k].size());
+                h.hasNum = !item[k.num].IsNull();
+                h.num = h.hasNum ? static_cast<std::int32_t>(item[k.num].AsInt()) : 0;
+                h.shift = shiftOf(item);
+                held.push_back(h);
+            });
         std::sort(held.begin(), held.end(), [](const HeldItem& a, const HeldItem& b) {
             if (a.hasNum != b.hasNum) return !a.hasNum;
             if (a.num != b.num) return a.num < b.num;

@@ -43,6 +43,10 @@ std::map<std::string, int> ReadChannelShifts(store::Transaction& tx, std::string
 
 // The checked keys joined for the IN list ("12','15','20"); "0" when none is checked.
 std::string KeyList(const std::vector<std::int64_t>& keys);
+// The most keys one gluing query lists (the engine takes at most 1,500 values in a list); more are glued by one
+// query per batch of kGlueKeysPerBatch keys in ascending order, their rows put back into the gluing's order.
+inline constexpr std::size_t kGlueKeysInOneQuery = 1000;
+inline constexpr std::size_t kGlueKeysPerBatch = 250;
 
 struct GlueRequest {
     std::string dateText;                  // the list's date, "dd.mm.yyyy" (anything shorter matches nothing)

@@ -5,6 +5,7 @@
 #include "store/desk_tables.h"
 #include "store/imported_programmes.h"
 #include "store/programme_status.h"
+#include "store/programme_types.h"
 #include "store/store_error.h"
 
 #include <array>
@@ -49,14 +50,50 @@ std::int64_t NextImportedKey(store::Transaction& tx) {
 
 } // namespace
 
-XmltvExport ReadXmltvExport(store::Transaction& tx, const std::vector<std::int64_t>& keys, bool adapt) {
-    XmltvExport out;
-    // Prepared once for all the programmes; the blob texts come inline, and the items are sorted rather than
-    // walked along the ID index, which would visit every item of the store for each programme.
-    store::Statement programmeOf(tx, "select CHENELID, SHIFTTIME, TYPES from PROGRAM where DATEKEY = ?");
-    store::Statement itemsOf(tx, "select DATEPROG, " + store::InlineBlob("EFIRTIME") + ", " +
-                                     store::InlineBlob("TEXT") + ", TYPES, " + store::InlineBlob("NAME") + ", " +
-                                     store::InlineBlob("ANONS") + " from P where DATEKEY = ? order by ID + 0");
+namespace {
+
+// The programmes of an export, read a programme at a time: the programme's row, then its items.
+class ExportReader {
+public:
+    explicit ExportReader(store::Transaction& tx)
+        // Prepared once for all the programmes; the blob texts come inline, and the items are sorted rather than
+        // walked along the ID index, which would visit every item of the store for each programme.
+        : programmeOf_(tx, "select CHENELID, SHIFTTIME, TYPES from PROGRAM where DATEKEY = ?"),
+          itemsOf_(tx, "select DATEPROG, " + store::InlineBlob("EFIRTIME") + ", " + store::InlineBlob("TEXT") +
+                           ", TYPES, " + store::InlineBlob("NAME") + ", " + store::InlineBlob("ANONS") +
+                           " from P where DATEKEY = ? order by ID + 0") {}
+
+    // The channel of programme `key` without its items; none for a programme that is no table. Raises StoreError
+    // for an unknown key.
+    std::optional<text::XmltvChannel> Programme(std::int64_t key, bool adapt) {
+        const auto found = programmeOf_.Query({key});
+        if (found.empty()) throw store::StoreError("no programme with the key " + std::to_string(key));
+        const store::Row& programme = found.front();
+        if (programme["TYPES"].BytesOrEmpty() != store::kTypeTable) return std::nullopt;
+        const int shift = programme["SHIFTTIME"].IsNull() ? 0 : static_cast<int>(programme["SHIFTTIME"].AsInt());
+        return text::XmltvChannel{programme["CHENELID"].BytesOrEmpty(), adapt ? shift : 0, {}};
+    }
+
+    // Programme `key`'s items into `channel`, in the order of arrival; counts those without a clock time.
+    void Items(std::int64_t key, text::XmltvChannel& channel, int& itemsWithoutTime) {
+        itemsOf_.ForEachRow({key}, [&](store::Row&& r) {
+            if (!c_) c_.emplace(r);
+            const ItemColumns& c = *c_;
+            const auto clock = text::ParseClockTime(store::InlineBlobBytes(r, c.time));
+            if (!clock) {
+                ++itemsWithoutTime;
+                return;
+            }
+            text::XmltvItem item;
+            item.title = store::InlineBlobBytes(r, c.text);
+            item.type = r[c.types].BytesOrEmpty();
+            item.shortTitle = store::InlineBlobBytes(r, c.name);
+            item.anons = store::InlineBlobBytes(r, c.anons);
+            text::AppendItem(channel, r[c.day].AsDate(), *clock, std::move(item));
+        });
+    }
+
+private:
     // The positions of an item's columns, found by name in the first item read.
     struct ItemColumns {
         explicit ItemColumns(const store::Row& r)
@@ -64,36 +101,59 @@ XmltvExport ReadXmltvExport(store::Transaction& tx, const std::vector<std::int64
               types(r.IndexOf("TYPES")), name(r.IndexOf("NAME")), anons(r.IndexOf("ANONS")) {}
         std::size_t day, time, text, types, name, anons;
     };
-    std::optional<ItemColumns> c;
+
+    store::Statement programmeOf_;
+    store::Statement itemsOf_;
+    std::optional<ItemColumns> c_;
+};
+
+std::string GeneratorName() {
+    return std::string("Orlamo ") + platform::kProgVersion;
+}
+
+} // namespace
+
+XmltvExport ReadXmltvExport(store::Transaction& tx, const std::vector<std::int64_t>& keys, bool adapt) {
+    XmltvExport out;
+    ExportReader reader(tx);
     for (const std::int64_t key : keys) {
-        const auto found = programmeOf.Query({key});
-        if (found.empty()) throw store::StoreError("no programme with the key " + std::to_string(key));
-        const store::Row& programme = found.front();
-        if (programme["TYPES"].BytesOrEmpty() != "TAB") continue;
-        const int shift = programme["SHIFTTIME"].IsNull() ? 0 : static_cast<int>(programme["SHIFTTIME"].AsInt());
-        text::XmltvChannel channel{programme["CHENELID"].BytesOrEmpty(), adapt ? shift : 0, {}};
-        itemsOf.ForEachRow({key}, [&](store::Row&& r) {
-            if (!c) c.emplace(r);
-            const auto clock = text::ParseClockTime(store::InlineBlobBytes(r, c->time));
-            if (!clock) {
-                ++out.itemsWithoutTime;
-                return;
-            }
-            text::XmltvItem item;
-            item.title = store::InlineBlobBytes(r, c->text);
-            item.type = r[c->types].BytesOrEmpty();
-            item.shortTitle = store::InlineBlobBytes(r, c->name);
-            item.anons = store::InlineBlobBytes(r, c->anons);
-            text::AppendItem(channel, r[c->day].AsDate(), *clock, std::move(item));
-        });
-        out.channels.push_back(std::move(channel));
+        std::optional<text::XmltvChannel> channel = reader.Programme(key, adapt);
+        if (!channel) continue;
+        reader.Items(key, *channel, out.itemsWithoutTime);
+        out.channels.push_back(std::move(*channel));
         out.keys.push_back(key);
     }
     return out;
 }
 
+XmltvExport WriteXmltvExport(store::Transaction& tx, const std::vector<std::int64_t>& keys, bool adapt,
+                             const text::XmltvWriter::Sink& sink) {
+    XmltvExport out;
+    ExportReader reader(tx);
+    // Every programme's row first (an unknown key fails before anything is written), and the channels of the
+    // document's head; then each programme's items, written and dropped before the next one's are read.
+    std::vector<text::XmltvChannel> channels;
+    for (const std::int64_t key : keys) {
+        std::optional<text::XmltvChannel> channel = reader.Programme(key, adapt);
+        if (!channel) continue;
+        channels.push_back(std::move(*channel));
+        out.keys.push_back(key);
+    }
+    text::XmltvWriter writer(sink, GeneratorName());
+    for (const text::XmltvChannel& channel : channels)
+        writer.Channel(channel.name);
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        text::XmltvChannel& channel = channels[i];
+        reader.Items(out.keys[i], channel, out.itemsWithoutTime);
+        writer.Programmes(channel);
+        std::vector<text::XmltvItem>().swap(channel.items); // its room too, not only its items
+    }
+    writer.Finish();
+    return out;
+}
+
 std::string XmltvDocument(const std::vector<text::XmltvChannel>& channels) {
-    return text::WriteXmltv(channels, std::string("Orlamo ") + platform::kProgVersion);
+    return text::WriteXmltv(channels, GeneratorName());
 }
 
 void MarkXmltvExported(store::Transaction& tx, const std::vector<std::int64_t>& keys) {
@@ -109,7 +169,8 @@ XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvCha
     store::Statement find(tx, "select DATEKEY from PROGRAM where " + imported + " and CHENELID = ? and DATEPROG = ?");
     store::Statement storedItems(tx, "select " + ItemColumnList() + " from P where DATEKEY = ? order by ID");
     store::Statement addProgramme(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, NUM, "
-                                      "SHIFTTIME, STATUS, TYPES) values (?, ?, ?, 'R', ?, ?, 0, ?, 'TAB')");
+                                      "SHIFTTIME, STATUS, TYPES) values (?, ?, ?, 'R', ?, ?, 0, ?, '" +
+                                          std::string(store::kTypeTable) + "')");
     store::Statement addItem(tx, "insert into P (DATEKEY, DATEPROG, " + ItemColumnList() +
                                      ") values (?, ?, ?, ?, ?, ?, ?)");
     store::Statement dropItems(tx, "delete from P where DATEKEY = ?");
