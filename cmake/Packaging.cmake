@@ -19,8 +19,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so dpkg-shlibdeps cannot see them: the embedded engine's provider (libEngine12.so).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core")
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the embedded engine's provider (libEngine12.so). libxml2,
+# the XMLTV reader's parser, is linked (dpkg-shlibdeps finds it too) and named as the package's own need.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, libxml2")
 # The windows' font (Arial's metric twin, else DejaVu) and Qt's Russian button texts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation | fonts-dejavu-core, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)

@@ -493,10 +493,14 @@ void TForm1::XmltvImport1Click() {
     if (!chosen) return;
     QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + chosen->toStdString());
-    const QByteArray bytes = file.readAll();
-    std::vector<text::XmltvChannel> channels;
+    text::XmltvFeed feed;
     try {
-        channels = text::ReadXmltv(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        // Read as it comes: a file of any size takes the memory of its channels' values alone.
+        feed = text::ReadXmltvFeed([&](char* buffer, std::size_t size) -> std::size_t {
+            const qint64 n = file.read(buffer, static_cast<qint64>(size));
+            if (n < 0) throw std::runtime_error("cannot read " + chosen->toStdString());
+            return static_cast<std::size_t>(n);
+        });
     } catch (const text::XmltvError& e) {
         ui::Messages::ShowQ(QStringLiteral("Файл не загружен: ошибка в строке %1 (%2). Ничего из него не сохранено.")
                                 .arg(e.Line())
@@ -504,13 +508,22 @@ void TForm1::XmltvImport1Click() {
                             QStringLiteral("Загрузка из XMLTV"), ui::Buttons::Ok, ui::Icon::Warning, this);
         return;
     }
-    const list::XmltvImport result = list::ImportXmltv(*tx_, channels);
+    const list::XmltvImport result = list::ImportXmltv(*tx_, feed.channels);
     RadioGroup1Click();
-    ui::Messages::ShowQ(QStringLiteral("Новых программ: %1, обновлено: %2, без изменений: %3.")
-                            .arg(result.added)
-                            .arg(result.replaced)
-                            .arg(result.unchanged),
-                        QStringLiteral("Загрузка из XMLTV"), ui::Buttons::Ok, ui::Icon::Information, this);
+    QString told = QStringLiteral("Каналов: %1, дней: %2. Новых программ: %3, обновлено: %4, без изменений: %5. "
+                                  "Передач добавлено: %6, заменено: %7, оставлено: %8.")
+                       .arg(result.channels)
+                       .arg(result.days)
+                       .arg(result.added)
+                       .arg(result.replaced)
+                       .arg(result.unchanged)
+                       .arg(result.itemsAdded)
+                       .arg(result.itemsReplaced)
+                       .arg(result.itemsKept);
+    if (feed.replacedCharacters > 0)
+        told += QStringLiteral(" Знаков, которых нет в кодировке Windows-1251, заменено ближайшими: %1.")
+                    .arg(feed.replacedCharacters);
+    ui::Messages::ShowQ(told, QStringLiteral("Загрузка из XMLTV"), ui::Buttons::Ok, ui::Icon::Information, this);
 }
 
 void TForm1::RadioGroup1Click() {
