@@ -279,13 +279,16 @@ std::string WriteXmltv(const std::vector<XmltvChannel>& channels, std::string_vi
                 out += " stop=\"" + XmltvTime(next.day, next.minute, c.shiftHours) + "\"";
             }
             out += " channel=\"" + Escaped(ids[ci]) + "\">\n";
-            Element(out, "    ", "title", " lang=\"ru\"", item.title);
+            // The parts a full title was composed of on import go back into their own elements.
+            const TitleParts parts = SplitTitle(item.title);
+            Element(out, "    ", "title", " lang=\"ru\"", parts.title);
             if (!item.shortTitle.empty()) Element(out, "    ", "title", " lang=\"ru\"", item.shortTitle);
+            if (!parts.subTitle.empty()) Element(out, "    ", "sub-title", " lang=\"ru\"", parts.subTitle);
             if (!item.anons.empty()) Element(out, "    ", "desc", " lang=\"ru\"", item.anons);
             if (!item.type.empty()) Element(out, "    ", "category", " lang=\"ru\"", item.type);
-            const std::string episode = EpisodeOf(item.title);
+            const std::string episode = parts.episode.empty() ? EpisodeOf(item.title) : parts.episode;
             if (!episode.empty()) Element(out, "    ", "episode-num", " system=\"onscreen\"", episode);
-            const std::string rating = RatingOf(item.title);
+            const std::string rating = parts.rating.empty() ? RatingOf(item.title) : parts.rating;
             if (!rating.empty()) {
                 out += "    <rating system=\"RU\">\n";
                 Element(out, "      ", "value", "", rating);

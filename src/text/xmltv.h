@@ -121,8 +121,8 @@ struct XmltvFeed {
 // beyond those, as "billion laughs", is refused). Memory stays that of one element plus the values kept.
 //
 // Channels by id, in the order of first appearance: named by the display-name in Russian (lang "ru"), else the
-// first, else the id (a programme of a channel without a <channel> element is taken under its id); ids that share
-// one name are named "name (id)", each of them. Times are XMLTV times: any initial part of YYYYMMDDhhmmss, then an
+// first, else the id (a programme of a channel without a <channel> element is taken under its id); ids of the
+// document that share one name (declared ones without programmes too) are named "name (id)", each of them. Times are XMLTV times: any initial part of YYYYMMDDhhmmss, then an
 // offset (+hhmm, -hhmm) or a zone name (UTC, GMT, BST, CET, CEST, EET, EEST, MSK, MSD, EST … PDT), none meaning
 // UTC; seconds are rounded to the nearest minute, 30 and more upwards. An item starts a broadcast day in the feed's
 // own time (its offset on that moment), which runs on past midnight as ReadXmltv's rule for the day turn says:

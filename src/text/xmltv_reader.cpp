@@ -317,8 +317,10 @@ public:
         XmltvFeed feed;
         feed.replacedCharacters = replaced;
         std::unordered_map<std::string, int> names;
+        // Declared channels without programmes count too: a file that sends one of two channels of a name names it
+        // as the file that sends both.
         for (const ChannelBuild& c : channels_)
-            if (!c.items.empty()) ++names[c.name];
+            ++names[c.name];
         for (ChannelBuild& c : channels_) {
             if (c.items.empty()) continue;
             XmltvChannel out;

@@ -247,6 +247,12 @@ TEST(XmltvReader, ValuesKeptOfAProgramme) {
               (TitleParts{std::string("Т/с \"Улицы разбитых фонарей\""_w1251), std::string("Старый долг"_w1251),
                           std::string("12-я серия"_w1251), "16+"}));
     EXPECT_EQ(ComposeTitle(SplitTitle(items[0].title)), items[0].title);
+    // Written again, the parts go back into their elements, and reading that gives the same items.
+    const std::string written = WriteXmltv(feed.channels, "t");
+    EXPECT_NE(written.find("<title lang=\"ru\">Т/с &quot;Улицы разбитых фонарей&quot;</title>"), std::string::npos);
+    EXPECT_NE(written.find("<sub-title lang=\"ru\">Старый долг</sub-title>"), std::string::npos);
+    EXPECT_NE(written.find("<episode-num system=\"onscreen\">12-я серия</episode-num>"), std::string::npos);
+    EXPECT_EQ(ReadXmltv(written).at(0).items, items);
     EXPECT_EQ(SplitTitle("Х/ф \"Брат\""_w1251), (TitleParts{std::string("Х/ф \"Брат\""_w1251), "", "", ""}));
 }
 

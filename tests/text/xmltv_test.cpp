@@ -101,7 +101,7 @@ TEST(Xmltv, DocumentOfASmallSchedule) {
                        id +
                        "\">\n"
                        "    <title lang=\"ru\">" +
-                       std::string("Х/ф &quot;Брат&quot; (16+)"_w1251) +
+                       std::string("Х/ф &quot;Брат&quot;"_w1251) + // the rating has its own element
                        "</title>\n"
                        "    <title lang=\"ru\">" +
                        std::string(kBrother) +
