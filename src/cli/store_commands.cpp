@@ -237,8 +237,8 @@ std::string XmltvExportCommand(Context& ctx, const Args& args) {
 }
 
 // xmltv import: a document's channels and days stored as programmes; a faulty document is refused whole. FILE "-"
-// is standard input; the document is read as it comes, and the store (created when there is none, as sync creates
-// it) is opened once all of it is read.
+// is standard input; the store is created when there is none (as sync creates it), and the document is stored
+// part by part as it comes.
 std::string XmltvImportCommand(Context& ctx, const Args& args) {
     args.ExpectPositional(2, ctx.usage);
     const std::string file = args.Positional()[1];
@@ -253,25 +253,32 @@ std::string XmltvImportCommand(Context& ctx, const Args& args) {
             if (own) ::close(fd);
         }
     } closer{fd, !standardInput};
-    text::XmltvFeed feed;
-    try {
-        feed = text::ReadXmltvFeed([&](char* buffer, std::size_t size) -> std::size_t {
-            for (;;) {
-                const ssize_t n = ::read(fd, buffer, size);
-                if (n >= 0) return static_cast<std::size_t>(n);
-                if (errno != EINTR) throw UsageError("cannot read file '" + path + "'");
-            }
-        });
-    } catch (const text::XmltvError& e) {
-        throw UsageError((standardInput ? std::string("standard input") : file) + ": " + e.what() +
-                         "; nothing was imported");
-    }
     const platform::InstallationSettings installation = platform::ReadInstallationSettings(CliFolders());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
     store::Database db = store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
     store::Transaction tx(db);
     tx.Start();
-    const list::XmltvImport result = list::ImportXmltv(tx, feed.channels);
+    list::XmltvImport result;
+    std::size_t replacedCharacters = 0;
+    {
+        // Stored part by part as it is read; a fault anywhere undoes all of it.
+        list::XmltvImporter importer(tx);
+        try {
+            replacedCharacters = text::ReadXmltvParts(
+                [&](char* buffer, std::size_t size) -> std::size_t {
+                    for (;;) {
+                        const ssize_t n = ::read(fd, buffer, size);
+                        if (n >= 0) return static_cast<std::size_t>(n);
+                        if (errno != EINTR) throw UsageError("cannot read file '" + path + "'");
+                    }
+                },
+                [&](std::vector<text::XmltvChannel>&& part) { importer.Add(part); }, list::XmltvImporter::kPartItems);
+        } catch (const text::XmltvError& e) {
+            throw UsageError((standardInput ? std::string("standard input") : file) + ": " + e.what() +
+                             "; nothing was imported");
+        }
+        result = importer.Finish();
+    }
     tx.Commit();
     auto count = [](int n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -281,9 +288,8 @@ std::string XmltvImportCommand(Context& ctx, const Args& args) {
         "; programmes: " + std::to_string(result.added) + " added, " + std::to_string(result.replaced) + " changed, " +
         std::to_string(result.unchanged) + " unchanged; items: " + std::to_string(result.itemsAdded) + " added, " +
         std::to_string(result.itemsReplaced) + " replaced, " + std::to_string(result.itemsKept) + " kept\n";
-    if (feed.replacedCharacters > 0)
-        summary += std::to_string(feed.replacedCharacters) +
-                   (feed.replacedCharacters == 1 ? " character" : " characters") +
+    if (replacedCharacters > 0)
+        summary += std::to_string(replacedCharacters) + (replacedCharacters == 1 ? " character" : " characters") +
                    " that Windows-1251 lacks replaced by the nearest form ('?' where there is none)\n";
     return summary;
 }

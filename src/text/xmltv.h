@@ -122,13 +122,13 @@ struct XmltvFeed {
 //
 // Channels by id, in the order of first appearance: named by the display-name in Russian (lang "ru"), else the
 // first, else the id (a programme of a channel without a <channel> element is taken under its id); ids of the
-// document that share one name (declared ones without programmes too) are named "name (id)", each of them. Times are XMLTV times: any initial part of YYYYMMDDhhmmss, then an
-// offset (+hhmm, -hhmm) or a zone name (UTC, GMT, BST, CET, CEST, EET, EEST, MSK, MSD, EST … PDT), none meaning
-// UTC; seconds are rounded to the nearest minute, 30 and more upwards. An item starts a broadcast day in the feed's
-// own time (its offset on that moment), which runs on past midnight as ReadXmltv's rule for the day turn says:
-// an item before 05:00 local time that starts earlier in the day than the first item of the previous day's group
-// belongs to that group. The day's shift is the offset of its first item less Moscow time's (tzdata) on that
-// moment, rounded to whole hours.
+// document that share one name (declared ones without programmes too) are named "name (id)", each of them. Times are
+// XMLTV times: any initial part of YYYYMMDDhhmmss, then an offset (+hhmm, -hhmm) or a zone name (UTC, GMT, BST, CET,
+// CEST, EET, EEST, MSK, MSD, EST … PDT), none meaning UTC; seconds are rounded to the nearest minute, 30 and more
+// upwards. An item starts a broadcast day in the feed's own time (its offset on that moment), which runs on past
+// midnight as ReadXmltv's rule for the day turn says: an item before 05:00 local time that starts earlier in the day
+// than the first item of the previous day's group belongs to that group. The day's shift is the offset of its first
+// item less Moscow time's (tzdata) on that moment, rounded to whole hours.
 //
 // Item values: the full title is the Russian title (else the first), with the sub-title, the on-screen episode
 // number (xmltv_ns counted from 1) and the rating added as ComposeTitle writes them; the next other title is the
@@ -143,6 +143,15 @@ XmltvFeed ReadXmltvFeed(std::string_view bytes);
 // The same over a stream: `read` fills up to `size` bytes and gives how many, 0 at the end; an exception it throws
 // passes through.
 XmltvFeed ReadXmltvFeed(const std::function<std::size_t(char* buffer, std::size_t size)>& read);
+// The same in parts, so that memory stays bounded whatever the document's size: each time `itemsPerPart`
+// programmes are read (0: only at the end) and at the end, `sink` gets the channels of the programmes read since the
+// part before, cut into days (a channel's days go on from where its part before left them; its items inside a part
+// are sorted, repeats left out, and a channel keeps its name from part to part). A part's XmltvDay spans cover
+// that part's items. Gives the number of characters replaced by their nearest form. A document refused after some
+// parts were handed on raises XmltvError all the same: the receiver undoes what it did with them.
+using XmltvPartSink = std::function<void(std::vector<XmltvChannel>&& part)>;
+std::size_t ReadXmltvParts(const std::function<std::size_t(char* buffer, std::size_t size)>& read,
+                           const XmltvPartSink& sink, std::size_t itemsPerPart);
 inline std::vector<XmltvChannel> ReadXmltv(std::string_view bytes) {
     return ReadXmltvFeed(bytes).channels;
 }

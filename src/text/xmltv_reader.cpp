@@ -185,11 +185,22 @@ struct ReadItem {
     XmltvItem values;
 };
 
+// Where the cutting into broadcast days stands after a part of the document.
+struct DayCut {
+    bool haveGroup = false;
+    std::int64_t groupDay = 0;
+    int groupFirstClock = 0;
+    std::int64_t lastStart = 0;
+    std::vector<std::string> titlesOfTheStart; // of the items kept that start at lastStart
+};
+
 struct ChannelBuild {
-    std::string id;   // UTF-8 as in the document
-    std::string name; // Windows-1251
+    std::string id;    // UTF-8 as in the document
+    std::string name;  // Windows-1251
+    std::string given; // the name handed on with the first part, kept for the rest
     bool declared = false;
-    std::vector<ReadItem> items;
+    std::vector<ReadItem> items; // not handed on yet
+    DayCut cut;
 };
 
 class Builder {
@@ -311,30 +322,38 @@ public:
         item.values.anons = anonsRu.empty() ? anons : anonsRu;
         item.values.type = JoinedCategories(categories);
         Channel(channel).items.push_back(std::move(item));
+        ++pending_;
     }
 
-    XmltvFeed Finish() {
-        XmltvFeed feed;
-        feed.replacedCharacters = replaced;
+    std::size_t Pending() const { return pending_; }
+
+    // The channels of the items read since the last part, cut into days; ids that share a name among the channels
+    // known so far are named apart (declared channels without programmes count too: a file that sends one of two
+    // channels of a name names it as the file that sends both), and a channel keeps the name it was given first.
+    std::vector<XmltvChannel> Part() {
+        std::vector<XmltvChannel> part;
         std::unordered_map<std::string, int> names;
-        // Declared channels without programmes count too: a file that sends one of two channels of a name names it
-        // as the file that sends both.
         for (const ChannelBuild& c : channels_)
             ++names[c.name];
         for (ChannelBuild& c : channels_) {
             if (c.items.empty()) continue;
+            if (c.given.empty()) c.given = names[c.name] > 1 ? c.name + " (" + Text(c.id) + ")" : c.name;
             XmltvChannel out;
             out.id = c.id;
-            out.name = names[c.name] > 1 ? c.name + " (" + Text(c.id) + ")" : c.name;
-            CutIntoDays(c.items, out);
-            feed.channels.push_back(std::move(out));
+            out.name = c.given;
+            CutIntoDays(c.items, c.cut, out);
+            c.items.clear();
+            c.items.shrink_to_fit();
+            part.push_back(std::move(out));
         }
-        return feed;
+        pending_ = 0;
+        return part;
     }
 
 private:
     std::vector<ChannelBuild> channels_;
     std::unordered_map<std::string, std::size_t> index_;
+    std::size_t pending_ = 0;
 
     static std::string OnScreenEpisode(const std::string& text) {
         if (!text.empty() && std::all_of(text.begin(), text.end(), Digit)) return text + std::string(kSeriesSuffix);
@@ -367,21 +386,21 @@ private:
         return out;
     }
 
-    // Sorted by start, repeats left out, and cut into broadcast days counted in the feed's own time.
-    static void CutIntoDays(std::vector<ReadItem>& items, XmltvChannel& out) {
+    // Sorted by start, repeats left out, and cut into broadcast days counted in the feed's own time, going on from
+    // where the part before left the channel.
+    static void CutIntoDays(std::vector<ReadItem>& items, DayCut& cut, XmltvChannel& out) {
         std::stable_sort(items.begin(), items.end(),
                          [](const ReadItem& a, const ReadItem& b) { return a.start.utcMinute < b.start.utcMinute; });
-        std::int64_t groupDay = 0;
-        int groupFirstClock = 0;
-        bool haveGroup = false;
-        std::vector<std::string> titlesOfTheStart; // of the items kept that start at the moment of the one before
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            ReadItem& item = items[i];
-            if (i == 0 || items[i - 1].start.utcMinute != item.start.utcMinute) titlesOfTheStart.clear();
-            if (std::find(titlesOfTheStart.begin(), titlesOfTheStart.end(), item.values.title) !=
-                titlesOfTheStart.end())
+        std::int64_t& groupDay = cut.groupDay;
+        int& groupFirstClock = cut.groupFirstClock;
+        bool& haveGroup = cut.haveGroup;
+        for (ReadItem& item : items) {
+            if (cut.titlesOfTheStart.empty() || cut.lastStart != item.start.utcMinute) cut.titlesOfTheStart.clear();
+            cut.lastStart = item.start.utcMinute;
+            if (std::find(cut.titlesOfTheStart.begin(), cut.titlesOfTheStart.end(), item.values.title) !=
+                cut.titlesOfTheStart.end())
                 continue; // a repeat
-            titlesOfTheStart.push_back(item.values.title);
+            cut.titlesOfTheStart.push_back(item.values.title);
             const std::int64_t local = item.start.utcMinute + item.start.offset;
             const std::int64_t days = FloorDiv(local, 1440);
             const int clock = static_cast<int>(local - days * 1440);
@@ -398,7 +417,7 @@ private:
             item.values.day = platform::CivilFromDays(groupDay);
             item.values.minute = static_cast<int>(item.start.utcMinute - moscowMidnight);
             const int end = item.stopUtc ? static_cast<int>(*item.stopUtc - moscowMidnight) : item.values.minute + 1;
-            if (newDay) {
+            if (newDay || out.days.empty()) {
                 const int shift = static_cast<int>(std::lround((item.start.offset - moscowOffset) / 60.0));
                 out.days.push_back({item.values.day, shift, item.values.minute, item.values.minute});
                 if (out.days.size() == 1) out.shiftHours = out.dayShiftHours = shift;
@@ -410,7 +429,7 @@ private:
     }
 };
 
-XmltvFeed Read(xmlTextReaderPtr raw, StreamSource* stream) {
+std::size_t Read(xmlTextReaderPtr raw, StreamSource* stream, const XmltvPartSink& sink, std::size_t itemsPerPart) {
     if (!raw) throw XmltvError(1, "the document cannot be read");
     std::unique_ptr<xmlTextReader, ReaderFree> reader(raw);
     Faults faults;
@@ -449,6 +468,7 @@ XmltvFeed Read(xmlTextReaderPtr raw, StreamSource* stream) {
                     builder.TakeChannel(e);
                 else
                     builder.TakeProgramme(e);
+                if (itemsPerPart > 0 && builder.Pending() >= itemsPerPart) sink(builder.Part());
                 status = xmlTextReaderNext(raw); // frees the element
                 continue;
             }
@@ -457,13 +477,29 @@ XmltvFeed Read(xmlTextReaderPtr raw, StreamSource* stream) {
     }
     if (status < 0 || !external.empty() || !faults.what.empty()) fail();
     if (!rootSeen) throw XmltvError(1, "not well-formed XML: no root element");
-    return builder.Finish();
+    if (builder.Pending() > 0) sink(builder.Part());
+    return builder.replaced;
 }
 
 // No network, internal entities expanded, no external DTD, no DTD default attributes, the parser's limits kept.
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING;
 
 } // namespace
+
+std::size_t ReadXmltvParts(const std::function<std::size_t(char* buffer, std::size_t size)>& read,
+                           const XmltvPartSink& sink, std::size_t itemsPerPart) {
+    SetUpLibxml();
+    StreamSource source{&read, nullptr};
+    return Read(xmlReaderForIO(ReadStream, CloseStream, &source, nullptr, nullptr, kOptions), &source, sink,
+                itemsPerPart);
+}
+
+XmltvFeed ReadXmltvFeed(const std::function<std::size_t(char* buffer, std::size_t size)>& read) {
+    XmltvFeed feed;
+    feed.replacedCharacters = ReadXmltvParts(
+        read, [&](std::vector<XmltvChannel>&& part) { feed.channels = std::move(part); }, 0);
+    return feed;
+}
 
 XmltvFeed ReadXmltvFeed(std::string_view bytes) {
     SetUpLibxml();
@@ -476,13 +512,11 @@ XmltvFeed ReadXmltvFeed(std::string_view bytes) {
             return n;
         });
     }
-    return Read(xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kOptions), nullptr);
-}
-
-XmltvFeed ReadXmltvFeed(const std::function<std::size_t(char* buffer, std::size_t size)>& read) {
-    SetUpLibxml();
-    StreamSource source{&read, nullptr};
-    return Read(xmlReaderForIO(ReadStream, CloseStream, &source, nullptr, nullptr, kOptions), &source);
+    XmltvFeed feed;
+    feed.replacedCharacters = Read(
+        xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kOptions), nullptr,
+        [&](std::vector<XmltvChannel>&& part) { feed.channels = std::move(part); }, 0);
+    return feed;
 }
 
 } // namespace orlamo::text

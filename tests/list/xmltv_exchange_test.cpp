@@ -12,6 +12,8 @@
 
 #include "../store/store_fixture.h"
 
+#include <cstring>
+
 using namespace orlamo;
 using namespace orlamo::list;
 using namespace cp1251::literals;
@@ -222,4 +224,41 @@ TEST_F(XmltvStoreTest, RoundTripGivesBackTheItems) {
         for (const text::XmltvChannel& c : out.channels)
             EXPECT_EQ(Moments(items[c.name]), Moments(c.items)) << adapt;
     }
+}
+
+TEST_F(XmltvStoreTest, ADocumentStoredInPartsIsStoredWhole) {
+    // Out of order, read two programmes at a time: the second part's span covers the first part's 10:00 item, which
+    // stays; a repeat in a later part is stored once; a refused document after a part undoes the part too.
+    std::string doc = "<tv>";
+    for (const char* hour : {"10", "06", "12", "08", "10", "14"})
+        doc += std::string("<programme start=\"20261214") + hour + "0000 +0300\" channel=\"a\"><title>t" + hour +
+               "</title></programme>\n";
+    auto readInParts = [](const std::string& bytes, XmltvImporter& importer) {
+        std::size_t at = 0;
+        text::ReadXmltvParts(
+            [&](char* buffer, std::size_t size) {
+                const std::size_t n = std::min(size, bytes.size() - at);
+                std::memcpy(buffer, bytes.data() + at, n);
+                at += n;
+                return n;
+            },
+            [&](std::vector<text::XmltvChannel>&& part) { importer.Add(part); }, 2);
+    };
+    {
+        XmltvImporter importer(*tx);
+        readInParts(doc + "</tv>", importer);
+        const XmltvImport result = importer.Finish();
+        EXPECT_EQ(result.added, 1);
+        EXPECT_EQ(result.days, 1);
+        EXPECT_EQ(result.itemsAdded, 5);
+    }
+    EXPECT_EQ(ImportedItems(), (std::vector<std::string>{"a|14.12.2026|06:00|t06|||", "a|14.12.2026|08:00|t08|||",
+                                                         "a|14.12.2026|10:00|t10|||", "a|14.12.2026|12:00|t12|||",
+                                                         "a|14.12.2026|14:00|t14|||"}));
+    {
+        XmltvImporter importer(*tx);
+        EXPECT_THROW(readInParts(doc + "<programme start=\"soon\" channel=\"b\"/></tv>", importer), text::XmltvError);
+    }
+    EXPECT_EQ(ImportedItems().size(), 5u);
+    EXPECT_EQ(Column("select count(*) from PROGRAM where CHENELID = 'b'"), std::vector<std::string>{"0"});
 }

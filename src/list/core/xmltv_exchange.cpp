@@ -8,7 +8,11 @@
 #include "store/store_error.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <set>
 
 namespace orlamo::list {
 
@@ -85,36 +89,140 @@ void MarkXmltvExported(store::Transaction& tx, const std::vector<std::int64_t>& 
     tx.CommitRetaining();
 }
 
-XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvChannel>& channels) {
-    XmltvImport result;
-    store::Savepoint all(tx);
-    const std::string imported(store::kImportedCondition);
-    store::Statement find(tx, "select DATEKEY, SHIFTTIME from PROGRAM where " + imported +
-                                  " and CHENELID = ? and DATEPROG = ?");
-    store::Statement storedItems(tx, "select EFIRTIME, TEXT, TYPES, NAME, ANONS from P where DATEKEY = ? order by ID");
-    store::Statement addProgramme(tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, NUM, "
-                                      "SHIFTTIME, STATUS, TYPES) values (?, ?, ?, 'R', ?, ?, ?, ?, 'TAB')");
-    store::Statement addItem(tx, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) "
-                                 "values (?, ?, ?, ?, ?, ?, ?)");
-    store::Statement dropItems(tx, "delete from P where DATEKEY = ?");
-    store::Statement renew(tx, "update PROGRAM set STATUS = ?, SHIFTTIME = ? where DATEKEY = ?");
-    store::Statement taken(tx, "select 1 from PROGRAM where DATEKEY = ?");
+struct XmltvImporter::State {
+    explicit State(store::Transaction& t)
+        : tx(t), all(t), find(t, "select DATEKEY, SHIFTTIME from PROGRAM where " +
+                                     std::string(store::kImportedCondition) + " and CHENELID = ? and DATEPROG = ?"),
+          storedItems(t, "select EFIRTIME, TEXT, TYPES, NAME, ANONS from P where DATEKEY = ? order by ID"),
+          addProgramme(t, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, SUBVARIANT, NUM, SHIFTTIME, "
+                          "STATUS, TYPES) values (?, ?, ?, 'R', ?, ?, ?, ?, 'TAB')"),
+          addItem(t,
+                  "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, ?, ?, ?, ?, ?, ?)"),
+          dropItems(t, "delete from P where DATEKEY = ?"),
+          renew(t, "update PROGRAM set STATUS = ?, SHIFTTIME = ? where DATEKEY = ?"),
+          taken(t, "select 1 from PROGRAM where DATEKEY = ?"), moment(platform::CurrentClock().NowSeconds()) {}
+
+    store::Transaction& tx;
+    store::Savepoint all;
+    store::Statement find, storedItems, addProgramme, addItem, dropItems, renew, taken;
     // Keys of imported programmes: the moment of the import, negated (see store/imported_programmes.h), one second
     // on for each further programme, skipping keys in use.
-    std::int64_t moment = platform::CurrentClock().NowSeconds();
-    auto nextKey = [&] {
+    std::int64_t moment;
+    std::map<std::string, int> places;                          // CHENELID -> NUM, in order of first appearance
+    std::set<std::pair<std::string, platform::CivilDate>> days; // channel-days of the document
+    enum class Fate { Added, Changed, Unchanged };
+    std::map<std::int64_t, Fate> fates;  // programmes the document touched
+    std::map<std::int64_t, int> addedTo; // items this import added to a programme stored before
+    // Items this import wrote, by programme: (minute, hash of the values), sorted. A later part never takes them
+    // away again, whatever its span.
+    std::map<std::int64_t, std::vector<std::pair<int, std::size_t>>> written;
+    XmltvImport result;
+
+    std::int64_t NextKey() {
         for (;; ++moment) {
             if (moment >= store::kImportedMomentLimit)
                 throw store::StoreError("no key is left for imported programmes");
             if (taken.Query({-moment}).empty()) return -moment++;
         }
-    };
+    }
+    static std::size_t HashOf(const std::vector<std::string>& values) {
+        std::size_t h = 0;
+        for (const std::string& v : values)
+            h = h * 1000003u ^ std::hash<std::string>{}(v);
+        return h;
+    }
+    bool Ours(std::int64_t key, const Placed& p) const {
+        const auto it = written.find(key);
+        return it != written.end() &&
+               std::binary_search(it->second.begin(), it->second.end(), std::make_pair(p.minute, HashOf(p.values)));
+    }
+    // Writes the items of a programme whose items are all gone; `ours` tells which of them this import brings.
+    void Write(std::int64_t key, platform::CivilDate day, const std::vector<Placed>& items,
+               const std::function<bool(const Placed&)>& ours) {
+        auto& mine = written[key];
+        mine.clear();
+        for (const Placed& p : items) {
+            addItem.Execute({key, day, p.values[0], p.values[1], p.values[2], p.values[3], p.values[4]});
+            if (ours(p)) mine.emplace_back(p.minute, HashOf(p.values));
+        }
+        std::sort(mine.begin(), mine.end());
+    }
 
-    int num = 0;
+    void Day(const std::string& chenelId, int num, platform::CivilDate day, int from, int to, int shift,
+             std::vector<Placed> now) {
+        days.emplace(chenelId, day);
+        const auto found = find.Query({chenelId, day});
+        if (found.empty()) {
+            const std::int64_t key = NextKey();
+            addProgramme.Execute({key, day, chenelId, store::kImportedSubVariant, std::min(num, 32767),
+                                  static_cast<std::int64_t>(shift), store::kStatusNewDownload});
+            Write(key, day, now, [](const Placed&) { return true; });
+            fates[key] = Fate::Added;
+            result.itemsAdded += static_cast<int>(now.size());
+            return;
+        }
+        const std::int64_t key = found.front()[0].AsInt();
+        const int storedShift = found.front()[1].IsNull() ? 0 : static_cast<int>(found.front()[1].AsInt());
+        fates.emplace(key, Fate::Unchanged);
+        // The stored items placed in their day as the export places them, in the zone the day is counted in.
+        text::XmltvChannel placing("", storedShift);
+        placing.dayShiftHours = storedShift;
+        std::vector<Placed> before;
+        for (const store::Row& r : storedItems.Query({key})) {
+            std::vector<std::string> values{r[0].BytesOrEmpty(), r[1].BytesOrEmpty(), r[2].BytesOrEmpty(),
+                                            r[3].BytesOrEmpty(), r[4].BytesOrEmpty()};
+            const auto clock = text::ParseClockTime(values[0]);
+            text::AppendItem(placing, day, clock ? *clock : 0, {});
+            before.push_back({clock ? placing.items.back().minute : from - 1, std::move(values)});
+        }
+        // Items outside the span stay, and so do those this import wrote; inside it the document's items take the
+        // place of the stored ones.
+        std::vector<Placed> merged;
+        std::vector<const Placed*> inside;
+        for (const Placed& p : before) {
+            if (p.minute >= from && p.minute < to && !Ours(key, p))
+                inside.push_back(&p);
+            else
+                merged.push_back(p);
+        }
+        int same = 0;
+        std::vector<Placed> fresh;
+        for (Placed& p : now) {
+            const auto match = std::find_if(inside.begin(), inside.end(), [&](const Placed* q) {
+                return q && q->minute == p.minute && q->values == p.values;
+            });
+            if (match != inside.end()) {
+                *match = nullptr;
+                ++same;
+            }
+            if (std::find(merged.begin(), merged.end(), p) == merged.end()) fresh.push_back(std::move(p)); // no repeat
+        }
+        const int dropped = static_cast<int>(inside.size()) - same;
+        const int added = static_cast<int>(fresh.size()) - same;
+        const std::vector<Placed> brought = fresh;
+        merged.insert(merged.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        std::stable_sort(merged.begin(), merged.end(),
+                         [](const Placed& a, const Placed& b) { return a.minute < b.minute; });
+        if (merged == before && storedShift == shift) return;
+        dropItems.Execute({key});
+        renew.Execute({store::kStatusNewDownload, static_cast<std::int64_t>(shift), key});
+        Write(key, day, merged, [&](const Placed& p) {
+            return Ours(key, p) || std::find(brought.begin(), brought.end(), p) != brought.end();
+        });
+        if (fates[key] == Fate::Unchanged) fates[key] = Fate::Changed;
+        addedTo[key] += added;
+        result.itemsAdded += added;
+        result.itemsReplaced += dropped;
+    }
+};
+
+XmltvImporter::XmltvImporter(store::Transaction& tx) : s_(std::make_unique<State>(tx)) {}
+XmltvImporter::~XmltvImporter() = default;
+
+void XmltvImporter::Add(const std::vector<text::XmltvChannel>& channels) {
     for (const text::XmltvChannel& channel : channels) {
-        ++num;
-        ++result.channels;
         const std::string chenelId = channel.name.substr(0, kChenelIdWidth);
+        const int num = s_->places.emplace(chenelId, static_cast<int>(s_->places.size()) + 1).first->second;
         std::map<platform::CivilDate, DayProgramme> days;
         for (const text::XmltvItem& item : channel.items) {
             DayProgramme& d = days[item.day];
@@ -132,79 +240,41 @@ XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvCha
                 to = std::max(to, d.to);
                 shift = d.shiftHours;
             }
-            ++result.days;
             std::vector<Placed> now;
             for (const text::XmltvItem* item : programme.items)
                 now.push_back({item->minute, StoredItem(*item)});
-            const auto found = find.Query({chenelId, day});
-            if (found.empty()) {
-                const std::int64_t key = nextKey();
-                addProgramme.Execute({key, day, chenelId, store::kImportedSubVariant, std::min(num, 32767),
-                                      static_cast<std::int64_t>(shift), store::kStatusNewDownload});
-                for (const Placed& p : now)
-                    addItem.Execute({key, day, p.values[0], p.values[1], p.values[2], p.values[3], p.values[4]});
-                ++result.added;
-                result.itemsAdded += static_cast<int>(now.size());
-                result.items += static_cast<int>(now.size());
-                result.keys.push_back(key);
-                continue;
-            }
-            const std::int64_t key = found.front()[0].AsInt();
-            const int storedShift = found.front()[1].IsNull() ? 0 : static_cast<int>(found.front()[1].AsInt());
-            // The stored items placed in their day as the export places them, in the zone the day is counted in.
-            text::XmltvChannel placing("", storedShift);
-            placing.dayShiftHours = storedShift;
-            std::vector<Placed> before;
-            for (const store::Row& r : storedItems.Query({key})) {
-                std::vector<std::string> values{r[0].BytesOrEmpty(), r[1].BytesOrEmpty(), r[2].BytesOrEmpty(),
-                                                r[3].BytesOrEmpty(), r[4].BytesOrEmpty()};
-                const auto clock = text::ParseClockTime(values[0]);
-                text::AppendItem(placing, day, clock ? *clock : 0, {});
-                before.push_back({clock ? placing.items.back().minute : from - 1, std::move(values)});
-            }
-            // Items outside the span stay; inside it the document's items take the place of the stored ones.
-            std::vector<Placed> merged;
-            std::vector<const Placed*> inside;
-            for (const Placed& p : before) {
-                if (p.minute >= from && p.minute < to)
-                    inside.push_back(&p);
-                else
-                    merged.push_back(p);
-            }
-            int same = 0;
-            for (const Placed& p : now) {
-                const auto match = std::find_if(inside.begin(), inside.end(), [&](const Placed* q) {
-                    return q && q->minute == p.minute && q->values == p.values;
-                });
-                if (match != inside.end()) {
-                    *match = nullptr;
-                    ++same;
-                }
-            }
-            merged.insert(merged.end(), now.begin(), now.end());
-            std::stable_sort(merged.begin(), merged.end(),
-                             [](const Placed& a, const Placed& b) { return a.minute < b.minute; });
-            const int keptOutside = static_cast<int>(before.size() - inside.size());
-            if (merged == before && storedShift == shift) {
-                ++result.unchanged;
-                result.itemsKept += static_cast<int>(before.size());
-                continue;
-            }
-            dropItems.Execute({key});
-            renew.Execute({store::kStatusNewDownload, static_cast<std::int64_t>(shift), key});
-            for (const Placed& p : merged)
-                addItem.Execute({key, day, p.values[0], p.values[1], p.values[2], p.values[3], p.values[4]});
-            ++result.replaced;
-            result.itemsKept += keptOutside + same;
-            result.itemsAdded += static_cast<int>(now.size()) - same;
-            result.itemsReplaced += static_cast<int>(inside.size()) - same;
-            result.items += static_cast<int>(merged.size());
-            result.keys.push_back(key);
+            s_->Day(chenelId, num, day, from, to, shift, std::move(now));
         }
     }
-    all.Release();
-    tx.CommitRetaining();
+}
+
+XmltvImport XmltvImporter::Finish() {
+    XmltvImport result = s_->result;
+    result.channels = static_cast<int>(s_->places.size());
+    result.days = static_cast<int>(s_->days.size());
+    for (const auto& [key, fate] : s_->fates) {
+        const int count = static_cast<int>(s_->storedItems.Query({key}).size());
+        // Kept: what a programme stored before holds that this import did not add to it.
+        if (fate != State::Fate::Added) result.itemsKept += count - s_->addedTo[key];
+        if (fate == State::Fate::Unchanged) {
+            ++result.unchanged;
+            continue;
+        }
+        ++(fate == State::Fate::Added ? result.added : result.replaced);
+        result.items += count;
+        result.keys.push_back(key);
+    }
+    // Keys in the order the programmes were made: from the import's moment on.
+    std::sort(result.keys.begin(), result.keys.end(), std::greater<>());
+    s_->all.Release();
+    s_->tx.CommitRetaining();
     return result;
+}
+
+XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvChannel>& channels) {
+    XmltvImporter importer(tx);
+    importer.Add(channels);
+    return importer.Finish();
 }
 
 } // namespace orlamo::list

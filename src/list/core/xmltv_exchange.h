@@ -7,6 +7,7 @@
 #include "text/xmltv.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,25 @@ struct XmltvImport {
 // it, so a day sent in parts adds up, and importing a file twice adds nothing. All or nothing: on any error the
 // store is as before and the error propagates. Made durable at once (commit-retaining).
 XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvChannel>& channels);
+
+// The same import part by part (text::ReadXmltvParts): Add each part as it is read, then Finish, which makes it
+// durable. Items a part stored are never taken away by a later part of the same document, whatever its span.
+// Destroyed without Finish (an error of the reader or the store), it leaves the store as it was.
+class XmltvImporter {
+public:
+    // The programmes of a part read before it is stored: memory holds about this many items at most.
+    static constexpr std::size_t kPartItems = 20'000;
+
+    explicit XmltvImporter(store::Transaction& tx);
+    ~XmltvImporter();
+    XmltvImporter(const XmltvImporter&) = delete;
+    XmltvImporter& operator=(const XmltvImporter&) = delete;
+    void Add(const std::vector<text::XmltvChannel>& channels);
+    XmltvImport Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 } // namespace orlamo::list
