@@ -150,6 +150,10 @@ void AppendFromUnicode(std::string& out, char32_t cp, std::size_t& replaced) {
         out += static_cast<char>(cp);
         return;
     }
+    if (cp >= 0x410 && cp <= 0x44F) { // А..я, the most of any Russian text
+        out += static_cast<char>(0xC0 + (cp - 0x410));
+        return;
+    }
     const auto& rev = ReverseTable();
     if (const auto it = rev.find(cp); it != rev.end()) {
         out += static_cast<char>(it->second);

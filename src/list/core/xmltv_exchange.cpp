@@ -113,6 +113,7 @@ struct XmltvImporter::State {
     enum class Fate { Added, Changed, Unchanged };
     std::map<std::int64_t, Fate> fates;  // programmes the document touched
     std::map<std::int64_t, int> addedTo; // items this import added to a programme stored before
+    std::map<std::int64_t, int> counts;  // items a programme the document touched holds now
     // Items this import wrote, by programme: (minute, hash of the values), sorted. A later part never takes them
     // away again, whatever its span.
     std::map<std::int64_t, std::vector<std::pair<int, std::size_t>>> written;
@@ -158,6 +159,7 @@ struct XmltvImporter::State {
                                   static_cast<std::int64_t>(shift), store::kStatusNewDownload});
             Write(key, day, now, [](const Placed&) { return true; });
             fates[key] = Fate::Added;
+            counts[key] = static_cast<int>(now.size());
             result.itemsAdded += static_cast<int>(now.size());
             return;
         }
@@ -175,6 +177,7 @@ struct XmltvImporter::State {
             text::AppendItem(placing, day, clock ? *clock : 0, {});
             before.push_back({clock ? placing.items.back().minute : from - 1, std::move(values)});
         }
+        counts[key] = static_cast<int>(before.size());
         // Items outside the span stay, and so do those this import wrote; inside it the document's items take the
         // place of the stored ones.
         std::vector<Placed> merged;
@@ -210,6 +213,7 @@ struct XmltvImporter::State {
             return Ours(key, p) || std::find(brought.begin(), brought.end(), p) != brought.end();
         });
         if (fates[key] == Fate::Unchanged) fates[key] = Fate::Changed;
+        counts[key] = static_cast<int>(merged.size());
         addedTo[key] += added;
         result.itemsAdded += added;
         result.itemsReplaced += dropped;
@@ -253,7 +257,7 @@ XmltvImport XmltvImporter::Finish() {
     result.channels = static_cast<int>(s_->places.size());
     result.days = static_cast<int>(s_->days.size());
     for (const auto& [key, fate] : s_->fates) {
-        const int count = static_cast<int>(s_->storedItems.Query({key}).size());
+        const int count = s_->counts[key];
         // Kept: what a programme stored before holds that this import did not add to it.
         if (fate != State::Fate::Added) result.itemsKept += count - s_->addedTo[key];
         if (fate == State::Fate::Unchanged) {
