@@ -1,14 +1,19 @@
 // XMLTV, the schedule format the rest of the field reads and writes: the writer of a UTF-8 document valid against
-// the XMLTV DTD and the reader of such documents from other systems, both over plain channel and item values in
-// Windows-1251. Times inside are Moscow time, the store's convention; a document carries them with their zone
-// offset (+0300, or Moscow time plus a channel's shift when written adapted).
+// the XMLTV DTD and the reader of such documents from other systems (xmltv_reader.cpp, over libxml2), both over
+// plain channel and item values in Windows-1251. Times inside are Moscow time (its offset of the date, from the
+// system's zone data), the store's convention; a document carries them with their zone offset (Moscow time's, or
+// Moscow time plus a channel's shift when written adapted).
 //
-// Columns and elements: CHENELID <-> <display-name lang="ru"> (the channel's id is made from the name);
-// broadcast day and time <-> start (stop from the channel's next item on export, never read); full title
-// (P.TEXT) <-> first <title lang="ru">; short title (P.NAME) <-> second <title lang="ru">, written when not empty;
-// announcement (P.ANONS) <-> <desc lang="ru">; type (P.TYPES) <-> first <category lang="ru">; the age rating
-// ("16+") and the series part ("12-я серия") found in the full title -> <rating system="RU"> and
-// <episode-num system="onscreen">, written only (on import the full title holds them already).
+// Columns and elements: CHENELID <-> <display-name lang="ru"> (written: the channel's id is made from the name;
+// read: channels by id, see ReadXmltvFeed); broadcast day and time <-> start (stop from the channel's next item on
+// export; read, it bounds the span a day's import replaces); SHIFTTIME of an imported day <- the feed's offset
+// less Moscow time's; full title (P.TEXT) <-> <title lang="ru"> with <sub-title>, <episode-num> and <rating>
+// (ComposeTitle on reading, SplitTitle on writing; a full title of the service's own gives its age rating "16+"
+// and series part "12-я серия" to <rating system="RU"> and <episode-num system="onscreen">); short title (P.NAME)
+// <-> second <title lang="ru">, written when not empty; announcement (P.ANONS) <-> <desc lang="ru">; type
+// (P.TYPES) <-> <category lang="ru"> (several read are joined). Left out when read: credits, date, keywords,
+// languages, length, icons, urls, countries, video, audio, previously-shown, premiere, subtitles, star ratings,
+// reviews, and every attribute but start, stop and channel.
 #pragma once
 
 #include "platform/civil_date.h"

@@ -81,6 +81,13 @@ TEST_F(XmltvWindowTest, ImportRefusesAFaultyFileThenStoresAndExportsChannelDays)
     }
     EXPECT_EQ(Import(*form, kFile), "Загрузка из XMLTV|Каналов: 2, дней: 3. Новых программ: 0, обновлено: 0, без "
                                     "изменений: 3. Передач добавлено: 0, заменено: 0, оставлено: 4.");
+    // Letters Windows-1251 lacks are counted in the message; a day sent again with another item adds it.
+    std::string accented = kFile;
+    accented.replace(accented.find("<title>Утро</title>"), 19, "<title>Амели́ — Amélie</title>");
+    EXPECT_EQ(Import(*form, accented), "Загрузка из XMLTV|Каналов: 2, дней: 3. Новых программ: 0, обновлено: 1, без "
+                                       "изменений: 2. Передач добавлено: 1, заменено: 1, оставлено: 3. Знаков, которых "
+                                       "нет в кодировке Windows-1251, заменено ближайшими: 2.");
+    Import(*form, kFile);
 
     // Both programmes of the 21st marked: one file, both exported, the night item on the 22nd at 01:30 Moscow.
     form->ComboBox1->setCurrentIndex(1);
