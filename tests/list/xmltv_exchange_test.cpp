@@ -262,3 +262,22 @@ TEST_F(XmltvStoreTest, ADocumentStoredInPartsIsStoredWhole) {
     EXPECT_EQ(ImportedItems().size(), 5u);
     EXPECT_EQ(Column("select count(*) from PROGRAM where CHENELID = 'b'"), std::vector<std::string>{"0"});
 }
+
+TEST_F(XmltvStoreTest, ValuesOfAnyLengthAndEveryByteAreStoredAsTheyCame) {
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    text::XmltvChannel channel("a", 0);
+    text::XmltvItem item;
+    item.title = everyByte;
+    item.anons = std::string(40000, 'x'); // longer than a text value may be: sent as a blob
+    text::AppendItem(channel, kMonday, 6 * 60, item);
+    item.anons = everyByte;
+    text::AppendItem(channel, kMonday, 7 * 60, item);
+    ImportXmltv(*tx, {channel});
+    EXPECT_EQ(Column("select octet_length(ANONS) from P order by ID"), (std::vector<std::string>{"40000", "255"}));
+    const auto rows = store::Query(*tx, "select TEXT, ANONS from P order by ID");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].AsBytes(), everyByte);
+    EXPECT_EQ(rows[1][1].AsBytes(), everyByte);
+}

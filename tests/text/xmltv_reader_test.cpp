@@ -203,6 +203,12 @@ TEST(XmltvReader, EachChannelInItsOwnZoneAndBroadcastDay) {
     EXPECT_EQ(in2013[0].items.at(0).minute, 6 * 60);
     EXPECT_EQ(in2013[1].days.at(0).shiftHours, -1);
     EXPECT_EQ(in2013[1].items.at(0).minute, 7 * 60);
+    // A day with a summer-time switch (29 March 2026 in Berlin): the day's shift is its first item's, every item
+    // keeps its moment.
+    const auto switched = ReadXmltv(Feed(Programme("20260329053000 +0100") + Programme("20260329090000 +0200")));
+    ASSERT_EQ(switched.at(0).days.size(), 1u);
+    EXPECT_EQ(switched[0].days[0].shiftHours, -2);
+    EXPECT_EQ(switched[0].items.at(1).minute, 10 * 60); // 09:00 +0200 is 10:00 Moscow time
     // A day counted east of Moscow from its own midnight: the first item is before Moscow's midnight.
     const auto fromMidnight = ReadXmltv(Feed(Programme("20261214000000 +0700")));
     EXPECT_EQ(fromMidnight.at(0).items.at(0).day, (CivilDate{2026, 12, 14}));

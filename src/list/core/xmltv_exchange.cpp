@@ -98,13 +98,15 @@ struct XmltvImporter::State {
                           "STATUS, TYPES) values (?, ?, ?, 'R', ?, ?, ?, ?, 'TAB')"),
           addItem(t,
                   "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, ?, ?, ?, ?, ?, ?)"),
+          addShortItem(t, "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, ?, " +
+                              ShortBlob() + ", " + ShortBlob() + ", ?, " + ShortBlob() + ", " + ShortBlob() + ")"),
           dropItems(t, "delete from P where DATEKEY = ?"),
           renew(t, "update PROGRAM set STATUS = ?, SHIFTTIME = ? where DATEKEY = ?"),
           taken(t, "select 1 from PROGRAM where DATEKEY = ?"), moment(platform::CurrentClock().NowSeconds()) {}
 
     store::Transaction& tx;
     store::Savepoint all;
-    store::Statement find, storedItems, addProgramme, addItem, dropItems, renew, taken;
+    store::Statement find, storedItems, addProgramme, addItem, addShortItem, dropItems, renew, taken;
     // Keys of imported programmes: the moment of the import, negated (see store/imported_programmes.h), one second
     // on for each further programme, skipping keys in use.
     std::int64_t moment;
@@ -126,6 +128,18 @@ struct XmltvImporter::State {
             if (taken.Query({-moment}).empty()) return -moment++;
         }
     }
+    // A text value that goes into a blob column as text: the engine makes the blob as it stores the row. A blob the
+    // client sends is kept in the transaction's memory until it ends (some 30 bytes each), which a large import
+    // would pile up.
+    static constexpr std::size_t kShortBlob = 32000;
+    static std::string ShortBlob() {
+        return "cast(? as varchar(" + std::to_string(kShortBlob) + ") character set none)";
+    }
+    void Insert(std::int64_t key, platform::CivilDate day, const std::vector<std::string>& v) {
+        const bool shortValues =
+            std::all_of(v.begin(), v.end(), [](const std::string& x) { return x.size() <= kShortBlob; });
+        (shortValues ? addShortItem : addItem).Execute({key, day, v[0], v[1], v[2], v[3], v[4]});
+    }
     static std::size_t HashOf(const std::vector<std::string>& values) {
         std::size_t h = 0;
         for (const std::string& v : values)
@@ -143,7 +157,7 @@ struct XmltvImporter::State {
         auto& mine = written[key];
         mine.clear();
         for (const Placed& p : items) {
-            addItem.Execute({key, day, p.values[0], p.values[1], p.values[2], p.values[3], p.values[4]});
+            Insert(key, day, p.values);
             if (ours(p)) mine.emplace_back(p.minute, HashOf(p.values));
         }
         std::sort(mine.begin(), mine.end());
