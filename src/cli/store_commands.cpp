@@ -255,31 +255,42 @@ std::string XmltvImportCommand(Context& ctx, const Args& args) {
     } closer{fd, !standardInput};
     const platform::InstallationSettings installation = platform::ReadInstallationSettings(CliFolders());
     const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
-    store::Database db = store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
-    store::Transaction tx(db);
-    tx.Start();
+    // A store this import creates is removed again when the import fails: a refused file leaves nothing behind.
+    const bool creating = !store::IsRemoteLocation(location) && !std::filesystem::exists(location);
     list::XmltvImport result;
     std::size_t replacedCharacters = 0;
-    {
-        // Stored part by part as it is read; a fault anywhere undoes all of it.
-        list::XmltvImporter importer(tx);
-        try {
-            replacedCharacters = text::ReadXmltvParts(
-                [&](char* buffer, std::size_t size) -> std::size_t {
-                    for (;;) {
-                        const ssize_t n = ::read(fd, buffer, size);
-                        if (n >= 0) return static_cast<std::size_t>(n);
-                        if (errno != EINTR) throw UsageError("cannot read file '" + path + "'");
-                    }
-                },
-                [&](std::vector<text::XmltvChannel>&& part) { importer.Add(part); }, list::XmltvImporter::kPartItems);
-        } catch (const text::XmltvError& e) {
-            throw UsageError((standardInput ? std::string("standard input") : file) + ": " + e.what() +
-                             "; nothing was imported");
+    try {
+        store::Database db = store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
+        store::Transaction tx(db);
+        tx.Start();
+        {
+            // Stored part by part as it is read; a fault anywhere undoes all of it.
+            list::XmltvImporter importer(tx);
+            try {
+                replacedCharacters = text::ReadXmltvParts(
+                    [&](char* buffer, std::size_t size) -> std::size_t {
+                        for (;;) {
+                            const ssize_t n = ::read(fd, buffer, size);
+                            if (n >= 0) return static_cast<std::size_t>(n);
+                            if (errno != EINTR) throw UsageError("cannot read file '" + path + "'");
+                        }
+                    },
+                    [&](std::vector<text::XmltvChannel>&& part) { importer.Add(part); },
+                    list::XmltvImporter::kPartItems);
+            } catch (const text::XmltvError& e) {
+                throw UsageError((standardInput ? std::string("standard input") : file) + ": " + e.what() +
+                                 "; nothing was imported");
+            }
+            result = importer.Finish();
         }
-        result = importer.Finish();
+        tx.Commit();
+    } catch (...) {
+        if (creating) {
+            std::error_code ignored;
+            std::filesystem::remove(location, ignored);
+        }
+        throw;
     }
-    tx.Commit();
     auto count = [](int n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };

@@ -76,6 +76,11 @@ protected:
 
 TEST_F(CliXmltvFeeds, ChannelsZonesAndDaysThroughImportGlueAndExport) {
     ASSERT_FALSE(std::filesystem::exists(location));
+    // A refused file leaves no store behind.
+    const auto refused = Cli({"xmltv", "import", "-"}, kFirstFile.substr(0, kFirstFile.size() - 6));
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("standard input: line "), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(location));
     const auto first = Cli({"xmltv", "import", "-"}, kFirstFile); // standard input, no store yet
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, "3 channels, 4 channel-days; programmes: 4 added, 0 changed, 0 unchanged; items: 7 added, 0 "
