@@ -168,3 +168,26 @@ TEST_F(CliXmltvFeeds, MoscowTimeOf2013LettersOutsideThePageTitlePartsAndRepeats)
     EXPECT_NE(refused.err.find("line 2: the programme stops"), std::string::npos) << refused.err;
     EXPECT_EQ(Items().size(), 2u);
 }
+
+TEST_F(CliXmltvFeeds, FilesInOtherEncodingsAndUtf8Input) {
+    if (orlamo::testing::FindOnPath("iconv").empty()) GTEST_SKIP() << "no iconv";
+    const std::string doc = "<tv>\n<channel id=\"one\"><display-name>Первый</display-name></channel>\n"
+                            "<programme start=\"20261214060000 +0300\" channel=\"one\"><title>Ёлки и щука</title>"
+                            "</programme>\n</tv>\n";
+    for (const char* encoding : {"UTF-16", "KOI8-R", "ISO-8859-5"}) {
+        orlamo::testing::WriteFile(dir / "utf8.xml",
+                                   "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>\n" + doc);
+        const auto converted = RunProgram(orlamo::testing::FindOnPath("iconv"),
+                                          {"-f", "UTF-8", "-t", encoding, (dir / "utf8.xml").string()});
+        ASSERT_EQ(converted.exitCode, 0) << converted.err;
+        std::filesystem::remove(location);
+        const auto imported = Import(converted.out);
+        ASSERT_EQ(imported.exitCode, 0) << encoding << ": " << imported.err;
+        EXPECT_EQ(Items(), std::vector<std::string>{"Первый|14.12.2026|0|06:00|Ёлки и щука"}) << encoding;
+    }
+    // Every --utf8 input takes the nearest form too.
+    const auto upper =
+        RunProgram(orlamo::testing::BinDir() / "orlamo-cli", {"case", "upper", "--utf8"}, "Amélie, Қазақстан, ½\n");
+    ASSERT_EQ(upper.exitCode, 0) << upper.err;
+    EXPECT_EQ(upper.out, "AMELIE, КАЗАКСТАН, 1/2\n");
+}
