@@ -29,8 +29,9 @@ set(CPACK_COMPONENT_DESK_DESCRIPTION
     "one day into a print-ready table and exports them as TXT, RTF, DOS-codepage\n"
     "text, PDF proofs, XMLTV or an XML data packet. The package also holds\n"
     "orlamo-cli, the batch tool on the same engines.")
-# Loaded at run time, so dpkg-shlibdeps cannot see them: the embedded engine's provider (libEngine12.so).
-set(CPACK_DEBIAN_DESK_PACKAGE_DEPENDS "firebird3.0-server-core")
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the embedded engine's provider (libEngine12.so). libxml2,
+# the XMLTV reader's parser, is linked (dpkg-shlibdeps finds it too) and named as the package's own need.
+set(CPACK_DEBIAN_DESK_PACKAGE_DEPENDS "firebird3.0-server-core, libxml2")
 # The windows' font (Arial's metric twin, else DejaVu) and Qt's Russian button texts.
 set(CPACK_DEBIAN_DESK_PACKAGE_RECOMMENDS "fonts-liberation | fonts-dejavu-core, qt6-translations-l10n")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME orlamo-tools)

@@ -68,10 +68,11 @@ xmltv_export_from() { # $2: the file the output ends in
 }
 
 # One line a programme: key, status, kind, the text's length and hash, the number of items and their hash.
-# Reading each blob proves it is there.
+# Reading each blob proves it is there. An imported programme's key is the moment of its import (negated), which
+# differs from run to run: it shows as "imported", in the order of the keys.
 cat >"$work/dump.sql" <<'SQL'
 SET HEADING OFF;
-select p.DATEKEY, coalesce(replace(p.STATUS, ' ', '_'), '-'), coalesce(p.TYPES, '-'), coalesce(octet_length(p.TEXT), -1),
+select iif(p.DATEKEY < 0, 'imported', p.DATEKEY), coalesce(replace(p.STATUS, ' ', '_'), '-'), coalesce(p.TYPES, '-'), coalesce(octet_length(p.TEXT), -1),
        coalesce(hash(p.TEXT), 0),
        (select count(*) from P i where i.DATEKEY = p.DATEKEY),
        (select coalesce(sum(mod(hash(i.EFIRTIME), 1000003) + mod(hash(i.TEXT), 1000033) + mod(hash(i.NAME), 1000037)

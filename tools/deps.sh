@@ -4,7 +4,7 @@
 set -euo pipefail
 kind=${1:-test}
 pkgs=(cmake ninja-build g++ pkg-config openssl libssl-dev qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation
-      firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev help2man librsvg2-bin)
+      firebird3.0-server-core firebird-dev firebird3.0-utils libgtest-dev help2man librsvg2-bin libxml2-dev)
 if [ "$kind" = server ]; then
     pkgs+=(firebird3.0-server)
 fi

@@ -512,24 +512,44 @@ void TForm1::ImportXmltvFile(const QString& fileName) {
 void TForm1::ReadXmltvFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + fileName.toStdString());
-    const QByteArray bytes = file.readAll();
-    std::vector<text::XmltvChannel> channels;
-    try {
-        channels = text::ReadXmltv(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const text::XmltvError& e) {
-        ui::Messages::ShowQ(QStringLiteral("Файл не загружен: ошибка в строке %1 (%2). Ничего из него не сохранено.")
-                                .arg(e.Line())
-                                .arg(QString::fromStdString(e.what())),
-                            QStringLiteral("Загрузка из XMLTV"), ui::Buttons::Ok, ui::Icon::Warning, this);
-        return;
+    list::XmltvImport result;
+    std::size_t replacedCharacters = 0;
+    {
+        // Stored part by part as it is read: a file of any size takes the memory of one part.
+        list::XmltvImporter importer(*tx_);
+        try {
+            replacedCharacters = text::ReadXmltvParts(
+                [&](char* buffer, std::size_t size) -> std::size_t {
+                    const qint64 n = file.read(buffer, static_cast<qint64>(size));
+                    if (n < 0) throw std::runtime_error("cannot read " + fileName.toStdString());
+                    return static_cast<std::size_t>(n);
+                },
+                [&](std::vector<text::XmltvChannel>&& part) { importer.Add(part); }, list::XmltvImporter::kPartItems);
+        } catch (const text::XmltvError& e) {
+            ui::Messages::ShowQ(
+                QStringLiteral("Файл не загружен: ошибка в строке %1 (%2). Ничего из него не сохранено.")
+                    .arg(e.Line())
+                    .arg(QString::fromStdString(e.what())),
+                QStringLiteral("Загрузка из XMLTV"), ui::Buttons::Ok, ui::Icon::Warning, this);
+            return;
+        }
+        result = importer.Finish();
     }
-    const list::XmltvImport result = list::ImportXmltv(*tx_, channels);
     RadioGroup1Click();
-    ui::Messages::ShowQ(QStringLiteral("Новых программ: %1, обновлено: %2, без изменений: %3.")
-                            .arg(result.added)
-                            .arg(result.replaced)
-                            .arg(result.unchanged),
-                        QStringLiteral("Загрузка из XMLTV"), ui::Buttons::Ok, ui::Icon::Information, this);
+    QString told = QStringLiteral("Каналов: %1, дней: %2. Новых программ: %3, обновлено: %4, без изменений: %5. "
+                                  "Передач добавлено: %6, заменено: %7, оставлено: %8.")
+                       .arg(result.channels)
+                       .arg(result.days)
+                       .arg(result.added)
+                       .arg(result.replaced)
+                       .arg(result.unchanged)
+                       .arg(result.itemsAdded)
+                       .arg(result.itemsReplaced)
+                       .arg(result.itemsKept);
+    if (replacedCharacters > 0)
+        told += QStringLiteral(" Знаков, которых нет в кодировке Windows-1251, заменено ближайшими: %1.")
+                    .arg(replacedCharacters);
+    ui::Messages::ShowQ(told, QStringLiteral("Загрузка из XMLTV"), ui::Buttons::Ok, ui::Icon::Information, this);
 }
 
 void TForm1::RadioGroup1Click() {

@@ -86,12 +86,25 @@ constexpr std::array<CommandInfo, 20> kCommands = {{
      "channels only with --page: day, channel, time and title a line,\n"
      "tab-separated"},
     {"xmltv", nullptr, false,
-     "export --date dd.mm.yyyy --keys K1,K2,... | --all [--adapt] [STORE] | import FILE [STORE]",
+     "export --date dd.mm.yyyy --keys K1,K2,... | --all [--adapt] [STORE] | import FILE|- [STORE]",
      "export: the date's table programmes (those keys, or all) as one XMLTV\n"
      "document (UTF-8) on stdout, times in Moscow time or, with --adapt, in each\n"
      "programme's zone; they count as exported once all of it is out. import:\n"
-     "each channel and day of an XMLTV file stored as a table programme of its\n"
-     "own; a day imported before is kept when unchanged; a faulty file is\n"
+     "each channel and broadcast day of an XMLTV file (- for stdin; any encoding\n"
+     "libxml2 reads; no network, no external entity or DTD) stored as a table\n"
+     "programme of its own, the store created when there is none. Channels by\n"
+     "id (named by the Russian display-name, else the first, else the id; ids of\n"
+     "one name as \"name (id)\"); a day counted in the feed's own time from 05:00\n"
+     "on, its shift (SHIFTTIME) the feed's offset less Moscow time's. Kept of a\n"
+     "programme: the Russian title (else the first) with sub-title, on-screen\n"
+     "episode and rating added as listings print them, the next title as the\n"
+     "short title, the Russian description, the categories joined within 50\n"
+     "bytes; left out: credits, icons, dates, star ratings and the rest. A day\n"
+     "imported before gets the file's items inside the span of time the file\n"
+     "covers for it and keeps the others, so a day sent in parts adds up and a\n"
+     "file imported twice adds nothing; repeats (channel, start and title) are\n"
+     "stored once; letters Windows-1251 lacks become their nearest form\n"
+     "(counted in the summary); a faulty file (a start after its stop, too) is\n"
      "refused whole, naming its line (exit 2)"},
     {"sync", nullptr, false, "[STORE] [--host H] [ACCOUNT] [PROXY]",
      "one synchronisation of the store with the server: status lines on stdout,\n"

@@ -25,7 +25,9 @@
 #include "text/xmltv.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <ibase.h>
@@ -248,28 +250,73 @@ std::string XmltvExportCommand(Context& ctx, const Args& args) {
     return {};
 }
 
-// xmltv import: a document's channels and days stored as programmes; a faulty document is refused whole.
+// xmltv import: a document's channels and days stored as programmes; a faulty document is refused whole. FILE "-"
+// is standard input; the store is created when there is none (as sync creates it), and the document is stored
+// part by part as it comes.
 std::string XmltvImportCommand(Context& ctx, const Args& args) {
     args.ExpectPositional(2, ctx.usage);
     const std::string file = args.Positional()[1];
-    const std::string path = ctx.PathOf(file);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError("cannot read file '" + path + "'");
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw UsageError("cannot read file '" + path + "'");
-    std::vector<text::XmltvChannel> channels;
+    const bool standardInput = file == "-";
+    const std::string path = standardInput ? std::string("standard input") : ctx.PathOf(file);
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw UsageError("cannot read file '" + path + "'");
+    struct Closer {
+        int fd;
+        bool own;
+        ~Closer() {
+            if (own) ::close(fd);
+        }
+    } closer{fd, !standardInput};
+    const platform::InstallationSettings installation = platform::ReadInstallationSettings(CliFolders());
+    const std::string location = args.Value("db") ? ctx.PathOf(*args.Value("db")) : installation.databaseLocation;
+    // A store this import creates is removed again when the import fails: a refused file leaves nothing behind.
+    const bool creating = !store::IsRemoteLocation(location) && !std::filesystem::exists(location);
+    list::XmltvImport result;
+    std::size_t replacedCharacters = 0;
     try {
-        channels = text::ReadXmltv(bytes);
-    } catch (const text::XmltvError& e) {
-        throw UsageError(file + ": " + e.what() + "; nothing was imported");
+        store::Database db = store::OpenOrCreateStore(location, ReadStoreLogin(args, installation, ctx.utf8));
+        store::Transaction tx(db);
+        tx.Start();
+        {
+            // Stored part by part as it is read; a fault anywhere undoes all of it.
+            list::XmltvImporter importer(tx);
+            try {
+                replacedCharacters = text::ReadXmltvParts(
+                    [&](char* buffer, std::size_t size) -> std::size_t {
+                        for (;;) {
+                            const ssize_t n = ::read(fd, buffer, size);
+                            if (n >= 0) return static_cast<std::size_t>(n);
+                            if (errno != EINTR) throw UsageError("cannot read file '" + path + "'");
+                        }
+                    },
+                    [&](std::vector<text::XmltvChannel>&& part) { importer.Add(part); },
+                    list::XmltvImporter::kPartItems);
+            } catch (const text::XmltvError& e) {
+                throw UsageError((standardInput ? std::string("standard input") : file) + ": " + e.what() +
+                                 "; nothing was imported");
+            }
+            result = importer.Finish();
+        }
+        tx.Commit();
+    } catch (...) {
+        if (creating) {
+            std::error_code ignored;
+            std::filesystem::remove(location, ignored);
+        }
+        throw;
     }
-    store::Database db = OpenCommandStore(args, ctx);
-    store::Transaction tx(db);
-    tx.Start();
-    const list::XmltvImport result = list::ImportXmltv(tx, channels);
-    tx.Commit();
-    return "added " + std::to_string(result.added) + ", replaced " + std::to_string(result.replaced) + ", unchanged " +
-           std::to_string(result.unchanged) + " programmes; " + std::to_string(result.items) + " items stored\n";
+    auto count = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string summary =
+        count(result.channels, "channel", "channels") + ", " + count(result.days, "channel-day", "channel-days") +
+        "; programmes: " + std::to_string(result.added) + " added, " + std::to_string(result.replaced) + " changed, " +
+        std::to_string(result.unchanged) + " unchanged; items: " + std::to_string(result.itemsAdded) + " added, " +
+        std::to_string(result.itemsReplaced) + " replaced, " + std::to_string(result.itemsKept) + " kept\n";
+    if (replacedCharacters > 0)
+        summary += std::to_string(replacedCharacters) + (replacedCharacters == 1 ? " character" : " characters") +
+                   " that Windows-1251 lacks replaced by the nearest form ('?' where there is none)\n";
+    return summary;
 }
 
 } // namespace

@@ -36,15 +36,20 @@ inline bool IsDigit(unsigned char c) {
 }
 
 // Conversion between Windows-1251 bytes and UTF-8. All 256 byte values round-trip: the unassigned byte 0x98
-// maps to U+0098. A code point the page lacks becomes '?'; malformed UTF-8 bytes become '?' too.
+// maps to U+0098. A code point the page lacks becomes its nearest form in the page: a Latin letter without its
+// accent (é -> e, ß -> ss), a letter of another Cyrillic alphabet as the Russian letter it is written like
+// (Қ -> К, Ә -> А), a fraction or sign spelt out (½ -> 1/2, £ -> GBP), a special blank as a blank, a combining
+// accent or a zero-width character as nothing; '?' only when it has none (日, an emoji). Malformed UTF-8 bytes
+// become '?' too. `replaced` (when given) gets the number of characters not taken as they are.
 std::string ToUtf8(std::string_view cp1251);
-std::string FromUtf8(std::string_view utf8);
+std::string FromUtf8(std::string_view utf8, std::size_t* replaced = nullptr);
 // FromUtf8 for outside input that must be well-formed UTF-8: nullopt at the first ill-formed sequence (an overlong
 // form, a surrogate D800-DFFF, a code point above 10FFFF, a stray continuation byte, a sequence cut short by the
 // end or by another byte, a byte C0, C1 or F5-FF), with *badOffset (when given) set to the offset of that
 // sequence's first byte, which is also the length of the longest well-formed start. Well-formed text gives what
-// FromUtf8 gives: a character the page lacks becomes '?'.
-std::optional<std::string> FromUtf8Strict(std::string_view utf8, std::size_t* badOffset = nullptr);
+// FromUtf8 gives, nearest forms included.
+std::optional<std::string> FromUtf8Strict(std::string_view utf8, std::size_t* badOffset = nullptr,
+                                          std::size_t* replaced = nullptr);
 // Unicode code point of one Windows-1251 byte.
 char32_t ToUnicode(unsigned char c);
 

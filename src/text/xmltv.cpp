@@ -3,8 +3,8 @@
 #include "text/xmltv.h"
 
 #include "platform/cp1251.h"
+#include "platform/moscow_time.h"
 #include "platform/w1251_literal.h"
-#include "text/xml_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -67,13 +67,14 @@ std::string Escaped(std::string_view value) {
 }
 
 // "YYYYMMDDhhmm00 +hhmm": the moment `minute` minutes after the midnight beginning `day` in Moscow time, written
-// in Moscow time plus `shiftHours`.
+// in Moscow time (its offset of that moment) plus `shiftHours`.
 std::string XmltvTime(CivilDate day, int minute, int shiftHours) {
-    const std::int64_t wall = platform::DaysFromCivil(day) * 1440 + minute + shiftHours * 60;
+    const std::int64_t moscowWall = platform::DaysFromCivil(day) * 1440 + minute;
+    const int offset = platform::MoscowOffsetMinutesAtWallClock(moscowWall * 60) + shiftHours * 60;
+    const std::int64_t wall = moscowWall + shiftHours * 60;
     const std::int64_t days = wall >= 0 ? wall / 1440 : -((-wall + 1439) / 1440);
     const int clock = static_cast<int>(wall - days * 1440);
     const CivilDate date = platform::CivilFromDays(days);
-    const int offset = kMoscowOffsetMinutes + shiftHours * 60;
     const int absOffset = offset < 0 ? -offset : offset;
     return std::to_string(date.y) + TwoDigits(date.m) + TwoDigits(date.d) + TwoDigits(clock / 60) +
            TwoDigits(clock % 60) + "00 " + (offset < 0 ? "-" : "+") + TwoDigits(absOffset / 60) +
@@ -97,84 +98,12 @@ void Element(std::string& out, std::string_view indent, std::string_view name, s
     out += ">\n";
 }
 
-// --- Reading ---
-
 int Number(std::string_view digits) {
     int v = 0;
     for (const char c : digits)
         v = v * 10 + (c - '0');
     return v;
 }
-
-// The moment of an XMLTV time as minutes since 1970 UTC: "YYYYMMDD[hh[mm[ss]]]" and an optional zone "+hhmm",
-// "-hhmm", "UTC", "GMT" or "Z" after blanks (none: UTC). Nothing when it is not such a time.
-std::optional<std::int64_t> ParseXmltvTime(std::string_view text) {
-    text = cp1251::TrimView(text);
-    std::size_t n = 0;
-    while (n < text.size() && Digit(text[n]))
-        ++n;
-    if (n != 8 && n != 10 && n != 12 && n != 14) return std::nullopt;
-    const CivilDate date{Number(text.substr(0, 4)), Number(text.substr(4, 2)), Number(text.substr(6, 2))};
-    const int hour = n >= 10 ? Number(text.substr(8, 2)) : 0;
-    const int minute = n >= 12 ? Number(text.substr(10, 2)) : 0;
-    const int second = n >= 14 ? Number(text.substr(12, 2)) : 0;
-    if (!platform::IsRealDate(date) || date.y < kFirstYear || date.y > kLastYear || hour > 23 || minute > 59 ||
-        second > 60)
-        return std::nullopt;
-    std::string_view zone = cp1251::TrimView(text.substr(n));
-    int offset = 0;
-    if (!zone.empty() && zone != "UTC" && zone != "GMT" && zone != "Z") {
-        if (zone.size() != 5 || (zone[0] != '+' && zone[0] != '-')) return std::nullopt;
-        for (std::size_t i = 1; i < 5; ++i)
-            if (!Digit(zone[i])) return std::nullopt;
-        const int h = Number(zone.substr(1, 2)), m = Number(zone.substr(3, 2));
-        if (h > 14 || m > 59) return std::nullopt;
-        offset = (zone[0] == '-' ? -1 : 1) * (h * 60 + m);
-    }
-    return platform::DaysFromCivil(date) * 1440 + hour * 60 + minute - offset;
-}
-
-// A value of the document as Windows-1251 text; a value that is not well-formed UTF-8 is refused at `line`.
-std::string Text(const std::string& utf8, int line) {
-    auto text = cp1251::FromUtf8Strict(utf8);
-    if (!text) throw XmltvError(line, "text that is not well-formed UTF-8");
-    return std::move(*text);
-}
-
-std::string LowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// The document as UTF-8, by the encoding its declaration names.
-std::string AsUtf8(std::string_view bytes) {
-    const std::string encoding = LowerAscii(DeclaredEncoding(bytes));
-    if (encoding.empty() || encoding == "utf-8" || encoding == "utf8" || encoding == "us-ascii")
-        return std::string(bytes);
-    if (encoding == "windows-1251" || encoding == "cp1251") return cp1251::ToUtf8(bytes);
-    if (encoding == "iso-8859-1" || encoding == "latin1") {
-        std::string out;
-        out.reserve(bytes.size() + bytes.size() / 4);
-        for (const char c : bytes) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b < 0x80) {
-                out += c;
-            } else {
-                out += static_cast<char>(0xC0 | (b >> 6));
-                out += static_cast<char>(0x80 | (b & 0x3F));
-            }
-        }
-        return out;
-    }
-    throw XmltvError(1, "the encoding " + encoding + " is not read (UTF-8, ISO-8859-1 or windows-1251)");
-}
-
-struct ReadItem {
-    std::int64_t moscowMinute; // minutes since 1970 in Moscow time
-    XmltvItem values;
-};
 
 } // namespace
 
@@ -199,13 +128,15 @@ std::string ClockText(int minute) {
 }
 
 void AppendItem(XmltvChannel& channel, CivilDate day, int clockMinute, XmltvItem values) {
-    values.day = day;
-    values.minute = clockMinute;
+    const int zone = channel.dayShiftHours * 60;
+    int local = ((clockMinute + zone) % 1440 + 1440) % 1440; // after the day's midnight in the day zone
     if (!channel.items.empty() && channel.items.back().day == day) {
-        const int before = channel.items.back().minute;
-        values.minute += before / 1440 * 1440;
-        if (values.minute < before) values.minute += 1440;
+        const int before = channel.items.back().minute + zone;
+        local += before / 1440 * 1440;
+        if (local < before) local += 1440;
     }
+    values.day = day;
+    values.minute = local - zone;
     channel.items.push_back(std::move(values));
 }
 
@@ -249,6 +180,46 @@ std::string EpisodeOf(std::string_view title) {
         if (q > p) return std::string(title.substr(at, q - at));
     }
     return {};
+}
+
+std::string ComposeTitle(const TitleParts& parts) {
+    std::string out = parts.title;
+    auto sentence = [&out](std::string_view piece) {
+        while (!out.empty() && out.back() == '.')
+            out.pop_back();
+        if (!out.empty()) out += ". ";
+        out += piece;
+    };
+    if (!parts.subTitle.empty() && parts.subTitle != parts.title) sentence("\"" + parts.subTitle + "\"");
+    if (!parts.episode.empty() && EpisodeOf(out).empty()) sentence(parts.episode);
+    if (!parts.rating.empty() && RatingOf(out).empty()) out += (out.empty() ? "(" : " (") + parts.rating + ")";
+    return out;
+}
+
+TitleParts SplitTitle(std::string_view fullTitle) {
+    TitleParts parts;
+    std::string_view rest = fullTitle;
+    const std::string rating = RatingOf(rest);
+    const std::string ratingEnd = " (" + rating + ")";
+    if (!rating.empty() && rest.size() > ratingEnd.size() && rest.ends_with(ratingEnd)) {
+        parts.rating = rating;
+        rest.remove_suffix(ratingEnd.size());
+    }
+    const std::string episode = EpisodeOf(rest);
+    if (!episode.empty() && rest.size() > episode.size() + 2 && rest.ends_with(". " + episode)) {
+        parts.episode = episode;
+        rest.remove_suffix(episode.size() + 2);
+    }
+    if (rest.size() > 2 && rest.back() == '"') {
+        const std::size_t open = rest.rfind(". \"", rest.size() - 2);
+        if (open != std::string_view::npos && open > 0 &&
+            rest.substr(open + 3, rest.size() - open - 4).find('"') == std::string_view::npos) {
+            parts.subTitle = std::string(rest.substr(open + 3, rest.size() - open - 4));
+            rest = rest.substr(0, open);
+        }
+    }
+    parts.title = std::string(rest);
+    return parts;
 }
 
 std::string XmltvChannelId(std::string_view channelName) {
@@ -304,13 +275,16 @@ void XmltvWriter::Programmes(const XmltvChannel& c) {
             out_ += " stop=\"" + XmltvTime(next.day, next.minute, c.shiftHours) + "\"";
         }
         out_ += " channel=\"" + id + "\">\n";
-        Element(out_, "    ", "title", " lang=\"ru\"", item.title);
+        // The parts a full title was composed of on import go back into their own elements.
+        const TitleParts parts = SplitTitle(item.title);
+        Element(out_, "    ", "title", " lang=\"ru\"", parts.title);
         if (!item.shortTitle.empty()) Element(out_, "    ", "title", " lang=\"ru\"", item.shortTitle);
+        if (!parts.subTitle.empty()) Element(out_, "    ", "sub-title", " lang=\"ru\"", parts.subTitle);
         if (!item.anons.empty()) Element(out_, "    ", "desc", " lang=\"ru\"", item.anons);
         if (!item.type.empty()) Element(out_, "    ", "category", " lang=\"ru\"", item.type);
-        const std::string episode = EpisodeOf(item.title);
+        const std::string episode = parts.episode.empty() ? EpisodeOf(item.title) : parts.episode;
         if (!episode.empty()) Element(out_, "    ", "episode-num", " system=\"onscreen\"", episode);
-        const std::string rating = RatingOf(item.title);
+        const std::string rating = parts.rating.empty() ? RatingOf(item.title) : parts.rating;
         if (!rating.empty()) {
             out_ += "    <rating system=\"RU\">\n";
             Element(out_, "      ", "value", "", rating);
@@ -371,96 +345,6 @@ std::vector<XmltvChannel> XmltvFromTable(const EditorTable& table,
         AppendItem(channel, *day, moscow, std::move(values));
     }
     return channels;
-}
-
-std::vector<XmltvChannel> ReadXmltv(std::string_view bytes) {
-    XmlDocument doc;
-    try {
-        doc = ReadXml(AsUtf8(bytes));
-    } catch (const XmlError& e) {
-        throw XmltvError(e.Line(), std::string("not well-formed XML: ") + e.what());
-    }
-    if (doc.root.name != "tv") throw XmltvError(doc.root.line, "the root element is <" + doc.root.name + ">, not <tv>");
-
-    std::vector<std::string> ids;
-    std::vector<XmltvChannel> channels;
-    for (const XmlElement& e : doc.root.children) {
-        if (e.name != "channel") continue;
-        const std::string* id = e.Attribute("id");
-        if (!id) throw XmltvError(e.line, "a channel without an id");
-        if (std::find(ids.begin(), ids.end(), *id) != ids.end()) continue;
-        std::string name;
-        for (const XmlElement& d : e.children) {
-            if (d.name != "display-name") continue;
-            const std::string* lang = d.Attribute("lang");
-            if (name.empty() || (lang && *lang == "ru")) {
-                name = Text(d.text, d.line);
-                if (lang && *lang == "ru") break;
-            }
-        }
-        ids.push_back(*id);
-        channels.push_back({cp1251::Trim(name.empty() ? Text(*id, e.line) : name), 0, {}});
-    }
-
-    std::vector<std::vector<ReadItem>> read(channels.size());
-    for (const XmlElement& e : doc.root.children) {
-        if (e.name != "programme") continue;
-        const std::string* start = e.Attribute("start");
-        const std::string* channel = e.Attribute("channel");
-        if (!start) throw XmltvError(e.line, "a programme without start");
-        if (!channel) throw XmltvError(e.line, "a programme without channel");
-        const auto moment = ParseXmltvTime(*start);
-        if (!moment) throw XmltvError(e.line, "the start '" + *start + "' is not an XMLTV time");
-        if (const std::string* stop = e.Attribute("stop"); stop && !ParseXmltvTime(*stop))
-            throw XmltvError(e.line, "the stop '" + *stop + "' is not an XMLTV time");
-        const auto known = std::find(ids.begin(), ids.end(), *channel);
-        if (known == ids.end()) throw XmltvError(e.line, "the channel '" + *channel + "' is not declared");
-        ReadItem item{*moment + kMoscowOffsetMinutes, {}};
-        int titles = 0;
-        bool haveType = false, haveDesc = false;
-        for (const XmlElement& d : e.children) {
-            if (d.name == "title") {
-                if (titles == 0) item.values.title = Text(d.text, d.line);
-                if (titles == 1) item.values.shortTitle = Text(d.text, d.line);
-                ++titles;
-            } else if (d.name == "category" && !haveType) {
-                item.values.type = Text(d.text, d.line);
-                haveType = true;
-            } else if (d.name == "desc" && !haveDesc) {
-                item.values.anons = Text(d.text, d.line);
-                haveDesc = true;
-            }
-        }
-        read[static_cast<std::size_t>(known - ids.begin())].push_back(std::move(item));
-    }
-
-    std::vector<XmltvChannel> result;
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        std::vector<ReadItem>& items = read[c];
-        if (items.empty()) continue;
-        std::stable_sort(items.begin(), items.end(),
-                         [](const ReadItem& a, const ReadItem& b) { return a.moscowMinute < b.moscowMinute; });
-        XmltvChannel out = std::move(channels[c]);
-        std::int64_t groupDay = 0;
-        int groupFirstClock = 0;
-        bool haveGroup = false;
-        for (ReadItem& item : items) {
-            const std::int64_t days =
-                item.moscowMinute >= 0 ? item.moscowMinute / 1440 : -((-item.moscowMinute + 1439) / 1440);
-            const int clock = static_cast<int>(item.moscowMinute - days * 1440);
-            const bool runsOn = haveGroup && days == groupDay + 1 && clock < kDayTurnMinute && clock < groupFirstClock;
-            if (!haveGroup || (days != groupDay && !runsOn)) {
-                haveGroup = true;
-                groupDay = days;
-                groupFirstClock = clock;
-            }
-            item.values.day = platform::CivilFromDays(groupDay);
-            item.values.minute = static_cast<int>(item.moscowMinute - groupDay * 1440);
-            out.items.push_back(std::move(item.values));
-        }
-        result.push_back(std::move(out));
-    }
-    return result;
 }
 
 } // namespace orlamo::text

@@ -164,7 +164,8 @@ TEST(StartUp, AFileGivenByTheDesktopIsImported) {
               "</tv>\n");
     const pid_t run = folder.Start("file.log", {(folder / "неделя.xmltv").string()});
     ASSERT_GT(run, 0);
-    const std::string imported = "Загрузка из XMLTV|Новых программ: 1, обновлено: 0, без изменений: 0.|Ok\n";
+    const std::string imported = "Загрузка из XMLTV|Каналов: 1, дней: 1. Новых программ: 1, обновлено: 0, без "
+                                 "изменений: 0. Передач добавлено: 1, заменено: 0, оставлено: 0.|Ok\n";
     EXPECT_TRUE(ProgramFolder::WaitFor([&] { return folder.Messages("file.log").find(imported) != std::string::npos; }))
         << folder.Messages("file.log");
     EXPECT_TRUE(ProgramFolder::Terminate(run));

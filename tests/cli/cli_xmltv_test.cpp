@@ -127,20 +127,23 @@ TEST_F(CliXmltv, ExportValidatesAndComesBackThroughTheFieldsTools) {
         store::OpenOrCreateStore(store2, store::kDefaultStorePassword);
         const auto imported = Cli({"xmltv", "import", peer.string(), "--db", store2});
         ASSERT_EQ(imported.exitCode, 0) << imported.err;
-        EXPECT_EQ(imported.out, "added 3, replaced 0, unchanged 0 programmes; 5 items stored\n") << tool;
+        EXPECT_EQ(imported.out, "2 channels, 3 channel-days; programmes: 3 added, 0 changed, 0 unchanged; items: 5 "
+                                "added, 0 replaced, 0 kept\n")
+            << tool;
         // The broadcast day of each item, its time, title, type, short title and announcement come back; the
         // text programme had no items.
         EXPECT_EQ(Items(store2), original) << tool;
         // Keys of imported programmes (tv_sort orders the channels by id, so the keys follow its order).
         EXPECT_EQ(Rows(store2, "select DATEPROG, CHENELID, VARIANT, SUBVARIANT, TYPES from PROGRAM "
-                               "where DATEKEY between 1 and " +
-                                   std::to_string(store::kImportedKeyLimit - 1) + " order by CHENELID, DATEPROG"),
+                               "where DATEKEY < 0 order by CHENELID, DATEPROG"),
                   (std::vector<std::string>{"21.12.2015|B|R|XMLTV|TAB",
                                             "21.12.2015|" + std::string(kChannelA) + "|R|XMLTV|TAB",
                                             "22.12.2015|" + std::string(kChannelA) + "|R|XMLTV|TAB"}))
             << tool;
         const auto again = Cli({"xmltv", "import", peer.string(), "--db", store2});
-        EXPECT_EQ(again.out, "added 0, replaced 0, unchanged 3 programmes; 0 items stored\n") << tool;
+        EXPECT_EQ(again.out, "2 channels, 3 channel-days; programmes: 0 added, 0 changed, 3 unchanged; items: 0 "
+                             "added, 0 replaced, 5 kept\n")
+            << tool;
     }
 }
 
@@ -171,8 +174,9 @@ TEST_F(CliXmltv, FaultyFilesAndArgumentsAreRefused) {
         std::string message;
     } cases[] = {
         {"plain text", "line 1: not well-formed XML"},
-        {good + "<programme start=\"20151221070000\" channel=\"zz\"><title>u</title></programme></tv>",
-         "line 2: the channel 'zz' is not declared"},
+        {good + "<programme start=\"20151221070000\" stop=\"20151221065900\" channel=\"zz\"><title>u</title>"
+                "</programme></tv>",
+         "line 2: the programme stops (20151221065900) before it starts (20151221070000)"},
         {good + "\n\n<programme start=\"tomorrow\" channel=\"a\"><title>u</title></programme></tv>",
          "line 4: the start 'tomorrow' is not an XMLTV time"},
     };

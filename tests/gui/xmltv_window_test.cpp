@@ -63,12 +63,14 @@ class XmltvEditorTest : public EditorFixture {};
 TEST_F(XmltvWindowTest, ImportRefusesAFaultyFileThenStoresAndExportsChannelDays) {
     auto form = MakeForm();
     std::string faulty = kFile;
-    faulty.replace(faulty.find("channel=\"two\""), 13, "channel=\"six\"");
-    EXPECT_EQ(Import(*form, faulty), "Загрузка из XMLTV|Файл не загружен: ошибка в строке 7 (line 7: the channel "
-                                     "'six' is not declared). Ничего из него не сохранено.");
+    faulty.replace(faulty.find("channel=\"two\""), 13, "stop=\"20151221065900 +0300\" channel=\"two\"");
+    EXPECT_EQ(Import(*form, faulty),
+              "Загрузка из XMLTV|Файл не загружен: ошибка в строке 7 (line 7: the programme stops (20151221065900 "
+              "+0300) before it starts (20151221070000 +0300)). Ничего из него не сохранено.");
     EXPECT_EQ(form->IBDataSet1->RowCount(), 0);
 
-    EXPECT_EQ(Import(*form, kFile), "Загрузка из XMLTV|Новых программ: 3, обновлено: 0, без изменений: 0.");
+    EXPECT_EQ(Import(*form, kFile), "Загрузка из XMLTV|Каналов: 2, дней: 3. Новых программ: 3, обновлено: 0, без "
+                                    "изменений: 0. Передач добавлено: 4, заменено: 0, оставлено: 0.");
     EXPECT_EQ(form->ComboBox1->currentText(), "22.12.2015"); // the newest date is listed
     form->ComboBox1->setCurrentIndex(1);
     emit form->ComboBox1->activated(1);
@@ -77,7 +79,15 @@ TEST_F(XmltvWindowTest, ImportRefusesAFaultyFileThenStoresAndExportsChannelDays)
         EXPECT_LT(form->IBDataSet1->Row(row).dateKey, store::kImportedKeyLimit);
         EXPECT_EQ(form->IBDataSet1->Row(row).subVariant, "XMLTV");
     }
-    EXPECT_EQ(Import(*form, kFile), "Загрузка из XMLTV|Новых программ: 0, обновлено: 0, без изменений: 3.");
+    EXPECT_EQ(Import(*form, kFile), "Загрузка из XMLTV|Каналов: 2, дней: 3. Новых программ: 0, обновлено: 0, без "
+                                    "изменений: 3. Передач добавлено: 0, заменено: 0, оставлено: 4.");
+    // Letters Windows-1251 lacks are counted in the message; a day sent again with another item adds it.
+    std::string accented = kFile;
+    accented.replace(accented.find("<title>Утро</title>"), 19, "<title>Амели́ — Amélie</title>");
+    EXPECT_EQ(Import(*form, accented), "Загрузка из XMLTV|Каналов: 2, дней: 3. Новых программ: 0, обновлено: 1, без "
+                                       "изменений: 2. Передач добавлено: 1, заменено: 1, оставлено: 3. Знаков, которых "
+                                       "нет в кодировке Windows-1251, заменено ближайшими: 2.");
+    Import(*form, kFile);
 
     // Both programmes of the 21st marked: one file, both exported, the night item on the 22nd at 01:30 Moscow.
     form->ComboBox1->setCurrentIndex(1);
@@ -147,8 +157,10 @@ TEST_F(XmltvWindowTest, AFileFromTheDesktopIsImportedAsTheMenuDoes) {
     auto form = MakeForm();
     WriteFile(dir_ / "неделя.xmltv", kFile);
     form->ImportXmltvFile(QString::fromStdString((dir_ / "неделя.xmltv").string()));
-    EXPECT_EQ(ShownTexts(),
-              std::vector<QString>{"Загрузка из XMLTV|Новых программ: 3, обновлено: 0, без изменений: 0."});
+    EXPECT_EQ(
+        ShownTexts(),
+        std::vector<QString>{"Загрузка из XMLTV|Каналов: 2, дней: 3. Новых программ: 3, обновлено: 0, без изменений: "
+                             "0. Передач добавлено: 4, заменено: 0, оставлено: 0."});
     EXPECT_TRUE(ui::FileDialogs::AskedDefaults().empty()); // no dialog asked
     ui::Messages::ClearShown();
     form->ImportXmltvFile(QString::fromStdString((dir_ / "нет.xml").string()));

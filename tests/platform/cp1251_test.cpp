@@ -126,3 +126,37 @@ TEST(Cp1251, StrictUtf8AcceptsWellFormedTextAsTheLenientDecoderReadsIt) {
         all += static_cast<char>(b);
     EXPECT_EQ(cp1251::FromUtf8Strict(cp1251::ToUtf8(all)), all);
 }
+
+TEST(Cp1251, CharactersThePageLacksBecomeTheirNearestFormAndAreCounted) {
+    struct Case {
+        const char* utf8;
+        std::string_view cp1251;
+        std::size_t replaced;
+    } cases[] = {
+        {"Amélie Poulain", "Amelie Poulain", 1},
+        {"Қазақстан", "Казакстан"_w1251, 2},
+        {"Әлем, Ғалым, Ңғ, Үй, Ұлы, Һ, Өнер", "Алем, Галым, Нг, Уй, Улы, Х, Онер"_w1251, 8},
+        {"£5 ½", "GBP5 1/2", 2},
+        {"«Ёлки» — №1 ½", "«Ёлки» — №1 1/2"_w1251, 1}, // « » — № are in the page
+        {"Straße, Œuvre, Ærø", "Strasse, OEuvre, AEro", 4},
+        {"Łódź, Dvořák, Şişli", "Lodz, Dvorak, Sisli", 7},
+        {"e\xCC\x81t\xC3\xA9", "ete", 2}, // a combining accent, and the precomposed letter
+        {"1\xE2\x80\xAF"
+         "000\xE2\x80\x8B",
+         "1\xA0"
+         "000",
+         2}, // a narrow no-break space, a zero-width one
+        {"日本 😀", "?? ?", 3},
+        {"bad \xFF byte", "bad ? byte", 1},
+        {"plain Русский", "plain Русский"_w1251, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t replaced = 99;
+        EXPECT_EQ(cp1251::FromUtf8(c.utf8, &replaced), c.cp1251) << c.utf8;
+        EXPECT_EQ(replaced, c.replaced) << c.utf8;
+        if (std::string_view(c.utf8).find('\xFF') != std::string_view::npos) continue;
+        std::size_t strictReplaced = 99;
+        EXPECT_EQ(cp1251::FromUtf8Strict(c.utf8, nullptr, &strictReplaced), std::string(c.cp1251)) << c.utf8;
+        EXPECT_EQ(strictReplaced, c.replaced) << c.utf8;
+    }
+}

@@ -6,7 +6,6 @@
 
 #include "platform/cp1251.h"
 #include "support/test_support.h"
-#include "text/xml_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +53,18 @@ XmltvChannel EveningChannel(int shiftHours = 0) {
     return c;
 }
 
+// The items as moments (Moscow minutes since 1970) with their values, whatever day they are filed under.
+std::vector<std::pair<std::int64_t, XmltvItem>> Moments(const std::vector<XmltvItem>& items) {
+    std::vector<std::pair<std::int64_t, XmltvItem>> out;
+    for (XmltvItem i : items) {
+        const std::int64_t at = platform::DaysFromCivil(i.day) * 1440 + i.minute;
+        i.day = {};
+        i.minute = 0;
+        out.emplace_back(at, i);
+    }
+    return out;
+}
+
 std::string StartOf(const std::string& doc, std::size_t nth = 0) {
     std::size_t at = 0;
     for (std::size_t i = 0; i <= nth; ++i) {
@@ -90,7 +101,7 @@ TEST(Xmltv, DocumentOfASmallSchedule) {
                        id +
                        "\">\n"
                        "    <title lang=\"ru\">" +
-                       std::string("Х/ф &quot;Брат&quot; (16+)"_w1251) +
+                       std::string("Х/ф &quot;Брат&quot;"_w1251) + // the rating has its own element
                        "</title>\n"
                        "    <title lang=\"ru\">" +
                        std::string(kBrother) +
@@ -222,7 +233,6 @@ TEST(Xmltv, ReaderRefusesFaultsNamingTheLine) {
         {"not xml at all", 1, "not well-formed"},
         {"<tv>\n<channel id=\"a\">\n</tv>\n", 3, "not well-formed"},
         {"<schedule/>", 1, "root"},
-        {Programme("start=\"20261214060000 +0300\" channel=\"b\""), 4, "channel 'b'"},
         {Programme("start=\"2026121406 +03\" channel=\"a\""), 4, "not an XMLTV time"},
         {Programme("start=\"20261314060000\" channel=\"a\""), 4, "not an XMLTV time"},
         {Programme("start=\"20261214250000\" channel=\"a\""), 4, "not an XMLTV time"},
@@ -231,7 +241,11 @@ TEST(Xmltv, ReaderRefusesFaultsNamingTheLine) {
         {Programme("channel=\"a\""), 4, "without start"},
         {Programme("start=\"20261214060000\" channel=\"a\"", "<title>\xC0</title>"), 4, "UTF-8"},
         {Programme("start=\"20261214060000\" channel=\"a\"", "<title>&nbsp;</title>"), 4, "nbsp"},
-        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><tv/>", 1, "encoding"},
+        {"<?xml version=\"1.0\" encoding=\"no-such-code\"?><tv/>", 1, "not well-formed"},
+        {Programme("start=\"20261214060000\" stop=\"20261214055929\" channel=\"a\""), 4, "before it starts"},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE tv [\n<!ENTITY h SYSTEM \"file:///etc/hostname\">\n]>\n<tv>"
+         "<channel id=\"a\"/>\n<programme start=\"2026\" channel=\"a\"><title>&h;</title></programme></tv>",
+         6, "external entity"},
     };
     for (const Case& c : cases) {
         try {
@@ -267,14 +281,16 @@ TEST(Xmltv, ReaderTakesMoscowTimeBroadcastDaysAndIgnoresTheRest) {
     const std::vector<XmltvChannel> channels = ReadXmltv(doc);
     ASSERT_EQ(channels.size(), 1u); // "empty" has no programmes
     EXPECT_EQ(channels[0].name, "Первый"_w1251);
-    EXPECT_EQ(channels[0].shiftHours, 0);
+    EXPECT_EQ(channels[0].shiftHours, -3); // the day's first item is given in UTC
     const std::vector<XmltvItem>& items = channels[0].items;
     ASSERT_EQ(items.size(), 4u);
-    XmltvItem morning = Item("Morning & more", "Утро"_w1251, "Show", "About it");
+    // The Russian title first, the other as the short title, the sub-title in the full title, the categories joined.
+    XmltvItem morning = Item("Утро. \"ignored\""_w1251, "Morning & more", "Show, News", "About it");
     morning.day = kMonday;
     morning.minute = 7 * 60; // 04:00 UTC
     EXPECT_EQ(items[0], morning);
-    // 23:00 and 02:00 +0100 are 01:00 and 04:00 in Moscow the next morning: they run on from the day before.
+    // 23:00 and 02:00 +0100 are 01:00 and 04:00 in Moscow the next morning: they run on from the day before, and
+    // 04:00 +0100 is after 05:00 Moscow time but before the day's first item in its own time: a day of its own.
     EXPECT_EQ(items[1].title, "Late");
     EXPECT_EQ(items[1].day, kMonday);
     EXPECT_EQ(items[1].minute, 1440 + 60);
@@ -327,7 +343,11 @@ TEST(Xmltv, WrittenThenReadGivesTheSameItems) {
     const std::vector<XmltvChannel> read = ReadXmltv(WriteXmltv({first, second}, "t"));
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].name, first.name);
-    EXPECT_EQ(read[0].items, first.items);
+    // Its days are counted in its own zone now: 21:00 Moscow time is 00:00 there, the first item of the 15th.
+    EXPECT_EQ(Moments(read[0].items), Moments(first.items));
+    EXPECT_EQ(read[0].shiftHours, 3);
+    EXPECT_EQ(read[0].items[0].day, (CivilDate{2026, 12, 15}));
+    EXPECT_EQ(read[0].items[0].minute, -180);
     EXPECT_EQ(read[1].name, second.name);
     EXPECT_EQ(read[1].items, second.items);
 }
@@ -357,28 +377,6 @@ TEST(Xmltv, ItemsOfAnEditorTable) {
     EXPECT_EQ(channels[0].items[2].minute, 1440 + 10);
     EXPECT_EQ(channels[1].shiftHours, 0);
     EXPECT_EQ(StartOf(WriteXmltv(channels, "t"), 2), "20261215031000 +0600"); // shown as the table shows it
-}
-
-TEST(XmlReader, ReferencesLinesAndNesting) {
-    const XmlDocument doc =
-        ReadXml("\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n<a x='1 &lt; 2' y=\"&#x41;&#1041;\">"
-                "\n<b/>t&amp;u<![CDATA[<raw>]]>\n<c>&#65;</c></a>");
-    EXPECT_EQ(doc.encoding, "utf-8");
-    EXPECT_EQ(*doc.root.Attribute("x"), "1 < 2");
-    EXPECT_EQ(*doc.root.Attribute("y"), "A\xD0\x91");
-    EXPECT_EQ(doc.root.text, "\nt&u<raw>\n");
-    ASSERT_EQ(doc.root.children.size(), 2u);
-    EXPECT_EQ(doc.root.children[1].line, 4);
-    EXPECT_EQ(doc.root.children[1].text, "A");
-    for (const std::string& bad :
-         std::vector<std::string>{"<a>", "<a></b>", "<a x=1/>", "<a x='1' x='2'/>", "<a/><b/>", "<a>&#0;</a>",
-                                  "<a>&amp</a>", "text<a/>", "", std::string(300, '<') + "a"}) {
-        EXPECT_THROW(ReadXml(bad), XmlError) << bad;
-    }
-    std::string deep;
-    for (int i = 0; i < 300; ++i)
-        deep += "<a>";
-    EXPECT_THROW(ReadXml(deep), XmlError);
 }
 
 // --- Real peers of the field ---
@@ -420,7 +418,7 @@ TEST_F(XmltvPeers, TvSortAndTvCatOutputReadsBackTheSameItems) {
             const auto same =
                 std::find_if(read.begin(), read.end(), [&](const XmltvChannel& c) { return c.name == written.name; });
             ASSERT_NE(same, read.end()) << tool;
-            EXPECT_EQ(same->items, written.items) << tool;
+            EXPECT_EQ(Moments(same->items), Moments(written.items)) << tool;
         }
     }
 }

@@ -95,7 +95,8 @@ std::string DateDisplay(std::int64_t dateKey) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t t = static_cast<std::time_t>(dateKey);
+    // An imported programme's key is the moment of its import negated (store/imported_programmes.h).
+    const std::time_t t = static_cast<std::time_t>(dateKey < 0 ? -dateKey : dateKey);
     std::tm local{};
     if (!localtime_r(&t, &local)) return {};
     char buf[64];

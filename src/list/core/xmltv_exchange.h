@@ -7,6 +7,7 @@
 #include "text/xmltv.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,19 +39,45 @@ inline std::string XmltvDocument(const XmltvExport& exported) {
 void MarkXmltvExported(store::Transaction& tx, const std::vector<std::int64_t>& keys);
 
 struct XmltvImport {
-    int added = 0;     // programmes stored anew
-    int replaced = 0;  // imported programmes of the same channel and day whose items differed: items replaced
-    int unchanged = 0; // imported programmes of the same channel and day with the same items: left as they were
-    int items = 0;     // items stored
-    std::vector<std::int64_t> keys; // of the programmes added or replaced
+    int channels = 0;               // channels of the document
+    int days = 0;                   // channel-days of the document
+    int added = 0;                  // programmes stored anew
+    int replaced = 0;               // imported programmes of the same channel and day whose items changed
+    int unchanged = 0;              // imported programmes of the same channel and day the document changes nothing of
+    int items = 0;                  // items written (those of the programmes added or changed)
+    int itemsAdded = 0;             // items of the document that were not stored yet
+    int itemsReplaced = 0;          // stored items inside the span of the document that it no longer holds: removed
+    int itemsKept = 0;              // stored items that stay: outside the span, or the same in the document
+    std::vector<std::int64_t> keys; // of the programmes added or changed
 };
 
 // Stores the channels read from a document: each channel and broadcast day becomes an imported "TAB" programme
-// (VARIANT "R", SUBVARIANT "XMLTV", SHIFTTIME 0, status "Новая загрузка!", NUM the channel's place in the file)
-// with its items in P, times as "HH:MM" Moscow time. A programme already imported for that channel and day is
-// left alone when its items are the same and gets the new items otherwise, so importing a file twice adds
-// nothing. All or nothing: on any error the store is as before and the error propagates. Made durable at once
-// (commit-retaining).
+// (VARIANT "R", SUBVARIANT "XMLTV", SHIFTTIME the day's shift, status "Новая загрузка!", NUM the channel's place
+// in the file, the key of store/imported_programmes.h) with its items in P, times as "HH:MM" Moscow time. A
+// programme already imported for that channel and day keeps its items outside the span of time the document
+// covers for it (text::XmltvDay; the items' own span for channels without one) and gets the document's items inside
+// it, so a day sent in parts adds up, and importing a file twice adds nothing. All or nothing: on any error the
+// store is as before and the error propagates. Made durable at once (commit-retaining).
 XmltvImport ImportXmltv(store::Transaction& tx, const std::vector<text::XmltvChannel>& channels);
+
+// The same import part by part (text::ReadXmltvParts): Add each part as it is read, then Finish, which makes it
+// durable. Items a part stored are never taken away by a later part of the same document, whatever its span.
+// Destroyed without Finish (an error of the reader or the store), it leaves the store as it was.
+class XmltvImporter {
+public:
+    // The programmes of a part read before it is stored: memory holds about this many items at most.
+    static constexpr std::size_t kPartItems = 20'000;
+
+    explicit XmltvImporter(store::Transaction& tx);
+    ~XmltvImporter();
+    XmltvImporter(const XmltvImporter&) = delete;
+    XmltvImporter& operator=(const XmltvImporter&) = delete;
+    void Add(const std::vector<text::XmltvChannel>& channels);
+    XmltvImport Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 } // namespace orlamo::list
