@@ -20,6 +20,7 @@
 //   ORLAMO_NEWSROOM="channels days items" (default "1000 4 300")  ORLAMO_BENCH_CLI_BEFORE=/path/orlamo-cli
 //   newsroom_bench [--benchmark_filter=...]
 #include "newsroom_store.h"
+#include "platform/w1251_literal.h"
 #include "store/engine_environment.h"
 #include "support/service_process.h"
 #include "support/test_support.h"
@@ -45,6 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orlamo;
 using namespace orlamo::bench;
+using namespace orlamo::cp1251::literals;
 
 constexpr const char* kDate = "14.12.2026"; // the programmes' date and the glued broadcast day
 
@@ -259,6 +261,37 @@ void BM_AbbreviateGluedDay(benchmark::State& state, bool before) {
     TextCommandOnGluedDay(state, before, {"abbreviate", "--rules", RulesFile().string()});
 }
 
+// The other text commands on the glued day, each written as it goes (same goal): the XML packet, the variant,
+// a case change and an auto-replace run on the text (line by line) and on a column.
+const fs::path& PairsFile() {
+    static const fs::path file = [] {
+        const fs::path f = NewsroomStore().parent_path() / "pairs.tsv";
+        std::ofstream(f, std::ios::binary) << "серия\tс.\nТ/с\tт/с\nНовости\tИзвестия\n[12+]\tDel\n"_w1251;
+        return f;
+    }();
+    return file;
+}
+
+void BM_XmlGluedDay(benchmark::State& state, bool before) {
+    TextCommandOnGluedDay(state, before, {"xml"});
+}
+
+void BM_VariantGluedDay(benchmark::State& state, bool before) {
+    TextCommandOnGluedDay(state, before, {"variant"});
+}
+
+void BM_CaseGluedDay(benchmark::State& state, bool before) {
+    TextCommandOnGluedDay(state, before, {"case", "sentence"});
+}
+
+void BM_AutoReplaceGluedDay(benchmark::State& state, bool before) {
+    TextCommandOnGluedDay(state, before, {"autoreplace", "--pairs", PairsFile().string()});
+}
+
+void BM_AutoReplaceColumnGluedDay(benchmark::State& state, bool before) {
+    TextCommandOnGluedDay(state, before, {"autoreplace", "--pairs", PairsFile().string(), "--column", "3"});
+}
+
 // sync of the 50 new programmes into the store: per programme, in milliseconds, and per item.
 void BM_SyncNewPerProgramme(benchmark::State& state, bool before) {
     const StoreShape sample = NewProgrammesSample();
@@ -403,9 +436,17 @@ int main(int argc, char** argv) {
     // Three rounds of each workload; in each round the other build runs first, then this one.
     using Workload = void (*)(benchmark::State&, bool);
     const std::pair<const char*, Workload> workloads[] = {
-        {"BM_GlueDayPerItem", BM_GlueDayPerItem},          {"BM_GlueWeekPerItem", BM_GlueWeekPerItem},
-        {"BM_ExportPerProgramme", BM_ExportPerProgramme},  {"BM_XmltvExportPerProgramme", BM_XmltvExportPerProgramme},
-        {"BM_DedupeGluedDay", BM_DedupeGluedDay},          {"BM_AbbreviateGluedDay", BM_AbbreviateGluedDay},
+        {"BM_GlueDayPerItem", BM_GlueDayPerItem},
+        {"BM_GlueWeekPerItem", BM_GlueWeekPerItem},
+        {"BM_ExportPerProgramme", BM_ExportPerProgramme},
+        {"BM_XmltvExportPerProgramme", BM_XmltvExportPerProgramme},
+        {"BM_DedupeGluedDay", BM_DedupeGluedDay},
+        {"BM_AbbreviateGluedDay", BM_AbbreviateGluedDay},
+        {"BM_XmlGluedDay", BM_XmlGluedDay},
+        {"BM_VariantGluedDay", BM_VariantGluedDay},
+        {"BM_CaseGluedDay", BM_CaseGluedDay},
+        {"BM_AutoReplaceGluedDay", BM_AutoReplaceGluedDay},
+        {"BM_AutoReplaceColumnGluedDay", BM_AutoReplaceColumnGluedDay},
         {"BM_SyncNewPerProgramme", BM_SyncNewPerProgramme}};
     for (const auto& [name, fn] : workloads) {
         for (int round = 0; round < 3; ++round) {

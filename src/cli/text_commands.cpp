@@ -23,18 +23,6 @@ namespace orlamo::cli {
 
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines) {
-    return text::TxtDocument(lines);
-}
-
-text::EditorTable InputTable(const Context& ctx) {
-    try {
-        return text::ReadTableTsv(ctx.input);
-    } catch (const text::TsvError& e) {
-        throw UsageError(std::string("stdin: ") + e.what());
-    }
-}
-
 // The input table's rows one at a time, after every line was found good (bad input leaves stdout empty), so
 // that a command holds its input text and the rows its work needs, not the whole table as well.
 void ForEachInputRow(const Context& ctx, const std::function<void(text::TableRow&&)>& onRow) {
@@ -46,12 +34,23 @@ void ForEachInputRow(const Context& ctx, const std::function<void(text::TableRow
     text::ForEachTableTsvRow(ctx.input, onRow);
 }
 
-// Table rows written to stdout as they come, a block at a time (through the boundary with --utf8).
-class RowOutput {
+// Text written to stdout as it comes, a block at a time (through the boundary with --utf8).
+class BlockOutput {
 public:
-    explicit RowOutput(Context& ctx) : ctx_(ctx) { block_.reserve(kBlock + 4096); }
-    void Add(const text::TableRow& row) {
-        text::AppendTableTsvRow(block_, row);
+    explicit BlockOutput(Context& ctx) : ctx_(ctx) { block_.reserve(kBlock + 4096); }
+    void Add(std::string_view text) {
+        if (text.size() < kBlock) {
+            block_.append(text);
+            if (block_.size() >= kBlock) Flush();
+            return;
+        }
+        Flush();
+        for (std::size_t at = 0; at < text.size(); at += kBlock) // a byte is a character: any cut will do
+            Write(text.substr(at, kBlock));
+    }
+    // The room to append to; Added() after appending.
+    std::string& Block() { return block_; }
+    void Added() {
         if (block_.size() >= kBlock) Flush();
     }
     void Finish() {
@@ -61,13 +60,69 @@ public:
 
 private:
     static constexpr std::size_t kBlock = 1 << 16;
+    void Write(std::string_view text) {
+        if (ctx_.utf8)
+            WriteAll(STDOUT_FILENO, cp1251::ToUtf8(text));
+        else
+            WriteAll(STDOUT_FILENO, text);
+    }
     void Flush() {
-        WriteAll(STDOUT_FILENO, ctx_.utf8 ? cp1251::ToUtf8(block_) : block_);
+        if (block_.empty()) return;
+        Write(block_);
         block_.clear();
     }
     Context& ctx_;
     std::string block_;
 };
+
+// Table rows written to stdout as they come.
+class RowOutput {
+public:
+    explicit RowOutput(Context& ctx) : out_(ctx) {}
+    void Add(const text::TableRow& row) {
+        text::AppendTableTsvRow(out_.Block(), row);
+        out_.Added();
+    }
+    void Finish() { out_.Finish(); }
+
+private:
+    BlockOutput out_;
+};
+
+// Lines of a TXT document (each ended by CR LF) written to stdout as they come.
+class LineOutput {
+public:
+    explicit LineOutput(Context& ctx) : out_(ctx) {}
+    void Add(std::string_view line) {
+        out_.Block().append(line).append("\r\n");
+        out_.Added();
+    }
+    void Finish() { out_.Finish(); }
+
+private:
+    BlockOutput out_;
+};
+
+// The input's rows run through `work` a batch at a time (the header row in front, as the table engines expect),
+// each batch's rows then written; for engines whose every row is its own.
+void ForEachInputBatch(Context& ctx, const std::function<void(text::EditorTable&)>& work) {
+    constexpr std::size_t kBatch = 4096;
+    RowOutput output(ctx);
+    text::EditorTable batch;
+    auto build = [&] {
+        work(batch);
+        for (std::size_t r = 1; r < batch.rows.size(); ++r)
+            output.Add(batch.rows[r]);
+        batch.rows.clear();
+    };
+    ForEachInputRow(ctx, [&](text::TableRow&& row) {
+        if (batch.rows.empty()) batch.rows.push_back(text::EditorTable::Headers());
+        batch.rows.push_back(std::move(row));
+        if (batch.rows.size() > kBatch) build();
+    });
+    if (!batch.rows.empty()) build();
+    output.Finish();
+}
 
 } // namespace
 
@@ -148,11 +203,32 @@ std::string CmdAutoReplace(Context& ctx) {
     const auto pairs = ReadPairsFile(ctx, args.Required("pairs"));
     if (auto column = args.Integer("column")) {
         if (*column < 0 || *column >= text::kColumnCount) throw UsageError("--column must be 0 to 6");
-        text::EditorTable table = InputTable(ctx);
-        text::AutoReplaceTable(table, static_cast<int>(*column), pairs);
-        return text::WriteTableTsv(table);
+        // Every row's cell is its own.
+        ForEachInputBatch(
+            ctx, [&](text::EditorTable& batch) { text::AutoReplaceTable(batch, static_cast<int>(*column), pairs); });
+        return {};
     }
-    return text::AutoReplaceText(ctx.input, pairs);
+    if (!text::AutoReplaceIsLineLocal(pairs)) { // the text is one subject: only the input goes before the pairs run
+        std::string subject = text::AutoReplaceSubject(ctx.input);
+        std::string().swap(ctx.input);
+        text::ApplyAutoReplacePairs(subject, pairs);
+        return subject;
+    }
+    // No match crosses a line end: the text goes piece by piece, each cut behind a LF.
+    constexpr std::size_t kPiece = 1 << 20;
+    BlockOutput output(ctx);
+    const std::string_view input = ctx.input;
+    for (std::size_t at = 0; at < input.size();) {
+        std::size_t end = input.size();
+        if (input.size() - at > kPiece) {
+            const std::size_t lf = input.find('\n', at + kPiece);
+            if (lf != std::string_view::npos) end = lf + 1;
+        }
+        output.Add(text::AutoReplaceText(input.substr(at, end - at), pairs));
+        at = end;
+    }
+    output.Finish();
+    return {};
 }
 
 std::string CmdAbbreviate(Context& ctx) {
@@ -161,29 +237,17 @@ std::string CmdAbbreviate(Context& ctx) {
     const auto rules = ReadRulesFile(ctx, args.Required("rules"));
     std::vector<text::ReplacePair> pairs;
     if (auto p = args.Value("pairs")) pairs = ReadPairsFile(ctx, *p);
-    // Every row's variant is its own: the rows are built a batch at a time.
-    constexpr std::size_t kBatch = 4096;
-    RowOutput output(ctx);
-    text::EditorTable batch;
-    auto build = [&] {
-        text::BuildAbbreviatedVariant(batch, rules, pairs);
-        for (std::size_t r = 1; r < batch.rows.size(); ++r)
-            output.Add(batch.rows[r]);
-        batch.rows.clear();
-    };
-    ForEachInputRow(ctx, [&](text::TableRow&& row) {
-        if (batch.rows.empty()) batch.rows.push_back(text::EditorTable::Headers());
-        batch.rows.push_back(std::move(row));
-        if (batch.rows.size() > kBatch) build();
-    });
-    if (!batch.rows.empty()) build();
-    output.Finish();
+    // Every row's variant is its own.
+    ForEachInputBatch(ctx, [&](text::EditorTable& batch) { text::BuildAbbreviatedVariant(batch, rules, pairs); });
     return {};
 }
 
 std::string CmdVariant(Context& ctx) {
     Args(ctx.words, {}, {}).ExpectPositional(0, ctx.usage);
-    return Lines(text::AbbreviatedVariantLines(InputTable(ctx)));
+    LineOutput output(ctx);
+    ForEachInputRow(ctx, [&](text::TableRow&& row) { output.Add(text::AbbreviatedLine(row)); });
+    output.Finish();
+    return {};
 }
 
 std::string CmdDedupe(Context& ctx) {
@@ -198,7 +262,14 @@ std::string CmdDedupe(Context& ctx) {
 
 std::string CmdXml(Context& ctx) {
     Args(ctx.words, {}, {}).ExpectPositional(0, ctx.usage);
-    return Lines(text::XmlPacketLines(InputTable(ctx)));
+    LineOutput output(ctx);
+    for (const std::string& line : text::XmlPacketHead())
+        output.Add(line);
+    ForEachInputRow(ctx, [&](text::TableRow&& row) { output.Add(text::XmlPacketRowLine(row)); });
+    for (const std::string& line : text::XmlPacketTail())
+        output.Add(line);
+    output.Finish();
+    return {};
 }
 
 std::string CmdCase(Context& ctx) {
@@ -210,7 +281,11 @@ std::string CmdCase(Context& ctx) {
                                                                   {"words", text::CaseChange::kWords}};
     auto it = kinds.find(args.Positional()[0]);
     if (it == kinds.end()) throw UsageError("unknown case change '" + args.Positional()[0] + "'");
-    return text::ChangeCase(ctx.input, it->second);
+    text::ChangeCaseInPlace(ctx.input, it->second); // the input is not needed as it was
+    BlockOutput output(ctx);
+    output.Add(ctx.input);
+    output.Finish();
+    return {};
 }
 
 } // namespace orlamo::cli

@@ -26,6 +26,12 @@ std::string NormalizeLine(std::string_view line) {
 }
 
 std::string AutoReplaceText(std::string_view text, const std::vector<ReplacePair>& pairs, const LineCleanUp& cleanUp) {
+    std::string subject = AutoReplaceSubject(text, cleanUp);
+    ApplyAutoReplacePairs(subject, pairs);
+    return subject;
+}
+
+std::string AutoReplaceSubject(std::string_view text, const LineCleanUp& cleanUp) {
     // Line clean-up: a line shorter than two bytes goes, every other line is rewritten.
     std::string subject;
     ReserveLarge(subject, text.size() + text.size() / 16 + 2);
@@ -41,9 +47,20 @@ std::string AutoReplaceText(std::string_view text, const std::vector<ReplacePair
         subject += cleanUp ? cleanUp(line) : std::string(line);
         subject += "\r\n";
     }
+    return subject;
+}
+
+void ApplyAutoReplacePairs(std::string& subject, const std::vector<ReplacePair>& pairs) {
     for (const ReplacePair& pair : pairs)
         PatternPair(pair.find, pair.replacement).Apply(subject, DelEffect::RemoveLines);
-    return subject;
+}
+
+bool AutoReplaceIsLineLocal(const std::vector<ReplacePair>& pairs) {
+    for (const ReplacePair& pair : pairs) {
+        const PatternPair pattern(pair.find, pair.replacement);
+        if (pattern.CanMatch() && !pattern.MatchesWithinLines()) return false;
+    }
+    return true;
 }
 
 int AutoReplaceTable(EditorTable& table, int currentColumn, const std::vector<ReplacePair>& pairs) {

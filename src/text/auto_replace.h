@@ -28,6 +28,12 @@ std::string NormalizeLine(std::string_view line);
 // A pair whose replacement expands to "Del" removes only the line(s) holding each such match.
 std::string AutoReplaceText(std::string_view text, const std::vector<ReplacePair>& pairs,
                             const LineCleanUp& cleanUp = NormalizeLine);
+// AutoReplaceText in its two steps: the cleaned lines, each followed by CR LF; then the pairs applied to them.
+std::string AutoReplaceSubject(std::string_view text, const LineCleanUp& cleanUp = NormalizeLine);
+void ApplyAutoReplacePairs(std::string& subject, const std::vector<ReplacePair>& pairs);
+// True when no pair's match can hold a CR or LF: the text-view run then gives, on a text cut behind any LF, piece
+// by piece what it gives on the whole text ("Del" takes only the lines of its match).
+bool AutoReplaceIsLineLocal(const std::vector<ReplacePair>& pairs);
 
 // Table-view run on rows 1..last (the trailing empty row included; headers untouched). The column is
 // `currentColumn`, or "Полное название" when that is 0, 1 or 2. For each pair in order, each cell of the column gets

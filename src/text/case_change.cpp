@@ -12,12 +12,11 @@ namespace {
 // every '.' (for word capitals after every space too), taken by the next Russian or Latin letter. Bytes that are
 // neither (digits, punctuation, line breaks, Ё/ё) leave the flag as it is. The next byte is read before it is
 // changed; the end of the text reads as 0.
-std::string CapitaliseStarts(std::string_view text, bool atSpaces) {
-    std::string out(text);
+void CapitaliseStarts(std::string& out, bool atSpaces) {
     bool start = false;
     for (size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const auto next = i + 1 < out.size() ? static_cast<unsigned char>(out[i + 1]) : 0;
         if (c == '.' || (atSpaces && c == ' ')) {
             start = true;
             continue;
@@ -47,23 +46,35 @@ std::string CapitaliseStarts(std::string_view text, bool atSpaces) {
         }
         out[i] = static_cast<char>(r);
     }
-    return out;
 }
 
 } // namespace
 
 std::string ChangeCase(std::string_view text, CaseChange change) {
+    if (change == CaseChange::kLower) return cp1251::Lower(text);
+    if (change == CaseChange::kUpper) return cp1251::Upper(text);
+    std::string out(text);
+    ChangeCaseInPlace(out, change);
+    return out;
+}
+
+void ChangeCaseInPlace(std::string& text, CaseChange change) {
     switch (change) {
     case CaseChange::kLower:
-        return cp1251::Lower(text);
+        for (char& c : text)
+            c = static_cast<char>(cp1251::ToLower(static_cast<unsigned char>(c)));
+        return;
     case CaseChange::kUpper:
-        return cp1251::Upper(text);
+        for (char& c : text)
+            c = static_cast<char>(cp1251::ToUpper(static_cast<unsigned char>(c)));
+        return;
     case CaseChange::kSentence:
-        return CapitaliseStarts(text, false);
+        CapitaliseStarts(text, false);
+        return;
     case CaseChange::kWords:
-        return CapitaliseStarts(text, true);
+        CapitaliseStarts(text, true);
+        return;
     }
-    return std::string(text);
 }
 
 } // namespace orlamo::text

@@ -18,5 +18,7 @@ enum class CaseChange {
 // Latin letter of the text and the first one after every '.', kWords also after every space; elsewhere a capital
 // is lowered unless the next byte is a small letter of its alphabet. These two leave Ё/ё and all other bytes alone.
 std::string ChangeCase(std::string_view text, CaseChange change);
+// The same on `text` itself (each byte's new value depends only on it, the flag and the byte behind it).
+void ChangeCaseInPlace(std::string& text, CaseChange change);
 
 } // namespace orlamo::text

@@ -37,12 +37,16 @@ std::string XmlEscape(std::string_view value) {
     return out;
 }
 
-std::vector<std::string> XmlPacketLines(const EditorTable& table) {
-    std::vector<std::string> lines = {
+const std::vector<std::string>& XmlPacketHead() {
+    static const std::vector<std::string> kHead = {
         R"(<?xml version="1.0" encoding="Windows-1251"?>)",
         R"(<DATAPACKET Version="2.0">)",
         "<ROWDATA>",
     };
+    return kHead;
+}
+
+std::string XmlPacketRowLine(const TableRow& row) {
     struct Attribute {
         const char* opening;
         Column column;
@@ -51,15 +55,23 @@ std::vector<std::string> XmlPacketLines(const EditorTable& table) {
         {R"(<ROW CHENELNAME=")", kColChannel}, {R"(" EFIRDATE=")", kColDate}, {R"(" EFIRTIME=")", kColTime},
         {R"(" TEXT=")", kColFullTitle},        {R"(" TYPE=")", kColType},     {R"(" NAME=")", kColTitle},
     };
-    for (int r = 1; r < table.RowCount(); ++r) {
-        std::string line;
-        for (const Attribute& a : kAttributes)
-            line.append(a.opening).append(XmlEscape(table.Cell(r, a.column)));
-        line += R"(" />)";
-        lines.push_back(std::move(line));
-    }
-    lines.emplace_back("</ROWDATA>");
-    lines.emplace_back("</DATAPACKET>");
+    std::string line;
+    for (const Attribute& a : kAttributes)
+        line.append(a.opening).append(XmlEscape(row[static_cast<std::size_t>(a.column)]));
+    line += R"(" />)";
+    return line;
+}
+
+const std::vector<std::string>& XmlPacketTail() {
+    static const std::vector<std::string> kTail = {"</ROWDATA>", "</DATAPACKET>"};
+    return kTail;
+}
+
+std::vector<std::string> XmlPacketLines(const EditorTable& table) {
+    std::vector<std::string> lines = XmlPacketHead();
+    for (int r = 1; r < table.RowCount(); ++r)
+        lines.push_back(XmlPacketRowLine(table.rows[static_cast<std::size_t>(r)]));
+    lines.insert(lines.end(), XmlPacketTail().begin(), XmlPacketTail().end());
     return lines;
 }
 

@@ -18,5 +18,10 @@ namespace orlamo::text {
 std::string XmlEscape(std::string_view value);
 // The packet's lines in order; the caller ends each with CR LF.
 std::vector<std::string> XmlPacketLines(const EditorTable& table);
+// The same in parts, for a packet written as its rows come: the lines before the rows, the ROW line of one table
+// row, and the lines behind the rows.
+const std::vector<std::string>& XmlPacketHead();
+std::string XmlPacketRowLine(const TableRow& row);
+const std::vector<std::string>& XmlPacketTail();
 
 } // namespace orlamo::text

@@ -2,8 +2,14 @@
 // for the whole input at once, whether stdin is a pipe or a regular file.
 #include "platform/cp1251.h"
 #include "test_support.h"
+#include "text/abbreviation.h"
+#include "text/auto_replace.h"
+#include "text/case_change.h"
+#include "text/documents.h"
 #include "text/pattern_engine.h"
 #include "text/time_normalizer.h"
+#include "text/tsv.h"
+#include "text/xml_packet.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +111,55 @@ TEST(CliLargeInput, PatternReadsItsInputBeforeRefusingItsArguments) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("cannot read standard input"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// The text commands that write as they go give, piece by piece and row by row, the very bytes of their engine
+// run on the whole input: pieces and batches cut anywhere, "Del" at a piece's edge, a pair reaching over line ends.
+TEST(CliLargeInput, TextCommandsWrittenAsTheyGoGiveTheWholeInputsResult) {
+    orlamo::testing::TempDir dir;
+    const std::string input = MixedText(3u << 20);
+    struct PairsCase {
+        std::vector<text::ReplacePair> pairs;
+    } pairsCases[] = {
+        {{{"x^~", "Del"}, {"^#:^#", "<^1>"}, {"ab", "^p"}}}, // line by line, lines removed and added
+        {{{"00^p", "-"}, {"xx", "y"}}},                      // a match reaching over a line end: read whole
+    };
+    for (const auto& c : pairsCases) {
+        std::vector<text::PairRecord> records;
+        for (const auto& p : c.pairs)
+            records.push_back({p.find, p.replacement});
+        orlamo::testing::WriteFile(dir / "pairs.tsv", text::WritePairsTsv(records));
+        const auto r = RunOnFile({"autoreplace", "--pairs", (dir / "pairs.tsv").string()}, input);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.out == text::AutoReplaceText(input, c.pairs)) << c.pairs[0].find;
+    }
+    for (const auto change : {text::CaseChange::kSentence, text::CaseChange::kWords, text::CaseChange::kUpper}) {
+        const char* name = change == text::CaseChange::kSentence ? "sentence"
+                           : change == text::CaseChange::kWords  ? "words"
+                                                                 : "upper";
+        const auto r = RunOnFile({"case", name}, input);
+        EXPECT_TRUE(r.out == text::ChangeCase(input, change)) << name;
+    }
+
+    // A table of more rows than a batch and more bytes than a block, with text XML must escape.
+    std::string tsv;
+    for (int i = 0; i < 12000; ++i)
+        tsv += std::to_string(i) + "\t01.02.2024\t" + std::to_string(i % 24) + ".05\tTitle & <" + std::to_string(i) +
+               "> \x98 x\t" + (i % 3 ? "Х/ф" : "") + "\t'" + std::string(i % 40, '\xE0') + "'\tChannel\n";
+    tsv += "\t\t\t\t\t\t\n";
+    const text::EditorTable table = text::ReadTableTsv(tsv);
+    EXPECT_TRUE(RunOnFile({"xml"}, tsv).out == text::TxtDocument(text::XmlPacketLines(table)));
+    EXPECT_TRUE(RunOnFile({"variant"}, tsv).out == text::TxtDocument(text::AbbreviatedVariantLines(table)));
+    const std::vector<text::ReplacePair> pairs = {{"Title", "T"}, {"x", "Del"}, {"^#", "[^1]"}};
+    std::vector<text::PairRecord> records;
+    for (const auto& p : pairs)
+        records.push_back({p.find, p.replacement});
+    orlamo::testing::WriteFile(dir / "pairs.tsv", text::WritePairsTsv(records));
+    for (const int column : {3, 5}) {
+        text::EditorTable expected = table;
+        text::AutoReplaceTable(expected, column, pairs);
+        const auto r = RunOnFile(
+            {"autoreplace", "--pairs", (dir / "pairs.tsv").string(), "--column", std::to_string(column)}, tsv);
+        EXPECT_TRUE(r.out == text::WriteTableTsv(expected)) << "column " << column;
+    }
 }

@@ -275,6 +275,7 @@ TEST(Cli, BadInputIsRefusedWithExitCodeTwoAndNothingOnStdout) {
     orlamo::testing::TempDir dir;
     orlamo::testing::WriteFile(dir / "bad-rules.tsv", "1\tx\n");
     orlamo::testing::WriteFile(dir / "rules.tsv", "1\ta\tb\t0\t0\n");
+    orlamo::testing::WriteFile(dir / "pairs.tsv", "a\tb\n");
     // More good rows than one block of output holds, then a bad one: still nothing goes out.
     std::string longTable;
     for (int i = 1; i <= 5000; ++i)
@@ -292,6 +293,9 @@ TEST(Cli, BadInputIsRefusedWithExitCodeTwoAndNothingOnStdout) {
         {{"dedupe"}, "\t\t\t\t\t\t\n1\t2\n", "line 2"},
         {{"dedupe"}, longTable, "line 5001"},
         {{"abbreviate", "--rules", (dir / "rules.tsv").string()}, longTable, "line 5001"},
+        {{"xml"}, longTable, "line 5001"},
+        {{"variant"}, longTable, "line 5001"},
+        {{"autoreplace", "--pairs", (dir / "pairs.tsv").string(), "--column", "3"}, longTable, "line 5001"},
         {{"autoreplace", "--pairs", (dir / "missing.tsv").string()}, "x", "missing.tsv"},
         {{"abbreviate", "--rules", (dir / "bad-rules.tsv").string()}, "", "bad-rules.tsv: line 1"},
         {{"case", "title"}, "x", "title"},
