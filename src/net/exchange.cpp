@@ -5,6 +5,8 @@
 #include "store/script_runner.h"
 #include "store/server_script_policy.h"
 
+#include <optional>
+
 namespace orlamo::net {
 
 std::string UnreachableMessage(std::string_view host) {
@@ -32,10 +34,11 @@ std::string Named(const store::ProgrammeNote& p) {
 } // namespace
 
 void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const std::string& script, Ui& ui,
-                    std::string_view request, const store::ServerScriptScope& scope) {
+                    std::string_view request, const store::ServerScriptScope& scope, ReplyUndo undo) {
     tx.Start();
     if (scope.kind == store::ServerScriptScope::Kind::Login) tx.CommitRetaining();
-    store::Savepoint point(tx);
+    std::optional<store::Savepoint> point;
+    if (undo == ReplyUndo::ToSavepoint) point.emplace(tx);
     const store::StatementDeadline deadline(tx);
     store::ScriptEffects effects;
     try {
@@ -44,7 +47,7 @@ void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const s
         ui.StatusLine(RefusedReplyLine(request, e.FirstWords()));
         throw;
     }
-    point.Release();
+    if (point) point->Release();
     for (const store::ProgrammeNote& p : effects.deleted)
         ui.StatusLine(std::string("Сценарий сервера удалил программу "_w1251) + Named(p) + ".");
     for (const store::ProgrammeNote& p : effects.changed)

@@ -49,8 +49,13 @@ Exchanged Exchange(TConnectHTTP& http, Ui& ui, std::string_view request, std::st
 // отклонён: <first words>"). The failure propagates. A login script starts on a commit-retaining of the
 // transaction (its traces are read apart from the desk's own work); every downloaded or exported programme it
 // deleted or changed is named in the status log.
+// In a transaction that holds this work alone and ends with a rollback on any failure (ReplyUndo::WithTransaction)
+// the script runs without a savepoint of its own: the transaction is all or nothing already, and a store on a
+// server is spared two round trips.
+enum class ReplyUndo { ToSavepoint, WithTransaction };
 void RunServerReply(store::Transaction& tx, store::ScriptRunner& runner, const std::string& script, Ui& ui,
-                    std::string_view request, const store::ServerScriptScope& scope);
+                    std::string_view request, const store::ServerScriptScope& scope,
+                    ReplyUndo undo = ReplyUndo::ToSavepoint);
 
 enum class DefaultRulesOutcome {
     Stored,      // the rule set came and is stored and committed

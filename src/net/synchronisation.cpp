@@ -79,12 +79,12 @@ std::optional<std::int64_t> KeyOf(const std::string& text) {
 // Stores one programme's content: the items script of a "TAB" programme replaces its rows of P, any other
 // content goes byte for byte into PROGRAM.TEXT.
 void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std::string& key, bool table,
-                  const std::string& content, Ui& ui) {
+                  const std::string& content, Ui& ui, ReplyUndo undo = ReplyUndo::ToSavepoint) {
     if (table) {
         store::KeepReplacedItems(tx, std::stoll(key));
         store::Exec(tx, "delete from P where DATEKEY = " + key);
         RunServerReply(tx, runner, content, ui, RequestLabel(kRequestProgramme, key),
-                       store::ServerScriptScope::Programme(std::stoll(key)));
+                       store::ServerScriptScope::Programme(std::stoll(key)), undo);
     } else {
         store::Exec(tx, "update PROGRAM set TEXT = ? where DATEKEY = " + key, {store::Value(content)});
     }
@@ -322,14 +322,20 @@ void Synchronisation::DownloadAnnounced(SyncResult& result) {
         if (content.empty()) continue; // stays announced, tried again next time
 
         // Status and content in one commit: a programme shown as downloaded is always complete.
-        std::optional<store::ScriptRunner> claimRunner;
-        if (claim) claimRunner.emplace(db_, into);
-        Durably(into, [&] {
+        const bool table = Text(row["TYPES"]) == store::kTypeTable;
+        if (claim) {
+            // The claim's transaction holds this programme's work alone and is rolled back on any failure: it
+            // needs no savepoint, and its commit is the one that makes the work durable.
+            store::ScriptRunner claimRunner(db_, into);
             store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
-            StoreContent(into, claimRunner ? *claimRunner : runner, key, Text(row["TYPES"]) == store::kTypeTable,
-                         content, host_);
-        });
-        if (claim) claim->Commit();
+            StoreContent(into, claimRunner, key, table, content, host_, ReplyUndo::WithTransaction);
+            claim->Commit();
+        } else {
+            Durably(into, [&] {
+                store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
+                StoreContent(into, runner, key, table, content, host_);
+            });
+        }
         ++result.downloaded;
         host_.StatusLine(std::to_string(result.downloaded) + std::string(kDownloadedPart) + Text(row["DATEPROG"]) +
                          std::string(kProgrammePart) + Text(row["CHENELID"]) + std::string(kVariantPart) +
