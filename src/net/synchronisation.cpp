@@ -77,11 +77,12 @@ std::optional<std::int64_t> KeyOf(const std::string& text) {
 }
 
 // Stores one programme's content: the items script of a "TAB" programme replaces its rows of P, any other
-// content goes byte for byte into PROGRAM.TEXT.
+// content goes byte for byte into PROGRAM.TEXT. A downloaded programme was only announced: it has no version
+// worth keeping, so only a re-read keeps the items it replaces (`keepReplaced`).
 void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std::string& key, bool table,
-                  const std::string& content, Ui& ui, ReplyUndo undo = ReplyUndo::ToSavepoint) {
+                  const std::string& content, Ui& ui, bool keepReplaced, ReplyUndo undo = ReplyUndo::ToSavepoint) {
     if (table) {
-        store::KeepReplacedItems(tx, std::stoll(key));
+        if (keepReplaced) store::KeepReplacedItems(tx, std::stoll(key));
         store::Exec(tx, "delete from P where DATEKEY = " + key);
         RunServerReply(tx, runner, content, ui, RequestLabel(kRequestProgramme, key),
                        store::ServerScriptScope::Programme(std::stoll(key)), undo);
@@ -328,12 +329,12 @@ void Synchronisation::DownloadAnnounced(SyncResult& result) {
             // needs no savepoint, and its commit is the one that makes the work durable.
             store::ScriptRunner claimRunner(db_, into);
             store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
-            StoreContent(into, claimRunner, key, table, content, host_, ReplyUndo::WithTransaction);
+            StoreContent(into, claimRunner, key, table, content, host_, false, ReplyUndo::WithTransaction);
             claim->Commit();
         } else {
             Durably(into, [&] {
                 store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
-                StoreContent(into, runner, key, table, content, host_);
+                StoreContent(into, runner, key, table, content, host_, false);
             });
         }
         ++result.downloaded;
@@ -383,7 +384,7 @@ RereadResult Synchronisation::Reread(std::string dateKeyText, std::string types)
                      std::string(kSizePart) + std::to_string(content.size()));
     store::ScriptRunner runner(db_, tx_);
     // The old items stay when the new script fails.
-    Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == store::kTypeTable, content, host_); });
+    Durably(tx_, [&] { StoreContent(tx_, runner, keyText, types == store::kTypeTable, content, host_, true); });
     host_.Progress(1, 1);
     result.end = RereadEnd::Reread;
     result.rowStatus = std::string(store::kStatusReread);
