@@ -100,8 +100,4 @@ ScriptEffects ProgrammesBefore::After(Transaction& tx) const {
     return out;
 }
 
-bool HasItems(Transaction& tx, std::int64_t dateKey) {
-    return !Query(tx, "select first 1 1 from P where DATEKEY = " + std::to_string(dateKey)).empty();
-}
-
 } // namespace orlamo::store

@@ -48,7 +48,4 @@ private:
     std::map<std::int64_t, std::int64_t> itemCounts_;
 };
 
-// Programme `dateKey`'s content as a table programme: at least one item.
-bool HasItems(Transaction& tx, std::int64_t dateKey);
-
 } // namespace orlamo::store

@@ -157,10 +157,15 @@ void ScriptRunner::SetGenerator(const GeneratorSetting& setting) {
     MoveGenerator(*tx_, *setting.generator, value);
 }
 
-void ScriptRunner::RaiseGenerators() {
+bool ScriptRunner::RaiseGenerators(std::optional<std::int64_t> itemsOf) {
     // Every generator's value and the highest key of its table above it, in one statement (one round trip to a
     // server); the key is looked up by an index range, the value being a variable of the block.
     std::string returns, body;
+    if (itemsOf) {
+        returns = "H INTEGER, ";
+        body = "H = 0;\nif (exists(select 1 from P where DATEKEY = " + std::to_string(*itemsOf) + ")) then H = 1;\n";
+    }
+    const std::size_t first = itemsOf ? 1 : 0;
     for (std::size_t i = 0; i < kKeyGenerators.size(); ++i) {
         const KeyGenerator& g = kKeyGenerators[i];
         const std::string n = std::to_string(i);
@@ -170,9 +175,10 @@ void ScriptRunner::RaiseGenerators() {
     }
     const auto rows = Query(*tx_, "EXECUTE BLOCK RETURNS (" + returns + ") AS BEGIN\n" + body + "SUSPEND;\nEND");
     for (std::size_t i = 0; i < kKeyGenerators.size(); ++i) {
-        const Value& highest = rows.at(0)[2 * i + 1];
+        const Value& highest = rows.at(0)[first + 2 * i + 1];
         if (!highest.IsNull()) MoveGenerator(*tx_, kKeyGenerators[i], highest.AsInt());
     }
+    return itemsOf && rows.at(0)[0].AsInt() == 1;
 }
 
 ScriptEffects ScriptRunner::RunServerScript(std::string_view script, const ServerScriptScope& scope) {
@@ -197,7 +203,9 @@ ScriptEffects ScriptRunner::RunServerScript(std::string_view script, const Serve
         }
         throw;
     }
-    RaiseGenerators();
+    // A programme's reply must leave at least one item: asked in the statement that raises the generators.
+    const bool programme = scope.kind == ServerScriptScope::Kind::Programme;
+    const bool hasItems = RaiseGenerators(programme ? std::optional<std::int64_t>(scope.dateKey) : std::nullopt);
 
     ScriptEffects effects;
     if (before) {
@@ -208,7 +216,7 @@ ScriptEffects ScriptRunner::RunServerScript(std::string_view script, const Serve
                                    std::string(" загруженной без её содержания"_w1251),
                                p.chenelId);
         }
-    } else if (scope.kind == ServerScriptScope::Kind::Programme && !HasItems(*tx_, scope.dateKey)) {
+    } else if (programme && !hasItems) {
         throw RefusedReply(std::string("в программе "_w1251) + std::to_string(scope.dateKey) +
                                std::string(" нет ни одной строки"_w1251),
                            std::to_string(scope.dateKey));

@@ -73,7 +73,9 @@ private:
     void CreateDatabase(const struct ScriptCommand& cmd);
     void RunCommands(const std::vector<struct ScriptCommand>& commands, bool server = false);
     void SetGenerator(const GeneratorSetting& setting);
-    void RaiseGenerators();
+    // Raises every generator to its table's highest key; with `itemsOf`, also tells in the same statement whether
+    // that programme has any item (else false).
+    bool RaiseGenerators(std::optional<std::int64_t> itemsOf = std::nullopt);
     void Execute(const std::string& sql);
     void Execute(const struct ScriptCommand& cmd);
     void RunOne(const struct ScriptCommand& cmd);

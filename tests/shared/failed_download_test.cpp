@@ -1,6 +1,6 @@
-// A programme whose items script fails part-way, synchronised into a store on a server, leaves what it leaves in a
-// store beside the program: its announcement alone, no item and no status, while the programmes before it stay
-// downloaded whole.
+// A programme whose items script fails part-way or leaves no item, synchronised into a store on a server, leaves what
+// it leaves in a store beside the program: its announcement alone, no item and no status, while the programmes before
+// it stay downloaded whole.
 #include "net/http_message.h"
 #include "platform/w1251_literal.h"
 #include "store/database.h"
@@ -51,12 +51,13 @@ TEST(FailedDownload, AScriptFailingPartWayLeavesTheAnnouncementAloneOnAServerAsB
     };
     struct Case {
         const char* what;
-        std::string failing; // in the middle of programme 302's items
+        std::string reply; // programme 302's
     } cases[] = {
-        {"a time too long for its column", "INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, ANONS) VALUES (302, "
-                                           "'14.12.2026', '" +
-                                               std::string(200, '1') + "', 'x', '');\r\n"},
-        {"a statement outside the programme's rows", "DELETE FROM SOKR;\r\n"},
+        {"a time too long for its column",
+         items(302, "INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, ANONS) VALUES (302, '14.12.2026', '" +
+                        std::string(200, '1') + "', 'x', '');\r\n")},
+        {"a statement outside the programme's rows", items(302, "DELETE FROM SOKR;\r\n")},
+        {"no item at all", "-- the items come later\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,7 +79,7 @@ TEST(FailedDownload, AScriptFailingPartWayLeavesTheAnnouncementAloneOnAServerAsB
                                                      close};
             for (const int key : {301, 302, 303})
                 if (asks("getprogram.php") && asks("\r\n\r\n" + std::to_string(key) + "\r\n"))
-                    return orlamo::testing::CannedAnswer{ok + open + items(key, key == 302 ? c.failing : "") + close};
+                    return orlamo::testing::CannedAnswer{ok + open + (key == 302 ? c.reply : items(key, "")) + close};
             return orlamo::testing::CannedAnswer{ok + open + close};
         });
         const std::string host = "127.0.0.1:" + std::to_string(service.port());
