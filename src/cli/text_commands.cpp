@@ -7,7 +7,6 @@
 #include "text/abbreviation.h"
 #include "text/auto_replace.h"
 #include "text/case_change.h"
-#include "text/documents.h"
 #include "text/duplicates.h"
 #include "text/editor_table.h"
 #include "text/pattern_engine.h"
@@ -17,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 #include <unistd.h>
 
 namespace orlamo::cli {
