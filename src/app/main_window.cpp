@@ -570,7 +570,16 @@ void TForm1::RadioGroup1Click() {
 
 void TForm1::MarkChangedProgrammes() {
     const auto date = platform::ParseDate(ui::ToCp1251(ComboBox1->currentText()));
-    IBDataSet1->SetChangedProgrammes(date ? list::ChangedProgrammes(*tx_, *date) : std::set<std::int64_t>{});
+    if (!date) {
+        changeMarkState_.reset();
+        IBDataSet1->SetChangedProgrammes({});
+        return;
+    }
+    std::optional<std::string> state = list::ChangeMarkState(*tx_, *date);
+    if (state) state->insert(0, platform::FormatDate(*date) + "\n");
+    if (!state || state != changeMarkState_) changeMarks_ = list::ChangedProgrammes(*tx_, *date);
+    changeMarkState_ = std::move(state);
+    IBDataSet1->SetChangedProgrammes(changeMarks_);
 }
 
 void TForm1::Changes1Click() {
