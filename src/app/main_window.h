@@ -8,8 +8,8 @@
 #include <QMainWindow>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -230,9 +230,12 @@ private:
     bool stopOffered_ = false; // the running run shows "Прервать" beside its bar
     int lastDownloaded_ = 0;   // programmes the last synchronisation of this window stored
     int editorStartRow_ = 0;   // the table row the next opened programme starts at (a search hit's)
-    // The marks last read and the state of the date they were read in (list::ChangeMarkState, the date first).
-    std::optional<std::string> changeMarkState_;
-    std::set<std::int64_t> changeMarks_;
+    // The marks last read of a few dates, each with the state of its date they were read in (list::ChangeMarkState).
+    struct ChangeMarks {
+        std::string state;
+        std::set<std::int64_t> keys;
+    };
+    std::map<std::string, ChangeMarks> changeMarks_; // by the date's text
 
     platform::ProgramFolders folders_;
     platform::InstallationSettings installation_;

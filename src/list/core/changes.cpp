@@ -104,7 +104,12 @@ public:
         std::vector<std::pair<const ChannelDay*, Baseline>> compared;
         for (const ChannelDay& day : days)
             if (auto baseline = BaselineOf(day)) compared.emplace_back(&day, *baseline);
-        if (compared.size() > kReadAllBeyond) ReadAll(compared);
+        if (compared.size() > kReadAllBeyond) {
+            std::size_t programmes = 0;
+            for (const ChannelDay& day : days)
+                programmes += day.versions.size();
+            ReadAll(compared, programmes);
+        }
         std::vector<ChannelDayChanges> out;
         for (const auto& [day, baseline] : compared) {
             ChannelDayChanges changes{day->chenelId, day->announcements, day->Current(),
@@ -166,7 +171,7 @@ private:
     }
 
     // Every item of the versions compared, in two passes over the date's programmes.
-    void ReadAll(const std::vector<std::pair<const ChannelDay*, Baseline>>& compared) {
+    void ReadAll(const std::vector<std::pair<const ChannelDay*, Baseline>>& compared, std::size_t programmes) {
         std::set<VersionKey> wanted;
         for (const auto& [day, baseline] : compared) {
             wanted.insert({day->Current(), 0});
@@ -184,12 +189,49 @@ private:
                     {r[6].AsInt(), {r[0].AsDate(), store::InlineBlobBytes(r, 1), store::InlineBlobBytes(r, 3)}});
             };
         };
-        auto again = [&](bool kept) {
-            return [&, kept] {
-                std::erase_if(read_, [&](const auto& version) { return (version.first.second != 0) == kept; });
+        // Most of the date's programmes wanted: their items in one pass each over P and DESK_REPLACED_P, written as
+        // outer joins so that the engine walks the date's programmes and reaches their items by key. Else only the
+        // programmes wanted, a few keys at a time (integers read from the store; the engine tests each row against
+        // each key of the list): a newsroom date's other programmes are not read.
+        std::set<std::int64_t> current, kept;
+        for (const auto& [key, seq] : wanted)
+            (seq == 0 ? current : kept).insert(key);
+        auto readBatches = [&](const std::set<std::int64_t>& keys, bool ofKept) {
+            constexpr std::size_t kBatch = 4;
+            for (auto from = keys.begin(); from != keys.end();) {
+                std::string list;
+                auto to = from;
+                for (std::size_t n = 0; to != keys.end() && n < kBatch; ++to, ++n)
+                    list += (list.empty() ? "" : ",") + std::to_string(*to);
+                const std::set<std::int64_t> batch(from, to);
+                store::ForEachRowShortBlobs(
+                    tx_,
+                    [&](store::BlobForm blob) {
+                        return "select " + columns(blob) + (ofKept ? ", X.SEQ from DESK_REPLACED_P X" : " from P X") +
+                               " where X.DATEKEY in (" + list + ")";
+                    },
+                    {}, hold(ofKept ? -1 : 0),
+                    [&] {
+                        std::erase_if(read_, [&](const auto& version) {
+                            return (version.first.second != 0) == ofKept && batch.count(version.first.first);
+                        });
+                    });
+                from = to;
+            }
+        };
+        std::set<std::int64_t> keys = current;
+        keys.insert(kept.begin(), kept.end());
+        if (keys.size() * 2 < programmes) {
+            readBatches(current, false);
+            readBatches(kept, true);
+            readAll_ = true;
+            return;
+        }
+        auto again = [&](bool ofKept) {
+            return [&, ofKept] {
+                std::erase_if(read_, [&](const auto& version) { return (version.first.second != 0) == ofKept; });
             };
         };
-        // Written as outer joins so that the engine walks the date's programmes and reaches their items by key.
         store::ForEachRowShortBlobs(
             tx_,
             [&](store::BlobForm blob) {
