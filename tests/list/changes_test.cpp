@@ -222,9 +222,13 @@ TEST_F(ChangesStore, ManyChannelDaysReadInOnePassGiveTheSameReport) {
     }
 }
 
-TEST_F(ChangesStore, ManyChannelDaysWithTextsLongerThanAnInlineText) {
+// 40 channel-days re-read after their gluing (C7's texts longer than an inline text), and `others` programmes of
+// other channels never glued; the report is the same whichever way the items are read.
+class ManyChannelDays : public ChangesStore, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ManyChannelDays, ReadInOnePassOrByKeyWithTextsLongerThanAnInlineText) {
     // A pass over many channel-days reads short texts by a quicker cast, which refuses a long one: the kept items
-    // and the current ones are read again whole, the report the same.
+    // and the current ones are read again whole. With many programmes besides, only those compared are read.
     const std::string longTitle(2000, 'b'), longTime = "8.00" + std::string(1500, ' ');
     const std::vector<ComparedItem> before{{kMon, "7.00", "a"}, {kMon, "8.00", longTitle}};
     const std::vector<ComparedItem> after{{kMon, "7.00", "a"}, {kMon, longTime, longTitle + "!"}};
@@ -234,6 +238,11 @@ TEST_F(ChangesStore, ManyChannelDaysWithTextsLongerThanAnInlineText) {
         Items(100 + c, c == 7 ? before : v1);
         Reread(100 + c, c == 7 ? after : v2);
     }
+    for (int o = 0; o < GetParam(); ++o) {
+        const std::string channel = "O" + std::to_string(o);
+        Programme(1000 + o, channel.c_str(), "R", store::kStatusNewDownload);
+        Items(1000 + o, o % 2 ? after : v2);
+    }
     const auto changes = ReadChanges(*tx, {kMon, {}, false});
     ASSERT_EQ(changes.size(), 40u);
     for (const ChannelDayChanges& day : changes)
@@ -241,6 +250,8 @@ TEST_F(ChangesStore, ManyChannelDaysWithTextsLongerThanAnInlineText) {
                   Changes(day.chenelId == "C7" ? CompareItems(before, after) : CompareItems(v1, v2)))
             << day.chenelId;
 }
+
+INSTANTIATE_TEST_SUITE_P(OthersBesides, ManyChannelDays, ::testing::Values(0, 100));
 
 TEST_F(ChangesStore, TheMarksStateChangesWithEveryWriteThatCanChangeTheMarks) {
     Programme(10, "A", "R", store::kStatusGlued);
