@@ -15,6 +15,7 @@
 #include "newsroom_store.h"
 #include "store/database.h"
 #include "store/engine_environment.h"
+#include "store/programme_status.h"
 #include "ui/application_setup.h"
 #include "ui/messages.h"
 
@@ -58,6 +59,31 @@ public:
     }
 };
 
+// With ORLAMO_LIST_STALE=N, the first N programmes of the large date glued, each with a newer version of its
+// channel-day (variant 'P', its items with one retitled), so that the list marks N changed programmes.
+void AddNewerVersions(store::Transaction& tx) {
+    const char* stale = std::getenv("ORLAMO_LIST_STALE");
+    const int count = stale ? std::atoi(stale) : 0;
+    if (count <= 0) return;
+    std::int64_t next = store::Query(tx, "select max(DATEKEY) from PROGRAM").at(0)[0].AsInt();
+    const auto keys = store::Query(tx, "select first " + std::to_string(count) +
+                                           " DATEKEY from PROGRAM where DATEPROG = '14.12.2026' and TYPES = 'TAB' "
+                                           "order by DATEKEY");
+    for (const store::Row& r : keys) {
+        const std::int64_t key = r[0].AsInt(), newer = ++next;
+        store::WriteStatus(tx, key, store::ProgrammeStatus::Glued);
+        store::Exec(tx,
+                    "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES, NUM, STATUS) select ?, "
+                    "DATEPROG, CHENELID, 'P', TYPES, NUM, ? from PROGRAM where DATEKEY = ?",
+                    {newer, store::Value(store::kStatusNewDownload), key});
+        store::Exec(tx,
+                    "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) select ?, DATEPROG, "
+                    "EFIRTIME, TEXT, TYPES, NAME, ANONS from P where DATEKEY = ? order by ID",
+                    {newer, key});
+        store::Exec(tx, "update P set TEXT = 'retitled' where ID = (select min(ID) from P where DATEKEY = ?)", {newer});
+    }
+}
+
 // A program folder with a copy of the cached store (ten programmes of the day before added) and the main window
 // shown over it, with private user settings.
 struct Desk {
@@ -77,6 +103,7 @@ struct Desk {
                             "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) values (?, "
                             "'13.12.2026', ?, 'R', 'TXT')",
                             {store::Value(i), store::Value("Small " + std::to_string(i))});
+            AddNewerVersions(tx);
             tx.Commit();
             db.Detach();
         }

@@ -570,7 +570,26 @@ void TForm1::RadioGroup1Click() {
 
 void TForm1::MarkChangedProgrammes() {
     const auto date = platform::ParseDate(ui::ToCp1251(ComboBox1->currentText()));
-    IBDataSet1->SetChangedProgrammes(date ? list::ChangedProgrammes(*tx_, *date) : std::set<std::int64_t>{});
+    if (!date) {
+        IBDataSet1->SetChangedProgrammes({});
+        return;
+    }
+    constexpr std::size_t kDatesKept = 8;
+    const std::string day = platform::FormatDate(*date);
+    std::optional<std::string> state = list::ChangeMarkState(*tx_, *date);
+    const auto kept = changeMarks_.find(day);
+    if (state && kept != changeMarks_.end() && kept->second.state == *state) {
+        IBDataSet1->SetChangedProgrammes(kept->second.keys);
+        return;
+    }
+    std::set<std::int64_t> keys = list::ChangedProgrammes(*tx_, *date);
+    if (state) {
+        if (kept == changeMarks_.end() && changeMarks_.size() >= kDatesKept) changeMarks_.clear();
+        changeMarks_[day] = {std::move(*state), keys};
+    } else if (kept != changeMarks_.end()) {
+        changeMarks_.erase(kept);
+    }
+    IBDataSet1->SetChangedProgrammes(std::move(keys));
 }
 
 void TForm1::Changes1Click() {

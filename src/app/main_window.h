@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +143,8 @@ public:
     void Search1Click();
     // "Что изменилось" on a list row: the report of the row's channel-day; the list's marks of the newer versions.
     void Changes1Click();
+    // Reads the list's marks of the newer versions again, or keeps them when the date's state has not changed since
+    // they were read (a list rebuild costs the comparison of every changed channel-day's items only once).
     void MarkChangedProgrammes();
     void OpenSearchHit(const list::SearchHit& hit);
     // What the editor reads of this window, for one opening.
@@ -226,6 +230,12 @@ private:
     bool stopOffered_ = false; // the running run shows "Прервать" beside its bar
     int lastDownloaded_ = 0;   // programmes the last synchronisation of this window stored
     int editorStartRow_ = 0;   // the table row the next opened programme starts at (a search hit's)
+    // The marks last read of a few dates, each with the state of its date they were read in (list::ChangeMarkState).
+    struct ChangeMarks {
+        std::string state;
+        std::set<std::int64_t> keys;
+    };
+    std::map<std::string, ChangeMarks> changeMarks_; // by the date's text
 
     platform::ProgramFolders folders_;
     platform::InstallationSettings installation_;

@@ -5,6 +5,8 @@
 #include "store/engine.h"
 #include "store/open_marker.h"
 
+#include <ibase.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -1035,6 +1037,29 @@ std::string InlineBlob(std::string_view column) {
     const std::string name(column.substr(column.rfind('.') == std::string_view::npos ? 0 : column.rfind('.') + 1));
     return "IIF(OCTET_LENGTH(" + c + ") <= " + limit + ", CAST(" + c + " AS VARCHAR(" + limit +
            ") CHARACTER SET OCTETS), NULL) AS " + name + ", " + c + " AS " + std::string(kLongFormAlias);
+}
+
+namespace {
+
+std::string ShortBlob(std::string_view column) {
+    const std::string c(column);
+    const std::string name(column.substr(column.rfind('.') == std::string_view::npos ? 0 : column.rfind('.') + 1));
+    return "CAST(" + c + " AS VARCHAR(" + std::to_string(kInlineBlobBytes) + ") CHARACTER SET OCTETS) AS " + name +
+           ", CAST(NULL AS BLOB SUB_TYPE 0) AS " + std::string(kLongFormAlias);
+}
+
+} // namespace
+
+void ForEachRowShortBlobs(Transaction& tx, const std::function<std::string(BlobForm blob)>& sql, const Params& params,
+                          const std::function<void(Row&&)>& onRow, const std::function<void()>& restart) {
+    try {
+        Statement(tx, sql(&ShortBlob)).ForEachRow(params, onRow);
+        return;
+    } catch (const StoreError& e) {
+        if (!e.HasCode(isc_string_truncation)) throw;
+    }
+    restart();
+    Statement(tx, sql(&InlineBlob)).ForEachRow(params, onRow);
 }
 
 const std::string& InlineBlobBytes(const Row& row, std::size_t first) {

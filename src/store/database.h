@@ -210,4 +210,12 @@ inline constexpr int kInlineBlobBytes = 1024;
 std::string InlineBlob(std::string_view column);
 const std::string& InlineBlobBytes(const Row& row, std::size_t first);
 
+// A pass over many rows whose blobs are nearly always short: `sql(blob)` is the select with `blob(column)` in
+// place of each InlineBlob, first in a form that reads a short blob with one cast and no length (about a third less
+// work for the engine), and only when a value is longer than kInlineBlobBytes, which that cast refuses, once again
+// with InlineBlob, `restart` called first. Each form has InlineBlob's two columns, so InlineBlobBytes reads either.
+using BlobForm = std::string (*)(std::string_view column);
+void ForEachRowShortBlobs(Transaction& tx, const std::function<std::string(BlobForm blob)>& sql, const Params& params,
+                          const std::function<void(Row&&)>& onRow, const std::function<void()>& restart);
+
 } // namespace orlamo::store

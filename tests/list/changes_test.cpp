@@ -9,6 +9,9 @@
 
 #include "../store/store_fixture.h"
 
+#include <algorithm>
+#include <functional>
+
 using namespace orlamo;
 using namespace orlamo::list;
 using namespace orlamo::cp1251::literals;
@@ -216,6 +219,74 @@ TEST_F(ChangesStore, ManyChannelDaysReadInOnePassGiveTheSameReport) {
         EXPECT_EQ(day.currentKey, c % 2 ? 200 + c : 100 + c);
         EXPECT_EQ(day.baselineKey, 100 + c);
         EXPECT_EQ(Changes(day.changes), Changes(CompareItems(v1, v2))) << day.chenelId;
+    }
+}
+
+// 40 channel-days re-read after their gluing (C7's texts longer than an inline text), and `others` programmes of
+// other channels never glued; the report is the same whichever way the items are read.
+class ManyChannelDays : public ChangesStore, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ManyChannelDays, ReadInOnePassOrByKeyWithTextsLongerThanAnInlineText) {
+    // A pass over many channel-days reads short texts by a quicker cast, which refuses a long one: the kept items
+    // and the current ones are read again whole. With many programmes besides, only those compared are read.
+    const std::string longTitle(2000, 'b'), longTime = "8.00" + std::string(1500, ' ');
+    const std::vector<ComparedItem> before{{kMon, "7.00", "a"}, {kMon, "8.00", longTitle}};
+    const std::vector<ComparedItem> after{{kMon, "7.00", "a"}, {kMon, longTime, longTitle + "!"}};
+    for (int c = 0; c < 40; ++c) {
+        const std::string channel = "C" + std::to_string(c);
+        Programme(100 + c, channel.c_str(), "R", store::kStatusGlued);
+        Items(100 + c, c == 7 ? before : v1);
+        Reread(100 + c, c == 7 ? after : v2);
+    }
+    for (int o = 0; o < GetParam(); ++o) {
+        const std::string channel = "O" + std::to_string(o);
+        Programme(1000 + o, channel.c_str(), "R", store::kStatusNewDownload);
+        Items(1000 + o, o % 2 ? after : v2);
+    }
+    const auto changes = ReadChanges(*tx, {kMon, {}, false});
+    ASSERT_EQ(changes.size(), 40u);
+    for (const ChannelDayChanges& day : changes)
+        EXPECT_EQ(Changes(day.changes),
+                  Changes(day.chenelId == "C7" ? CompareItems(before, after) : CompareItems(v1, v2)))
+            << day.chenelId;
+}
+
+INSTANTIATE_TEST_SUITE_P(OthersBesides, ManyChannelDays, ::testing::Values(0, 100));
+
+TEST_F(ChangesStore, TheMarksStateChangesWithEveryWriteThatCanChangeTheMarks) {
+    Programme(10, "A", "R", store::kStatusGlued);
+    Items(10, v1);
+    Programme(20, "B", "R", store::kStatusNewDownload);
+    Items(20, v1);
+    EXPECT_FALSE(ChangeMarkState(*tx, kMon)); // rows written in this transaction: the marks are read every time
+    tx->CommitRetaining();
+    const auto settled = ChangeMarkState(*tx, kMon);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(ChangeMarkState(*tx, kMon), settled);
+    // Each write that can change the marks, each committed; the state differs from every one before it.
+    const std::vector<std::pair<const char*, std::function<void()>>> writes{
+        {"a re-read", [&] { Reread(10, v2); }},
+        {"a re-read again, the status the same", [&] { Reread(10, v1); }},
+        {"an export", [&] { store::WriteStatus(*tx, 10, store::ProgrammeStatus::Exported); }},
+        {"a newer version", [&] { Programme(30, "B", "P", store::kStatusNewDownload); }},
+        {"the items of a programme replaced by the synchronisation",
+         [&] {
+             store::Exec(*tx, "delete from P where DATEKEY = 20");
+             store::Exec(*tx, "update PROGRAM set TEXT = 'x' where DATEKEY = 20");
+         }},
+        {"the kept versions dropped", [&] { store::DropReplacedItems(*tx); }},
+    };
+    std::vector<std::string> seen{*settled};
+    for (const auto& [what, write] : writes) {
+        write();
+        if (std::string_view(what) != "the kept versions dropped") {
+            EXPECT_FALSE(ChangeMarkState(*tx, kMon)) << what;
+        }
+        tx->CommitRetaining();
+        const auto state = ChangeMarkState(*tx, kMon);
+        ASSERT_TRUE(state) << what;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), *state), 0) << what;
+        seen.push_back(*state);
     }
 }
 

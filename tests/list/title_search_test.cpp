@@ -64,6 +64,14 @@ TEST_F(TitleSearch, LettersOfAnyCaseAndYoAsYe) {
         EXPECT_EQ(Hits({std::string(c.text), {}, {}, {}}), c.hits) << c.text;
 }
 
+TEST_F(TitleSearch, ATitleLongerThanAnInlineTextIsFoundWhole) {
+    // The pass over the items reads short titles by a quicker cast, which refuses a long one: read again whole.
+    const std::string longTitle = std::string("Ёлки: "_w1251) + std::string(3000, 'x') + " end";
+    Item(30, {2015, 12, 22}, "13.00", longTitle);
+    EXPECT_EQ(Hits({"x END", {}, {}, {}}), std::vector<std::string>{"22 A 13.00 " + longTitle});
+    EXPECT_EQ(Hits({std::string("ёлки"_w1251), {}, {}, {}}).size(), 5u);
+}
+
 TEST_F(TitleSearch, ARangeOfDaysAndAPagesChannelsInItsOrder) {
     EXPECT_EQ(Hits({std::string("елки"_w1251), store::Date{2015, 12, 22}, store::Date{2015, 12, 27}, {}}),
               std::vector<std::string>{"23 A 11.00 " + std::string("Елки 2"_w1251)});

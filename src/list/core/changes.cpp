@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -24,22 +25,39 @@ struct Placed {
     int place;
 };
 
-using ItemKey = std::tuple<store::Date, std::string, std::string>;
+using ItemKey = std::tuple<store::Date, std::string_view, std::string_view>;
+
+// A hash of the keys PairBy pairs by: a day with one or two texts.
+struct KeyHash {
+    static std::size_t Mix(std::size_t seed, std::size_t h) {
+        return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    }
+    static std::size_t Day(const store::Date& d) { return std::hash<int>()((d.y * 16 + d.m) * 32 + d.d); }
+    std::size_t operator()(const ItemKey& k) const {
+        return Mix(Mix(Day(std::get<0>(k)), std::hash<std::string_view>()(std::get<1>(k))),
+                   std::hash<std::string_view>()(std::get<2>(k)));
+    }
+    std::size_t operator()(const std::pair<store::Date, std::string_view>& k) const {
+        return Mix(Day(k.first), std::hash<std::string_view>()(k.second));
+    }
+};
 
 // Pairs the items of `before` and `after` left unpaired (null where paired) that agree on `key`, in order.
 template <class Key, class Pair>
 void PairBy(std::vector<const ComparedItem*>& before, std::vector<const ComparedItem*>& after, Key key, Pair pair) {
-    std::map<decltype(key(*before.front())), std::vector<std::size_t>> waiting; // unpaired older items, in order
+    struct Waiting {
+        std::vector<std::size_t> items; // unpaired older items, in order
+        std::size_t taken = 0;
+    };
+    std::unordered_map<decltype(key(*before.front())), Waiting, KeyHash> waiting;
+    waiting.reserve(before.size());
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (before[i]) waiting[key(*before[i])].push_back(i);
-    std::map<decltype(key(*before.front())), std::size_t> taken;
+        if (before[i]) waiting[key(*before[i])].items.push_back(i);
     for (std::size_t j = 0; j < after.size(); ++j) {
         if (!after[j]) continue;
         const auto at = waiting.find(key(*after[j]));
-        if (at == waiting.end()) continue;
-        std::size_t& next = taken[at->first];
-        if (next >= at->second.size()) continue;
-        const std::size_t i = at->second[next++];
+        if (at == waiting.end() || at->second.taken >= at->second.items.size()) continue;
+        const std::size_t i = at->second.items[at->second.taken++];
         pair(i, j);
         before[i] = nullptr;
         after[j] = nullptr;
@@ -86,7 +104,12 @@ public:
         std::vector<std::pair<const ChannelDay*, Baseline>> compared;
         for (const ChannelDay& day : days)
             if (auto baseline = BaselineOf(day)) compared.emplace_back(&day, *baseline);
-        if (compared.size() > kReadAllBeyond) ReadAll(compared);
+        if (compared.size() > kReadAllBeyond) {
+            std::size_t programmes = 0;
+            for (const ChannelDay& day : days)
+                programmes += day.versions.size();
+            ReadAll(compared, programmes);
+        }
         std::vector<ChannelDayChanges> out;
         for (const auto& [day, baseline] : compared) {
             ChannelDayChanges changes{day->chenelId, day->announcements, day->Current(),
@@ -148,14 +171,15 @@ private:
     }
 
     // Every item of the versions compared, in two passes over the date's programmes.
-    void ReadAll(const std::vector<std::pair<const ChannelDay*, Baseline>>& compared) {
+    void ReadAll(const std::vector<std::pair<const ChannelDay*, Baseline>>& compared, std::size_t programmes) {
         std::set<VersionKey> wanted;
         for (const auto& [day, baseline] : compared) {
             wanted.insert({day->Current(), 0});
             wanted.insert({baseline.key, baseline.seq});
         }
-        const std::string columns =
-            "X.DATEPROG, " + store::InlineBlob("X.EFIRTIME") + ", " + store::InlineBlob("X.TEXT") + ", X.DATEKEY, X.ID";
+        auto columns = [](store::BlobForm blob) {
+            return "X.DATEPROG, " + blob("X.EFIRTIME") + ", " + blob("X.TEXT") + ", X.DATEKEY, X.ID";
+        };
         auto hold = [&](std::int64_t seq) {
             return [&, seq](store::Row&& r) {
                 const std::int64_t s = seq < 0 ? r[7].AsInt() : 0;
@@ -165,15 +189,65 @@ private:
                     {r[6].AsInt(), {r[0].AsDate(), store::InlineBlobBytes(r, 1), store::InlineBlobBytes(r, 3)}});
             };
         };
-        // Written as outer joins so that the engine walks the date's programmes and reaches their items by key.
-        store::Statement(tx_, "select " + columns +
-                                  " from PROGRAM left join P X on X.DATEKEY = PROGRAM.DATEKEY where PROGRAM.DATEPROG "
-                                  "= ? and X.DATEKEY is not null")
-            .ForEachRow({date_}, hold(0));
-        store::Statement(tx_, "select " + columns +
-                                  ", X.SEQ from PROGRAM left join DESK_REPLACED_P X on X.DATEKEY = PROGRAM.DATEKEY "
-                                  "where PROGRAM.DATEPROG = ? and X.DATEKEY is not null")
-            .ForEachRow({date_}, hold(-1));
+        // Most of the date's programmes wanted: their items in one pass each over P and DESK_REPLACED_P, written as
+        // outer joins so that the engine walks the date's programmes and reaches their items by key. Else only the
+        // programmes wanted, a few keys at a time (integers read from the store; the engine tests each row against
+        // each key of the list): a newsroom date's other programmes are not read.
+        std::set<std::int64_t> current, kept;
+        for (const auto& [key, seq] : wanted)
+            (seq == 0 ? current : kept).insert(key);
+        auto readBatches = [&](const std::set<std::int64_t>& keys, bool ofKept) {
+            constexpr std::size_t kBatch = 4;
+            for (auto from = keys.begin(); from != keys.end();) {
+                std::string list;
+                auto to = from;
+                for (std::size_t n = 0; to != keys.end() && n < kBatch; ++to, ++n)
+                    list += (list.empty() ? "" : ",") + std::to_string(*to);
+                const std::set<std::int64_t> batch(from, to);
+                store::ForEachRowShortBlobs(
+                    tx_,
+                    [&](store::BlobForm blob) {
+                        return "select " + columns(blob) + (ofKept ? ", X.SEQ from DESK_REPLACED_P X" : " from P X") +
+                               " where X.DATEKEY in (" + list + ")";
+                    },
+                    {}, hold(ofKept ? -1 : 0),
+                    [&] {
+                        std::erase_if(read_, [&](const auto& version) {
+                            return (version.first.second != 0) == ofKept && batch.count(version.first.first);
+                        });
+                    });
+                from = to;
+            }
+        };
+        std::set<std::int64_t> keys = current;
+        keys.insert(kept.begin(), kept.end());
+        if (keys.size() * 2 < programmes) {
+            readBatches(current, false);
+            readBatches(kept, true);
+            readAll_ = true;
+            return;
+        }
+        auto again = [&](bool ofKept) {
+            return [&, ofKept] {
+                std::erase_if(read_, [&](const auto& version) { return (version.first.second != 0) == ofKept; });
+            };
+        };
+        store::ForEachRowShortBlobs(
+            tx_,
+            [&](store::BlobForm blob) {
+                return "select " + columns(blob) +
+                       " from PROGRAM left join P X on X.DATEKEY = PROGRAM.DATEKEY where PROGRAM.DATEPROG = ? and "
+                       "X.DATEKEY is not null";
+            },
+            {date_}, hold(0), again(false));
+        store::ForEachRowShortBlobs(
+            tx_,
+            [&](store::BlobForm blob) {
+                return "select " + columns(blob) +
+                       ", X.SEQ from PROGRAM left join DESK_REPLACED_P X on X.DATEKEY = PROGRAM.DATEKEY where "
+                       "PROGRAM.DATEPROG = ? and X.DATEKEY is not null";
+            },
+            {date_}, hold(-1), again(true));
         readAll_ = true;
     }
 
@@ -206,14 +280,16 @@ std::vector<ItemChange> CompareItems(const std::vector<ComparedItem>& before, co
             },
             [](std::size_t, std::size_t) {});
         PairBy(
-            oldLeft, newLeft, [](const ComparedItem& i) { return std::make_pair(i.day, i.title); },
+            oldLeft, newLeft,
+            [](const ComparedItem& i) { return std::pair<store::Date, std::string_view>(i.day, i.title); },
             [&](std::size_t i, std::size_t j) {
                 placed.push_back(
                     {{ChangeKind::Moved, after[j].day, before[i].time, before[i].title, after[j].time, after[j].title},
                      static_cast<int>(j)});
             });
         PairBy(
-            oldLeft, newLeft, [](const ComparedItem& i) { return std::make_pair(i.day, i.time); },
+            oldLeft, newLeft,
+            [](const ComparedItem& i) { return std::pair<store::Date, std::string_view>(i.day, i.time); },
             [&](std::size_t i, std::size_t j) {
                 placed.push_back({{ChangeKind::Retitled, after[j].day, before[i].time, before[i].title, after[j].time,
                                    after[j].title},
@@ -270,6 +346,30 @@ std::set<std::int64_t> ChangedProgrammes(store::Transaction& tx, const store::Da
     for (const ChannelDayChanges& day : ReadChanges(tx, {date, std::nullopt, false}))
         keys.insert(day.currentKey);
     return keys;
+}
+
+std::optional<std::string> ChangeMarkState(store::Transaction& tx, const store::Date& date) {
+    std::string state;
+    auto add = [&](store::Row&& r) {
+        for (std::size_t i = 0; i < r.size(); ++i)
+            state += (r[i].IsNull()                            ? std::string()
+                      : r[i].kind() == store::Value::Kind::Int ? std::to_string(r[i].AsInt())
+                                                               : r[i].BytesOrEmpty()) +
+                     (i + 1 < r.size() ? "\t" : "\n");
+    };
+    const auto own = store::Query(tx,
+                                  "select count(*) from PROGRAM where DATEPROG = ? and RDB$RECORD_VERSION = "
+                                  "CURRENT_TRANSACTION",
+                                  {date});
+    if (own.at(0)[0].AsInt() > 0) return std::nullopt;
+    store::Statement(tx, "select DATEKEY, STATUS, RDB$RECORD_VERSION from PROGRAM where DATEPROG = ? order by DATEKEY")
+        .ForEachRow({date}, add);
+    state += "\n";
+    store::Statement(tx, "select V.DATEKEY, V.SEQ, V.WAS_STATUS, V.RDB$RECORD_VERSION from PROGRAM join "
+                         "DESK_REPLACED_VERSION V on V.DATEKEY = PROGRAM.DATEKEY where PROGRAM.DATEPROG = ? order by "
+                         "V.DATEKEY, V.SEQ")
+        .ForEachRow({date}, add);
+    return state;
 }
 
 std::string_view ChangeWord(ChangeKind kind) {

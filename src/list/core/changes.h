@@ -58,6 +58,11 @@ std::vector<ChannelDayChanges> ReadChanges(store::Transaction& tx, const Changes
 std::optional<ChannelDayChanges> ReadProgrammeChanges(store::Transaction& tx, std::int64_t dateKey);
 // The current programmes of the date whose channel-day changed (the list's mark).
 std::set<std::int64_t> ChangedProgrammes(store::Transaction& tx, const store::Date& date);
+// What ChangedProgrammes of the date depends on, read without the items: the date's programmes with their statuses
+// and record versions, and the versions kept of them. Every writer of a programme's items writes its row as well,
+// so an equal state gives equal marks; none when a row was written in this transaction (its version would not
+// change on the next write), and the marks must be read again.
+std::optional<std::string> ChangeMarkState(store::Transaction& tx, const store::Date& date);
 
 // The report in Russian (Windows-1251), one line a change under a heading a channel-day, for the window and for
 // orlamo-cli; "Изменений нет." when there are none.

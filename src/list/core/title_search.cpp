@@ -89,8 +89,7 @@ std::vector<SearchHit> FindTitles(store::Transaction& tx, const SearchRequest& r
     if (programmes.empty()) return {};
 
     // First the titles alone, over the items of the programmes' dates (reached from the programmes, by key).
-    std::string sql = "select P.DATEKEY, P.ID, P.DATEPROG, " + store::InlineBlob("P.TEXT") +
-                      " from PROGRAM left join P on P.DATEKEY = PROGRAM.DATEKEY where " +
+    std::string sql = " from PROGRAM left join P on P.DATEKEY = PROGRAM.DATEKEY where " +
                       std::string(store::kTableProgrammeCondition) + " and P.DATEKEY is not null";
     store::Params params;
     if (request.from) {
@@ -109,7 +108,8 @@ std::vector<SearchHit> FindTitles(store::Transaction& tx, const SearchRequest& r
     };
     std::vector<Found> found;
     std::string folded;
-    store::Statement(tx, sql).ForEachRow(params, [&](store::Row&& r) {
+    auto select = [&](store::BlobForm blob) { return "select P.DATEKEY, P.ID, P.DATEPROG, " + blob("P.TEXT") + sql; };
+    auto each = [&](store::Row&& r) {
         const auto programme = programmes.find(r[0].AsInt());
         if (programme == programmes.end()) return;
         const std::string& title = store::InlineBlobBytes(r, 3);
@@ -119,7 +119,8 @@ std::vector<SearchHit> FindTitles(store::Transaction& tx, const SearchRequest& r
         const int order = request.channels ? pageOrder.at(p.chenelId) : p.num;
         found.push_back(
             {{r[2].AsDate(), p.chenelId, {}, title, programme->first, p.programmeDate, r[1].AsInt()}, order});
-    });
+    };
+    store::ForEachRowShortBlobs(tx, select, params, each, [&] { found.clear(); });
     // Then the times of the items found, a batch of keys at a time (integers read from the store).
     constexpr std::size_t kBatch = 1000;
     std::map<std::int64_t, std::string> times;
