@@ -15,7 +15,7 @@ namespace orlamo::ui {
 
 namespace {
 
-// The action a click on the notification's body invokes (the specification's "default").
+// The action a click on the notification's body invokes (the "default" action of the desktop's notification protocol).
 const QString kDefaultAction = QStringLiteral("default");
 
 } // namespace
