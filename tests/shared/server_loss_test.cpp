@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/store_error.h"
+#include "store_failure.h"
 #include "support/firebird_server.h"
 #include "support/service_process.h"
 #include "support/test_support.h"
@@ -17,23 +18,12 @@
 #include <thread>
 
 using namespace orlamo::cp1251::literals;
+using orlamo::testing::FailureOf;
 using orlamo::testing::FirebirdServer;
+using orlamo::testing::kServerLostLead;
 namespace store = orlamo::store;
 
 namespace {
-
-constexpr std::string_view kServerLostLead = "Нет связи с сервером базы данных"_w1251;
-
-// Runs `work` and gives the store failure it ends with (a test failure when it ends without one).
-store::StoreError FailureOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const store::StoreError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no store failure";
-    return store::StoreError("none");
-}
 
 void ExpectServerLost(const store::StoreError& e) {
     EXPECT_TRUE(store::IsConnectionLost(e)) << e.what();

@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/store_error.h"
+#include "store_failure.h"
 #include "support/firebird_server.h"
 #include "support/service_process.h"
 #include "support/test_support.h"
@@ -21,23 +22,13 @@
 
 using namespace orlamo::cp1251::literals;
 using namespace std::chrono_literals;
+using orlamo::testing::FailureOf;
 using orlamo::testing::FirebirdServer;
+using orlamo::testing::kServerLostLead;
 namespace fs = std::filesystem;
 namespace store = orlamo::store;
 
 namespace {
-
-constexpr std::string_view kServerLostLead = "Нет связи с сервером базы данных"_w1251;
-
-store::StoreError FailureOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const store::StoreError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no store failure";
-    return store::StoreError("none");
-}
 
 // The exchange deadline of this process for one test.
 class ScopedExchangeDeadline {
