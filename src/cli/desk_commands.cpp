@@ -12,6 +12,7 @@
 #include "text/tsv.h"
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace orlamo::cli {
@@ -23,13 +24,18 @@ std::string Shown(const std::string& text, const Context& ctx) {
     return ctx.utf8 ? cp1251::ToUtf8(text) : text;
 }
 
+// The page `name` of the store; a page the store does not have is bad input.
+list::Page PageNamed(store::Transaction& tx, const std::string& name, const Context& ctx) {
+    std::optional<list::Page> page = list::ReadPage(tx, name);
+    if (!page) throw UsageError("there is no page '" + Shown(name, ctx) + "'");
+    return std::move(*page);
+}
+
 } // namespace
 
 std::vector<std::int64_t> PageKeys(store::Transaction& tx, const std::string& name, const store::Date& date,
                                    const Context& ctx) {
-    const auto page = list::ReadPage(tx, name);
-    if (!page) throw UsageError("there is no page '" + Shown(name, ctx) + "'");
-    const list::PageProgrammes programmes = list::ProgrammesOfPage(tx, date, *page);
+    const list::PageProgrammes programmes = list::ProgrammesOfPage(tx, date, PageNamed(tx, name, ctx));
     for (const std::string& channel : programmes.missing)
         ConsolePrinter::RawLine(stderr, "no programme of the page's channel " + Shown(channel, ctx) + " on that date");
     return programmes.keys;
@@ -79,11 +85,7 @@ std::string CmdChanges(Context& ctx) {
     store::Database db = OpenCommandStore(args, ctx);
     store::Transaction tx(db);
     tx.Start();
-    if (auto name = args.Value("page")) {
-        const auto page = list::ReadPage(tx, *name);
-        if (!page) throw UsageError("there is no page '" + Shown(*name, ctx) + "'");
-        request.channels = page->channels;
-    }
+    if (auto name = args.Value("page")) request.channels = PageNamed(tx, *name, ctx).channels;
     const std::vector<list::ChannelDayChanges> changes = list::ReadChanges(tx, request);
     tx.Commit();
     std::string out;
@@ -115,11 +117,7 @@ std::string CmdFind(Context& ctx) {
     store::Database db = OpenCommandStore(args, ctx);
     store::Transaction tx(db);
     tx.Start();
-    if (auto name = args.Value("page")) {
-        const auto page = list::ReadPage(tx, *name);
-        if (!page) throw UsageError("there is no page '" + Shown(*name, ctx) + "'");
-        request.channels = page->channels;
-    }
+    if (auto name = args.Value("page")) request.channels = PageNamed(tx, *name, ctx).channels;
     std::string out;
     for (const list::SearchHit& hit : list::FindTitles(tx, request))
         out += platform::FormatDate(hit.day) + "\t" + hit.chenelId + "\t" + hit.time + "\t" + hit.title + "\n";
