@@ -48,7 +48,8 @@ Exchanged Exchange(TConnectHTTP& http, Ui& ui, std::string_view request, std::st
 // of the script behind, and a refusal is also written to the status log ("Ответ сервера на запрос "<request>"
 // отклонён: <first words>"). The failure propagates. A login script starts on a commit-retaining of the
 // transaction (its traces are read apart from the desk's own work); every downloaded or exported programme it
-// deleted or changed is named in the status log.
+// deleted or changed is named in the status log. Each of its statements waits no longer than the exchange deadline
+// (store::StatementDeadline): one that runs longer is cancelled and fails as any failing statement.
 // In a transaction that holds this work alone and ends with a rollback on any failure (ReplyUndo::WithTransaction)
 // the script runs without a savepoint of its own: the transaction is all or nothing already, and a store on a
 // server is spared two round trips.
