@@ -104,7 +104,7 @@ TEST(CliConventions, MessagesFollowTheLocalesCharacterSet) {
     const fs::path junk = dir / "junk.gdb";
     orlamo::testing::WriteFile(junk, std::string(20000, 'Z'));
     const std::string db = (dir / "ORB.gdb").string();
-    const std::string unreachable = "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort());
+    const std::string unreachable = "127.0.0.1:" + std::to_string(orlamo::testing::RefusingLoopbackPort());
     const struct Case {
         const char* locale;
         bool utf8Messages;
@@ -138,7 +138,7 @@ TEST(CliConventions, Utf8PathsReachTheStoreForSync) {
     TempDir dir;
     const fs::path folder = dir / "Тест";
     fs::create_directory(folder);
-    const std::string unreachable = "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort());
+    const std::string unreachable = "127.0.0.1:" + std::to_string(orlamo::testing::RefusingLoopbackPort());
     const auto r = RunProgram(Cli(), {"sync", "--utf8", "--db", (folder / "ORB.gdb").string(), "--host", unreachable,
                                       "--login-name", "tv1234", "--password", "tvdemo"});
     EXPECT_EQ(r.exitCode, 1) << "the server is not there";

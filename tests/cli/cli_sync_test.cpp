@@ -113,7 +113,7 @@ TEST(CliSync, RunsToItsEndAndTellsWhenItCannot) {
          {"sync", "--db", db, "--host", service.Host(), "--login-name", "tv1234", "--password", "x"},
          1,
          kWrongLogin},
-        {"server unreachable", SyncArgs(db, "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort())), 1,
+        {"server unreachable", SyncArgs(db, "127.0.0.1:" + std::to_string(orlamo::testing::RefusingLoopbackPort())), 1,
          std::string(kNoConnection)},
         {"login without password", {"sync", "--db", db, "--login-name", "tv1234"}, 2, "needs a password"},
         {"stray word", {"sync", "now"}, 2, "usage"},

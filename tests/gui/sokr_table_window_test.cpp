@@ -386,7 +386,7 @@ TEST_F(SokrTableWindow, RestoreFromTheServiceOrNot) {
 
 TEST_F(SokrTableWindow, RestoreWithoutAConnectionLeavesTheRules) {
     Seed(2);
-    const std::string host = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    const std::string host = "127.0.0.1:" + std::to_string(RefusingLoopbackPort());
     http.Host = host;
     TSokrTable& w = Open();
     ui::Messages::SetNextAnswer(ui::Answer::Yes);

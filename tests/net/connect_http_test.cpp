@@ -187,7 +187,7 @@ TEST(ConnectHttp, RepliesAndTheirResults) {
 }
 
 TEST(ConnectHttp, NetworkFailuresAreMinusOneWithNothingShown) {
-    const std::string refused = "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort());
+    const std::string refused = "127.0.0.1:" + std::to_string(orlamo::testing::RefusingLoopbackPort());
     struct Case {
         const char* name;
         CannedAnswer answer;

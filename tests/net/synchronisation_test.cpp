@@ -221,7 +221,7 @@ TEST_F(Sync, ARereadShowsItsOneStepBeforeItsExchangeWaits) {
         Aim(peer.Host());
         ASSERT_EQ(sync->UpdateData().downloaded, 1);
         peer.answers["getprogram 102"] = c.answer;
-        if (c.unreachable) Aim("127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort()));
+        if (c.unreachable) Aim("127.0.0.1:" + std::to_string(orlamo::testing::RefusingLoopbackPort()));
         recorder = RecordingHost();
         const std::size_t requestsBefore = peer.Requests().size();
         std::size_t requestsAtPump = 0;
@@ -404,7 +404,7 @@ TEST_F(Sync, FailedRequestsEndTheRunWithTheirMessage) {
         SCOPED_TRACE(c.name);
         ScriptedService peer;
         c.setUp(peer);
-        Aim(c.unreachable ? "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort()) : peer.Host());
+        Aim(c.unreachable ? "127.0.0.1:" + std::to_string(orlamo::testing::RefusingLoopbackPort()) : peer.Host());
         recorder = RecordingHost();
         EXPECT_EQ(sync->UpdateData().end, c.end);
         EXPECT_EQ(recorder.Count("refresh"), c.refreshes);

@@ -355,7 +355,7 @@ TEST_F(Restore, DeclinedUnreachableOrEmptyLeavesTheRules) {
     EXPECT_EQ(RestoreStandardRules(http, db, *tx, ui), RestoreResult::NothingReceived);
     EXPECT_EQ(empty.Requests().size(), 1u);
 
-    const std::string host = "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort());
+    const std::string host = "127.0.0.1:" + std::to_string(orlamo::testing::RefusingLoopbackPort());
     AimAt(host);
     EXPECT_EQ(RestoreStandardRules(http, db, *tx, ui), RestoreResult::Unreachable);
     EXPECT_EQ(ui.told, (Strings{std::string(net::kUnreachableCaption) + "|" + net::UnreachableMessage(host)}));

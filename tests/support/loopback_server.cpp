@@ -149,4 +149,22 @@ int UnusedLoopbackPort() {
     return port;
 }
 
+int RefusingLoopbackPort() {
+    // The port stays bound, and not listening, for the rest of the process: a connection to it is refused, and no
+    // other program (a service another test starts meanwhile) can be given it. Released at once, it was given to
+    // such a program now and then, and a test that wanted no answer got one.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(fd);
+        throw std::runtime_error("cannot bind on loopback");
+    }
+    return ntohs(a.sin_port); // the socket is kept open on purpose
+}
+
 } // namespace orlamo::testing

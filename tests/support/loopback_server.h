@@ -55,7 +55,10 @@ private:
     std::thread thread_;
 };
 
-// A loopback port on which nothing listens (bound once, then released).
+// A free loopback port, for a server to be started on (bound once, then released).
 int UnusedLoopbackPort();
+// A loopback port on which nothing listens, and on which nothing will: it stays bound by this process, so a
+// connection to it is refused even while other tests start servers on free ports.
+int RefusingLoopbackPort();
 
 } // namespace orlamo::testing
