@@ -339,7 +339,7 @@ TEST(ConnectHttp, IPv6HostsInBracketsWithAndWithoutAPort) {
 // The addresses are tried in turn: one that refuses does not end the exchange while another is left.
 TEST(ConnectHttp, EveryAddressIsTriedInTurn) {
     LoopbackServer server(CannedAnswer{kOkHead + kOpen + "ok" + kClose});
-    const int unused = orlamo::testing::UnusedLoopbackPort();
+    const int unused = orlamo::testing::RefusingLoopbackPort();
     std::vector<PeerAddress> peers = ResolvePeers("::1", unused);
     for (const PeerAddress& p : ResolvePeers("127.0.0.1", unused))
         peers.push_back(p);
@@ -371,12 +371,13 @@ TEST(ConnectHttp, ProxyPortThatIsNoNumberThrows) {
 TEST(ConnectHttp, RepeatedExchangesLeakNoDescriptor) {
     LoopbackServer ok(CannedAnswer{kOkHead + kOpen + "p" + kClose});
     Client c(ok.port());
+    const std::string refused = "127.0.0.1:" + std::to_string(orlamo::testing::RefusingLoopbackPort());
     const int before = OpenDescriptors();
     for (int i = 0; i < 20; ++i) {
         c.http.Host = "127.0.0.1:" + std::to_string(ok.port());
         c.http.ProxyPort.clear();
         EXPECT_EQ(c.http.Execute(), 1);
-        c.http.Host = "127.0.0.1:" + std::to_string(orlamo::testing::UnusedLoopbackPort());
+        c.http.Host = refused;
         EXPECT_EQ(c.http.Execute(), -1);
         c.http.ProxyPort = "x1";
         EXPECT_THROW(c.http.Execute(), std::invalid_argument);
