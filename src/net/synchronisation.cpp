@@ -83,7 +83,8 @@ void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std
                   const std::string& content, Ui& ui, bool keepReplaced, ReplyUndo undo = ReplyUndo::ToSavepoint) {
     if (table) {
         if (keepReplaced) store::KeepReplacedItems(tx, std::stoll(key));
-        store::Exec(tx, "delete from P where DATEKEY = " + key);
+        runner.RunPrepared("delete from P where DATEKEY = ?",
+                           {store::Value(static_cast<std::int64_t>(std::stoll(key)))});
         RunServerReply(tx, runner, content, ui, RequestLabel(kRequestProgramme, key),
                        store::ServerScriptScope::Programme(std::stoll(key)), undo);
     } else {
@@ -102,10 +103,10 @@ void StoreContent(store::Transaction& tx, store::ScriptRunner& runner, const std
 //   a desk that finds fewer than three rules waits for the reservation, counts again, and asks the service only
 //   when the rules are still missing.
 // - Downloads: a desk claims a programme before it asks the service for it, in a transaction of its own that
-//   does not wait: "select ... where STATUS is null with lock" locks the row as an update would. Status and
-//   content are stored in that same transaction, so the claim ends with the commit that makes the programme
-//   downloaded. A row another desk holds (a lock conflict) is that desk's download; a row no longer announced is
-//   that desk's finished download: either way this desk goes on to the next one, and never fetches it.
+//   does not wait: the claim marks the row downloaded where its status is still null (AnnouncementClaim), which
+//   holds it locked. The content is stored in that same transaction, so the claim ends with the commit that makes
+//   the programme downloaded. A row another desk holds (a lock conflict) is that desk's download; a row no longer
+//   announced is that desk's finished download: either way this desk goes on to the next one, and never fetches it.
 // A store beside the program has one desk only and keeps the plain way.
 bool SharedStore(const store::Database& db) {
     return store::IsRemoteLocation(db.Location());
@@ -164,13 +165,14 @@ namespace {
 // committed, so that the row is free for another desk again.
 class ProgrammeClaim {
 public:
-    // Claims programme `key`; Held() is false when another desk holds it or has downloaded it meanwhile.
-    ProgrammeClaim(store::Database& db, const std::string& key) : tx_(db, store::TransactionOptions{false, {}}) {
+    // Claims programme `key`, marking it downloaded in the claim's transaction, with `claim` (prepared here on
+    // first use); Held() is false when another desk holds it or has downloaded it meanwhile.
+    ProgrammeClaim(store::Database& db, std::int64_t key, std::optional<store::AnnouncementClaim>& claim)
+        : tx_(db, store::TransactionOptions{false, {}}) {
         tx_.Start();
         try {
-            held_ = !store::Query(tx_, "select DATEKEY from PROGRAM where DATEKEY = " + key +
-                                           " and STATUS is null with lock")
-                         .empty();
+            if (!claim) claim.emplace(tx_);
+            held_ = claim->Claim(tx_, key);
         } catch (const store::StoreError& e) {
             if (!store::IsRowHeldElsewhere(e)) throw;
             held_ = false; // another desk is downloading it
@@ -295,6 +297,7 @@ void Synchronisation::DownloadAnnounced(SyncResult& result) {
     result.end = SyncEnd::Completed;
     const int total = static_cast<int>(waiting.size());
     int done = -1;
+    std::optional<store::AnnouncementClaim> claimStatement; // shared store: one for the whole run
     for (const store::Row& row : waiting) {
         host_.Progress(++done, total);
         if (host_.StopRequested()) {
@@ -306,7 +309,7 @@ void Synchronisation::DownloadAnnounced(SyncResult& result) {
         std::optional<ProgrammeClaim> claim;
         if (shared) {
             tx_.CommitRetaining(); // nothing of this desk holds the row against its own claim
-            claim.emplace(db_, key);
+            claim.emplace(db_, row["DATEKEY"].AsInt(), claimStatement);
             if (!claim->Held()) continue;
         }
         store::Transaction& into = claim ? claim->Transaction() : tx_;
@@ -327,8 +330,9 @@ void Synchronisation::DownloadAnnounced(SyncResult& result) {
         if (claim) {
             // The claim's transaction holds this programme's work alone and is rolled back on any failure: it
             // needs no savepoint, and its commit is the one that makes the work durable.
+            // The claim has marked it downloaded already.
             store::ScriptRunner claimRunner(db_, into);
-            store::WriteStatus(into, row["DATEKEY"].AsInt(), store::ProgrammeStatus::NewDownload);
+            claimRunner.ShareStatements(runner); // prepared once for the whole run, not once a claim
             StoreContent(into, claimRunner, key, table, content, host_, false, ReplyUndo::WithTransaction);
             claim->Commit();
         } else {

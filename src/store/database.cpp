@@ -141,13 +141,18 @@ public:
         return *dog;
     }
     void Add(WatchedCall* call) {
+        bool wake = false;
         {
             const std::lock_guard lock(m_);
             calls_.push_back(call);
             if (!started_) std::thread([this] { Run(); }).detach();
             started_ = true;
+            // The dog is woken only for a call due before it looks again: calls with one limit come due in the
+            // order they start, so a run of calls costs no thread switch each.
+            wake = call->cancelAt < wakeAt_;
+            if (wake) wakeAt_ = call->cancelAt;
         }
-        cv_.notify_all();
+        if (wake) cv_.notify_all();
     }
     void Remove(WatchedCall* call) {
         const std::lock_guard lock(m_);
@@ -183,11 +188,13 @@ private:
                 if (call->sent == 0 || (call->sent == 1 && call->mayCut))
                     next = std::min(next, call->sent == 0 ? call->cancelAt : call->cutAt);
             }
+            wakeAt_ = next;
             if (next == Clock::time_point::max()) {
                 cv_.wait(lock);
             } else {
                 cv_.wait_until(lock, next);
             }
+            wakeAt_ = Clock::time_point::min(); // looking now: every call added meanwhile is seen
         }
     }
 
@@ -195,6 +202,7 @@ private:
     std::condition_variable cv_;
     std::vector<WatchedCall*> calls_;
     bool started_ = false;
+    Clock::time_point wakeAt_ = Clock::time_point::min(); // when the dog looks next (min: it is looking now)
 };
 
 // Times the engine calls made on the connection's attachment while it lives (none when the connection has no
@@ -916,6 +924,17 @@ Statement::Statement(Transaction& tx, std::string_view sql) : s_(std::make_uniqu
 Statement::~Statement() = default;
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
+
+void Statement::RunIn(Transaction& tx) {
+    if (!tx.s_) throw StoreError("the transaction object was moved from");
+    if (tx.s_ == s_->tx) return;
+    if (tx.s_->conn != s_->tx->conn) throw StoreError("the statement was prepared on another connection");
+    s_->tx = tx.s_;
+}
+
+bool Statement::PreparedBeforeAttachingAgain() const {
+    return s_->generation != s_->tx->conn->generation;
+}
 
 unsigned Statement::Type() const {
     return s_->type;

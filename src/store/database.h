@@ -172,6 +172,12 @@ public:
     // size is walked in constant memory. The statements `onRow` runs in the same transaction see the rows as they
     // are then; an exception from `onRow` closes the cursor and travels on.
     void ForEachRow(const Params& params, const std::function<void(Row&&)>& onRow);
+    // From now on the statement runs in `tx`, another transaction of the connection it was prepared on: a
+    // statement outlives the transactions it runs in.
+    void RunIn(Transaction& tx);
+    // The connection has attached again since the statement was prepared (after losing its server): it no longer
+    // runs, and is prepared anew.
+    bool PreparedBeforeAttachingAgain() const;
     // The engine's statement type (isc_info_sql_stmt_*): ddl, select, insert...
     unsigned Type() const;
     unsigned ParamCount() const;

@@ -37,6 +37,17 @@ void StatusWriter::Write(std::int64_t dateKey) {
     update_.Execute({dateKey});
 }
 
+AnnouncementClaim::AnnouncementClaim(Transaction& tx)
+    : claim_(tx, "update PROGRAM set STATUS = '" + std::string(kStatusNewDownload) +
+                     "' where DATEKEY = ? and STATUS is null returning DATEKEY") {}
+
+bool AnnouncementClaim::Claim(Transaction& tx, std::int64_t dateKey) {
+    claim_.RunIn(tx);
+    // One row always, the key null when nothing was updated.
+    const std::vector<Row> rows = claim_.Query({dateKey});
+    return !rows.empty() && !rows[0][0].IsNull();
+}
+
 void WriteStatus(Transaction& tx, std::int64_t dateKey, ProgrammeStatus status) {
     StatusWriter(tx, status).Write(dateKey);
 }

@@ -38,4 +38,18 @@ private:
     Statement update_;
 };
 
+// A shared store's claim of announced programmes, one statement prepared once: a programme still announced (its
+// status null) is marked a new download in the claiming transaction, which holds its row from then on; one that
+// another transaction holds raises the StoreError that IsRowHeldElsewhere tells apart (in a transaction that does
+// not wait), and one no longer announced is left alone.
+class AnnouncementClaim {
+public:
+    explicit AnnouncementClaim(Transaction& tx); // prepared in `tx`, a transaction of the store's connection
+    // In `tx` (any transaction of that connection): true when programme `dateKey` was announced and is now claimed.
+    bool Claim(Transaction& tx, std::int64_t dateKey);
+
+private:
+    Statement claim_;
+};
+
 } // namespace orlamo::store

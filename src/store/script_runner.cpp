@@ -1,13 +1,16 @@
 // The script runner over the script splitting core.
 #include "store/script_runner.h"
 
+#include "store/insert_blocks.h"
 #include "store/script_splitter.h"
 #include "store/server_script_policy.h"
 
 #include "platform/w1251_literal.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ibase.h>
+#include <span>
 
 namespace orlamo::store {
 
@@ -26,7 +29,7 @@ ScriptRunner::~ScriptRunner() {
 }
 
 void ScriptRunner::Bind(Database& db, Transaction& tx) {
-    ForgetStatements();
+    statements_ = std::make_shared<PreparedStatements>();
     boundDb_ = &db;
     boundTx_ = &tx;
     if (!ownDb_) {
@@ -36,7 +39,7 @@ void ScriptRunner::Bind(Database& db, Transaction& tx) {
 }
 
 void ScriptRunner::Close() {
-    ForgetStatements();
+    statements_ = std::make_shared<PreparedStatements>();
     if (ownDb_) {
         std::unique_ptr<Transaction> tx = std::move(ownTx_);
         std::unique_ptr<Database> db = std::move(ownDb_);
@@ -49,7 +52,33 @@ void ScriptRunner::Close() {
 }
 
 void ScriptRunner::ForgetStatements() {
-    shapes_.clear();
+    statements_->clear();
+}
+
+void ScriptRunner::ShareStatements(ScriptRunner& other) {
+    if (other.db_ != db_) throw StoreError("statements are shared only by runners on one connection");
+    statements_ = other.statements_;
+}
+
+Statement* ScriptRunner::Prepared(const std::string& sql) {
+    constexpr std::size_t kMostKept = 64; // a script's shapes and blocks are few; past this, they are prepared anew
+    auto it = statements_->find(sql);
+    if (it != statements_->end() && it->second && it->second->PreparedBeforeAttachingAgain()) {
+        statements_->erase(it);
+        it = statements_->end();
+    }
+    if (it == statements_->end()) {
+        if (statements_->size() >= kMostKept) statements_->clear();
+        std::unique_ptr<Statement> prepared;
+        try {
+            prepared = std::make_unique<Statement>(*tx_, sql);
+        } catch (const StoreError& e) {
+            if (IsConnectionLost(e)) throw;
+        }
+        it = statements_->emplace(sql, std::move(prepared)).first;
+    }
+    if (it->second) it->second->RunIn(*tx_);
+    return it->second.get();
 }
 
 void ScriptRunner::CreateDatabase(const ScriptCommand& cmd) {
@@ -99,25 +128,15 @@ void ScriptRunner::Execute(const ScriptCommand& cmd) {
     // INSERTs of literals of one shape share one prepared statement with the literals as parameters. A failure
     // there is repeated with the statement as written, so that the error raised is the engine's own for it.
     if (std::optional<ParameterizedInsert> p = ParameterizeInsert(sql, cmd.tokens)) {
-        auto it = shapes_.find(p->shape);
-        if (it == shapes_.end()) {
-            std::unique_ptr<Statement> prepared;
+        Statement* prepared = Prepared(p->shape);
+        if (prepared && prepared->ParamCount() == p->values.size()) {
             try {
-                prepared = std::make_unique<Statement>(*tx_, p->shape);
-                if (prepared->ParamCount() != p->values.size()) prepared.reset();
-            } catch (const StoreError&) {
-                prepared.reset();
-            }
-            it = shapes_.emplace(p->shape, std::move(prepared)).first;
-        }
-        if (it->second) {
-            try {
-                it->second->Execute(p->values);
+                prepared->Execute(p->values);
                 return;
-            } catch (const StoreError&) {
-                // Prepared anew at the next use (it may have been prepared on a connection since lost), and the
-                // statement as written runs now.
-                shapes_.erase(it);
+            } catch (const StoreError& e) {
+                if (IsConnectionLost(e)) throw; // the script's work so far went with the connection
+                // Prepared anew at the next use, and the statement as written runs now.
+                statements_->erase(p->shape);
             }
         }
     }
@@ -157,13 +176,24 @@ void ScriptRunner::SetGenerator(const GeneratorSetting& setting) {
     MoveGenerator(*tx_, *setting.generator, value);
 }
 
+void ScriptRunner::RunPrepared(const std::string& sql, const Params& params) {
+    if (!db_ || !tx_) throw StoreError("no database to run the statement in: " + sql);
+    tx_->Start();
+    Statement* prepared = Prepared(sql);
+    if (!prepared) {
+        Exec(*tx_, sql, params); // raises the engine's own reason
+        return;
+    }
+    prepared->Execute(params);
+}
+
 bool ScriptRunner::RaiseGenerators(std::optional<std::int64_t> itemsOf) {
-    // Every generator's value and the highest key of its table above it, in one statement (one round trip to a
-    // server); the key is looked up by an index range, the value being a variable of the block.
+    // Every generator's value and the highest key of its table above it, in one statement prepared once (one round
+    // trip to a server); the key is looked up by an index range, the value being a variable of the block.
     std::string returns, body;
     if (itemsOf) {
         returns = "H INTEGER, ";
-        body = "H = 0;\nif (exists(select 1 from P where DATEKEY = " + std::to_string(*itemsOf) + ")) then H = 1;\n";
+        body = "H = 0;\nif (exists(select 1 from P where DATEKEY = :K)) then H = 1;\n";
     }
     const std::size_t first = itemsOf ? 1 : 0;
     for (std::size_t i = 0; i < kKeyGenerators.size(); ++i) {
@@ -173,7 +203,11 @@ bool ScriptRunner::RaiseGenerators(std::optional<std::int64_t> itemsOf) {
         body += "V" + n + " = gen_id(" + std::string(g.generator) + ", 0);\nselect max(ID) from " +
                 std::string(g.table) + " where ID > :V" + n + " into :M" + n + ";\n";
     }
-    const auto rows = Query(*tx_, "EXECUTE BLOCK RETURNS (" + returns + ") AS BEGIN\n" + body + "SUSPEND;\nEND");
+    const std::string sql = std::string("EXECUTE BLOCK ") + (itemsOf ? "(K BIGINT = ?) " : "") + "RETURNS (" + returns +
+                            ") AS BEGIN\n" + body + "SUSPEND;\nEND";
+    const Params params = itemsOf ? Params{Value(*itemsOf)} : Params{};
+    Statement* prepared = Prepared(sql);
+    const auto rows = prepared ? prepared->Query(params) : Query(*tx_, sql, params);
     for (std::size_t i = 0; i < kKeyGenerators.size(); ++i) {
         const Value& highest = rows.at(0)[first + 2 * i + 1];
         if (!highest.IsNull()) MoveGenerator(*tx_, kKeyGenerators[i], highest.AsInt());
@@ -193,19 +227,28 @@ ScriptEffects ScriptRunner::RunServerScript(std::string_view script, const Serve
             items = items || WritesItems(cmd);
         before.emplace(*tx_, items);
     }
+    // A programme's items of literals only (as the service sends them): no value can move a generator, and each
+    // statement, the policy has seen, inserts one item of the programme; so when every one of them runs, and
+    // none is passed over, the programme has its items, and there is nothing to raise or to ask.
+    const bool programme = scope.kind == ServerScriptScope::Kind::Programme;
+    const bool literalItems =
+        programme && !passOver_ && !commands.empty() &&
+        std::all_of(commands.begin(), commands.end(), [](const auto& c) {
+            return c.kind == ScriptCommand::Kind::Statement && ParameterizeInsert(c.sql, c.tokens);
+        });
     try {
         RunCommands(commands, true);
     } catch (const StoreError&) {
         try {
-            RaiseGenerators();
+            if (!literalItems) RaiseGenerators();
         } catch (const StoreError&) {
             // the script's own failure is the one to report
         }
         throw;
     }
-    // A programme's reply must leave at least one item: asked in the statement that raises the generators.
-    const bool programme = scope.kind == ServerScriptScope::Kind::Programme;
-    const bool hasItems = RaiseGenerators(programme ? std::optional<std::int64_t>(scope.dateKey) : std::nullopt);
+    // Otherwise a programme's reply must leave at least one item: asked in the statement that raises the generators.
+    const bool hasItems =
+        literalItems || RaiseGenerators(programme ? std::optional<std::int64_t>(scope.dateKey) : std::nullopt);
 
     ScriptEffects effects;
     if (before) {
@@ -236,33 +279,39 @@ void ScriptRunner::RunOne(const ScriptCommand& cmd) {
     }
 }
 
-void ScriptRunner::RunInsertRun(const std::vector<const ScriptCommand*>& run) {
-    // One EXECUTE BLOCK per batch: the INSERTs as written (each literal converts as it does alone), one round trip
-    // instead of one per row. A batch that fails is undone whole by the engine and runs again a statement at a
-    // time, so that each error is the engine's own for its statement and the pass-over sees it.
+void ScriptRunner::RunInsertRun(const std::vector<const ScriptCommand*>& run, std::vector<ParameterizedInsert>& rows) {
+    // The rows of each shape go as blocks (see NextInsertBlock): prepared once, one round trip a block instead of
+    // one a row, and no statement text for the server to compile again. A block that fails is undone whole by the
+    // engine and its rows run again a statement at a time, so that each error is the engine's own for its statement
+    // and the pass-over sees it.
+    std::vector<Params*> values;
+    values.reserve(rows.size());
+    for (ParameterizedInsert& r : rows)
+        values.push_back(&r.values);
     std::size_t at = 0;
     while (at < run.size()) {
-        std::string block = "EXECUTE BLOCK AS BEGIN\n";
-        std::size_t end = at;
-        while (end < run.size() && end - at < kInsertsPerBlock &&
-               (end == at || block.size() + run[end]->sql.size() < kInsertBlockBytes)) {
-            block += run[end]->sql;
-            block += "\n;\n";
+        std::size_t end = at + 1;
+        while (end < run.size() && rows[end].shape == rows[at].shape)
             ++end;
-        }
-        block += "END";
-        bool done = false;
-        if (end - at > 1) {
-            try {
-                Execute(block);
-                done = true;
-            } catch (const StoreError& e) {
-                if (IsConnectionLost(e)) throw; // the script's work so far went with the connection
+        const std::span<Params* const> shape(values.data() + at, end - at);
+        for (std::size_t i = 0; i < shape.size();) {
+            const InsertBlock block = NextInsertBlock(rows[at].head, shape.subspan(i));
+            bool done = false;
+            if (!block.sql.empty()) {
+                if (Statement* prepared = Prepared(block.sql)) {
+                    try {
+                        prepared->Execute(block.params);
+                        done = true;
+                    } catch (const StoreError& e) {
+                        if (IsConnectionLost(e)) throw; // the script's work so far went with the connection
+                    }
+                }
             }
+            if (!done)
+                for (std::size_t k = i; k < i + block.rows; ++k)
+                    RunOne(*run[at + k]);
+            i += block.rows;
         }
-        if (!done)
-            for (std::size_t i = at; i < end; ++i)
-                RunOne(*run[i]);
         at = end;
     }
 }
@@ -272,19 +321,23 @@ void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool 
     // store beside the program, where a statement costs no round trip, a block gains nothing.
     const bool blocks = server && db_ && IsRemoteLocation(db_->Location());
     std::vector<const ScriptCommand*> inserts;
+    std::vector<ParameterizedInsert> rows;
     auto flush = [&] {
         if (inserts.empty()) return;
         if (inserts.size() == 1)
             RunOne(*inserts.front());
         else
-            RunInsertRun(inserts);
+            RunInsertRun(inserts, rows);
         inserts.clear();
+        rows.clear();
     };
     for (const ScriptCommand& cmd : commands) {
-        if (blocks && cmd.kind == ScriptCommand::Kind::Statement && !ReadGeneratorSetting(cmd) &&
-            ParameterizeInsert(cmd.sql, cmd.tokens)) {
-            inserts.push_back(&cmd);
-            continue;
+        if (blocks && cmd.kind == ScriptCommand::Kind::Statement && !ReadGeneratorSetting(cmd)) {
+            if (std::optional<ParameterizedInsert> p = ParameterizeInsert(cmd.sql, cmd.tokens)) {
+                inserts.push_back(&cmd);
+                rows.push_back(std::move(*p));
+                continue;
+            }
         }
         flush();
         switch (cmd.kind) {

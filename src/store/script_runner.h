@@ -62,6 +62,15 @@ public:
     // own since its last commit or commit-retaining (see ProgrammesBefore).
     ScriptEffects RunServerScript(std::string_view script, const ServerScriptScope& scope = ServerScriptScope::Login());
 
+    // From now on this runner keeps its prepared statements with `other`'s, which runs on the same connection: a
+    // statement prepared for one serves both, in whichever transaction each runs (one runner a claimed download,
+    // say, and every claim after it the same statements).
+    void ShareStatements(ScriptRunner& other);
+
+    // A statement of the caller's own (never a server's), run in the runner's transaction: prepared once for this
+    // runner and those it shares statements with.
+    void RunPrepared(const std::string& sql, const Params& params);
+
     // Commits and closes the connection a CREATE DATABASE opened, and goes back to the borrowed one (if any).
     void Close();
 
@@ -79,12 +88,12 @@ private:
     void Execute(const std::string& sql);
     void Execute(const struct ScriptCommand& cmd);
     void RunOne(const struct ScriptCommand& cmd);
-    void RunInsertRun(const std::vector<const struct ScriptCommand*>& run);
+    // Runs a server's run of INSERTs of literals, `rows` their values (taken from them as they go).
+    void RunInsertRun(const std::vector<const struct ScriptCommand*>& run,
+                      std::vector<struct ParameterizedInsert>& rows);
+    // The statement prepared for `sql`, to run in the current transaction; null when it does not prepare.
+    Statement* Prepared(const std::string& sql);
     void ForgetStatements();
-    // A block of a server's INSERTs on a remote store: at most this many statements and about this much text (the
-    // engine takes statements of at most 64 KB).
-    static constexpr std::size_t kInsertsPerBlock = 200;
-    static constexpr std::size_t kInsertBlockBytes = 48 * 1024;
 
     Database* boundDb_ = nullptr;
     Transaction* boundTx_ = nullptr;
@@ -95,9 +104,11 @@ private:
     std::optional<CreateTarget> target_;
     std::string baseFolder_;
     std::function<bool(std::string_view, const StoreError&)> passOver_;
-    // Prepared statements by shape for INSERTs of literals; a null entry marks a shape that does not prepare. They
-    // serve every script the runner runs until it is bound anew, a script rolls back or defines data, or it closes.
-    std::map<std::string, std::unique_ptr<Statement>, std::less<>> shapes_;
+    // Prepared statements by their text (INSERTs of literals by shape, and their blocks); a null entry marks one
+    // that does not prepare. They serve every script the runner (and those it shares them with) runs until it is
+    // bound anew, a script rolls back or defines data, or it closes.
+    using PreparedStatements = std::map<std::string, std::unique_ptr<Statement>, std::less<>>;
+    std::shared_ptr<PreparedStatements> statements_ = std::make_shared<PreparedStatements>();
 };
 
 } // namespace orlamo::store

@@ -236,7 +236,8 @@ std::optional<ParameterizedInsert> ParameterizeInsert(std::string_view sql, cons
     }
     if (i + 1 != t.size()) return std::nullopt;
 
-    out.shape = std::string(sql.substr(0, tokens[v].end)) + " (";
+    out.head = sql.substr(0, tokens[v].end);
+    out.shape = out.head + " (";
     for (std::size_t k = 0; k < out.values.size(); ++k)
         out.shape += k ? ", ?" : "?";
     out.shape += ")";

@@ -45,6 +45,7 @@ std::vector<ScriptCommand> SplitScript(std::string_view script);
 // to the columns exactly as the literals would. Any other statement gives nothing.
 struct ParameterizedInsert {
     std::string shape;
+    std::string head; // the statement's text up to and including VALUES
     Params values;
 };
 std::optional<ParameterizedInsert> ParameterizeInsert(std::string_view sql, const std::vector<SqlToken>& tokens);

@@ -1,7 +1,7 @@
-// A server's script run into a store on a database server, where its INSERTs go in blocks, leaves what it leaves in
-// a store beside the program, statement for statement: the same rows with the same values and order, the same
-// announcement passed over as another desk's, and for a statement the engine refuses, the engine's own error for
-// that statement and nothing of the script.
+// A server's script run into a store on a database server, where its INSERTs go in blocks of parameters, leaves
+// what it leaves in a store beside the program, statement for statement (rows of any shape, kind and width): the same
+// rows with the same values and order, the same announcement passed over as another desk's, and for a statement the
+// engine refuses, the engine's own error for that statement and nothing of the script.
 #include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -40,8 +40,10 @@ struct TwoStores {
     std::optional<store::Database> remote, local;
 };
 
-// Runs `script` in `scope` on `db`, committed when it succeeds; the error's text when it fails (rolled back).
-std::string RunScript(store::Database& db, const std::string& script, const store::ServerScriptScope& scope) {
+// Runs `script` in `scope` on `db`, committed when it succeeds; the error's text when it fails (rolled back). With
+// `inBlocks`, the rows the script's blocks of parameters inserted, as the engine counts them.
+std::string RunScript(store::Database& db, const std::string& script, const store::ServerScriptScope& scope,
+                      std::int64_t* inBlocks = nullptr) {
     store::Transaction tx(db);
     tx.Start();
     store::ScriptRunner runner(db, tx);
@@ -50,6 +52,14 @@ std::string RunScript(store::Database& db, const std::string& script, const stor
     });
     try {
         runner.RunServerScript(script, scope);
+        if (inBlocks) {
+            *inBlocks = store::Query(tx, "select coalesce(sum(r.MON$RECORD_INSERTS), 0) from MON$STATEMENTS s "
+                                         "join MON$RECORD_STATS r on r.MON$STAT_ID = s.MON$STAT_ID "
+                                         "where s.MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                                         "and s.MON$SQL_TEXT starting with 'EXECUTE BLOCK (N INTEGER'")
+                            .at(0)[0]
+                            .AsInt();
+        }
     } catch (const store::StoreError& e) {
         tx.Rollback();
         return e.what();
@@ -91,6 +101,25 @@ std::string Items(int count, const std::string& inTheMiddle = {}) {
     return script;
 }
 
+// Items of a second programme whose rows change shape and kind on the way: the table's own column order now and
+// then, a number for a text, texts too long for a block, and one wide enough to make blocks shallow.
+std::string MixedItems(std::int64_t key) {
+    std::string script;
+    const std::string k = std::to_string(key);
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string anons = i == 100 ? std::string(9000, 'L') : i == 200 ? std::string(5000, 'w') : "a" + n;
+        if (i % 7 == 3)
+            script += "INSERT INTO P VALUES (NULL, " + k + ", '14.12.2026', '7:00', 'own order " + n +
+                      "', 'T', 'n', '" + anons + "');\r\n";
+        else
+            script += "INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) VALUES (" + k +
+                      ", '14.12.2026', '8:00', 'item " + n + "', " + (i % 11 == 5 ? "12" : "'T'") + ", " +
+                      (i % 13 == 4 ? "''" : "'n'") + ", '" + anons + "');\r\n";
+    }
+    return script;
+}
+
 } // namespace
 
 TEST(ServerScriptBlocks, AServersStoreGetsWhatALocalStoreGetsStatementForStatement) {
@@ -101,9 +130,18 @@ TEST(ServerScriptBlocks, AServersStoreGetsWhatALocalStoreGetsStatementForStateme
 
     // The items of a programme.
     const auto programme = store::ServerScriptScope::Programme(kKey);
-    EXPECT_EQ(RunScript(*stores.remote, Items(450), programme), "");
+    std::int64_t inBlocks = 0;
+    EXPECT_EQ(RunScript(*stores.remote, Items(450), programme, &inBlocks), "");
     EXPECT_EQ(RunScript(*stores.local, Items(450), programme), "");
     EXPECT_EQ(Rows(*stores.remote, items).size(), 450u);
+    EXPECT_EQ(Rows(*stores.remote, items), Rows(*stores.local, items));
+    EXPECT_EQ(inBlocks, 450); // every row, none of them a statement of its own
+
+    const auto second = store::ServerScriptScope::Programme(kKey + 1);
+    EXPECT_EQ(RunScript(*stores.remote, MixedItems(kKey + 1), second, &inBlocks), "");
+    EXPECT_GT(inBlocks, 200); // the runs of one shape and kind; a row of its own goes on its own
+    EXPECT_EQ(RunScript(*stores.local, MixedItems(kKey + 1), second), "");
+    EXPECT_EQ(Rows(*stores.remote, items).size(), 750u);
     EXPECT_EQ(Rows(*stores.remote, items), Rows(*stores.local, items));
 
     // Announcements, one of them there already: passed over, the others stored.
@@ -127,5 +165,5 @@ TEST(ServerScriptBlocks, AServersStoreGetsWhatALocalStoreGetsStatementForStateme
     EXPECT_NE(remoteError, "");
     EXPECT_EQ(remoteError, RunScript(*stores.local, refused, programme));
     EXPECT_EQ(Rows(*stores.remote, items), Rows(*stores.local, items));
-    EXPECT_EQ(Rows(*stores.remote, items).size(), 450u);
+    EXPECT_EQ(Rows(*stores.remote, items).size(), 750u);
 }

@@ -1,5 +1,8 @@
 // Writing a programme's status: an exported programme keeps its status under every later write but a download.
+// Claiming an announced programme: it is marked downloaded in the claiming transaction, held from another claim
+// until that transaction ends, and never claimed once downloaded.
 #include "store/programme_status.h"
+#include "store/store_error.h"
 
 #include "store_fixture.h"
 
@@ -39,4 +42,41 @@ TEST_F(ProgrammeStatusTest, AnExportedProgrammeKeepsItsStatus) {
                   std::vector<std::string>{c.before ? std::string(*c.before) : none})
             << key;
     }
+}
+
+TEST_F(ProgrammeStatusTest, AClaimHoldsTheProgrammeUntilItsTransactionEndsAndNeverTakesADownloadedOne) {
+    for (const int key : {201, 202, 203})
+        Exec(*tx, "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) values (?, ?, 'ch', 'A')",
+             {key, Date{2024, 3, 4}});
+    Exec(*tx, "update PROGRAM set STATUS = ? where DATEKEY = 203", {Value(kStatusExported)});
+    tx->Commit();
+    tx->Start();
+    const TransactionOptions noWait{false, {}};
+    Transaction first(db, noWait), second(db, noWait);
+    first.Start();
+    second.Start();
+    AnnouncementClaim claim(first); // one statement serves both transactions
+
+    EXPECT_TRUE(claim.Claim(first, 201));
+    try {
+        claim.Claim(second, 201);
+        ADD_FAILURE() << "a programme claimed by a transaction still running was claimed again";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(IsRowHeldElsewhere(e)) << e.what();
+    }
+    first.Commit();
+    EXPECT_FALSE(claim.Claim(second, 201)); // downloaded meanwhile
+    EXPECT_FALSE(claim.Claim(second, 203)); // exported long ago
+    EXPECT_FALSE(claim.Claim(second, 999)); // no such programme
+
+    first.Start();
+    EXPECT_TRUE(claim.Claim(first, 202));
+    first.Rollback(); // given up: announced again, and free for the next claim
+    EXPECT_TRUE(claim.Claim(second, 202));
+    second.Commit();
+    tx->Commit();
+    tx->Start();
+    EXPECT_EQ(Column("select STATUS from PROGRAM order by DATEKEY"),
+              (std::vector<std::string>{std::string(kStatusNewDownload), std::string(kStatusNewDownload),
+                                        std::string(kStatusExported)}));
 }

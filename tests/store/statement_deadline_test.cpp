@@ -41,6 +41,12 @@ TEST_F(StoreTest, AStatementOutlivingItsDeadlineIsCancelledAndTheStoreGoesOn) {
     };
     for (const Case& c : cases) {
         {
+            // A call timed against a far deadline comes first: the one that follows, due much sooner, is still
+            // cancelled at its own (else this test hangs for an hour).
+            const StatementDeadline far(*tx, 1h);
+            Exec(*tx, "SELECT 1 FROM RDB$DATABASE");
+        }
+        {
             ScriptRunner runner(db, *tx);
             const StatementDeadline deadline(*tx, 1s);
             try {
