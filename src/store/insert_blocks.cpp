@@ -15,7 +15,8 @@ enum class ColumnKind { OnlyNull, Whole, Text };
 
 struct Column {
     ColumnKind kind = ColumnKind::OnlyNull;
-    std::size_t room = 0; // for a text column: a power of two from 32 on
+    std::size_t room = 0;  // for a text column: a power of two from 32 on
+    bool constant = false; // the same value in every row of the block: one parameter for all of them
 };
 
 std::size_t RoomFor(std::size_t n) {
@@ -25,17 +26,18 @@ std::size_t RoomFor(std::size_t n) {
     return room;
 }
 
-// The bytes a row's parameters take in the engine's message: each value aligned, and its null flag.
-std::size_t RowBytes(const std::vector<Column>& columns) {
-    std::size_t bytes = 0;
-    for (const Column& c : columns)
-        bytes += (c.kind == ColumnKind::Text ? c.room + 3 : 15) + 2;
-    return bytes;
+// The bytes a value of the column takes in the engine's message: aligned, and its null flag.
+std::size_t ValueBytes(const Column& c) {
+    return (c.kind == ColumnKind::Text ? c.room + 3 : 15) + 2;
 }
 
+// How many rows a block of these columns holds within the message's bytes.
 std::size_t Capacity(const std::vector<Column>& columns) {
-    const std::size_t row = RowBytes(columns);
-    return std::min(kBlockRows, (kBlockMessageBytes - 16) / std::max<std::size_t>(row, 1));
+    std::size_t row = 0, once = 16;
+    for (const Column& c : columns)
+        (c.constant ? once : row) += ValueBytes(c);
+    if (once >= kBlockMessageBytes) return 0;
+    return std::min(kBlockRows, (kBlockMessageBytes - once) / std::max<std::size_t>(row, 1));
 }
 
 // Adds a row's values to the columns' kinds and rooms; false, leaving them as they were, when a value's kind is not
@@ -67,8 +69,16 @@ bool Take(std::vector<Column>& columns, const Params& row) {
     return true;
 }
 
-std::string Name(std::size_t row, std::size_t column) {
-    return "V" + std::to_string(row) + "_" + std::to_string(column);
+std::string Declared(const Column& c) {
+    switch (c.kind) {
+    case ColumnKind::OnlyNull:
+        return " INTEGER = ?";
+    case ColumnKind::Whole:
+        return " BIGINT = ?";
+    case ColumnKind::Text:
+        break;
+    }
+    return " VARCHAR(" + std::to_string(c.room) + ") CHARACTER SET NONE = ?";
 }
 
 } // namespace
@@ -77,11 +87,18 @@ InsertBlock NextInsertBlock(std::string_view head, std::span<Params* const> rows
     InsertBlock block;
     if (rows.size() < 2) return block;
     std::vector<Column> columns(rows[0]->size());
-    if (!Take(columns, *rows[0]) || Capacity(columns) < 2) return block;
+    if (!Take(columns, *rows[0])) return block;
+    // A column of one value in every row (the programme's key, say) is sent once: each column is taken for such a
+    // one until a row holds another value there.
+    for (Column& c : columns)
+        c.constant = true;
     std::size_t taken = 1;
     while (taken < rows.size()) {
         std::vector<Column> next = columns;
-        if (!Take(next, *rows[taken]) || Capacity(next) <= taken) break;
+        if (!Take(next, *rows[taken])) break;
+        for (std::size_t c = 0; c < next.size(); ++c)
+            next[c].constant = next[c].constant && (*rows[taken])[c] == (*rows[0])[c];
+        if (Capacity(next) <= taken) break;
         columns = std::move(next);
         ++taken;
     }
@@ -89,37 +106,41 @@ InsertBlock NextInsertBlock(std::string_view head, std::span<Params* const> rows
 
     const std::size_t capacity = Capacity(columns);
     std::string declared = "EXECUTE BLOCK (N INTEGER = ?";
+    std::size_t perRow = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].constant)
+            declared += ", C" + std::to_string(c) + Declared(columns[c]);
+        else
+            ++perRow;
+    }
     std::string body;
     for (std::size_t r = 0; r < capacity; ++r) {
         body += r ? "IF (N > " + std::to_string(r) + ") THEN " : std::string();
         body += head;
         body += " (";
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::string name = Name(r, c);
-            declared += ", " + name;
-            switch (columns[c].kind) {
-            case ColumnKind::OnlyNull:
-                declared += " INTEGER = ?";
-                break;
-            case ColumnKind::Whole:
-                declared += " BIGINT = ?";
-                break;
-            case ColumnKind::Text:
-                declared += " VARCHAR(" + std::to_string(columns[c].room) + ") CHARACTER SET NONE = ?";
-                break;
+            body += c ? ", :" : ":";
+            if (columns[c].constant) {
+                body += "C" + std::to_string(c);
+                continue;
             }
-            body += (c ? ", :" : ":") + name;
+            const std::string name = "V" + std::to_string(r) + "_" + std::to_string(c);
+            declared += ", " + name + Declared(columns[c]);
+            body += name;
         }
         body += ");\n";
     }
     block.sql = declared + ")\nAS BEGIN\n" + body + "END";
     block.rows = taken;
-    block.params.reserve(1 + capacity * columns.size());
+    const std::size_t fixed = 1 + columns.size() - perRow;
+    block.params.reserve(fixed + capacity * perRow);
     block.params.emplace_back(static_cast<std::int64_t>(taken));
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].constant) block.params.push_back((*rows[0])[c]);
     for (std::size_t r = 0; r < taken; ++r)
-        for (Value& v : *rows[r])
-            block.params.push_back(std::move(v));
-    block.params.resize(1 + capacity * columns.size());
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (!columns[c].constant) block.params.push_back(std::move((*rows[r])[c]));
+    block.params.resize(fixed + capacity * perRow);
     return block;
 }
 

@@ -1,9 +1,10 @@
 // Rows of INSERT ... VALUES of one shape sent to a store on a database server as one statement: an EXECUTE BLOCK
 // whose parameters are the rows' values, so that the server compiles it once and runs it for many rows in one round
-// trip each. A block's text depends only on the shape, on each column's kind (whole number or text) and on the room
-// of its texts (powers of two), never on how many rows it takes: a block takes up to its capacity, and its first
-// parameter says how many of its rows are meant (the parameters of the others are null). Each value reaches its
-// column as the same value bound to the one-row statement would.
+// trip each. A block's text depends only on the shape, on each column's kind (whole number or text), on the room
+// of its texts (powers of two) and on which columns hold one value in all its rows (sent once), never on how many
+// rows it takes: a block takes up to its capacity, and its first parameter says how many of its rows are meant (the
+// parameters of the others are null). Each value reaches its column as the same value bound to the one-row
+// statement would.
 #pragma once
 
 #include "store/value.h"
@@ -17,7 +18,7 @@ namespace orlamo::store {
 
 struct InsertBlock {
     std::string sql; // empty: the first row goes alone (it is the only one, or it is too large for a block)
-    Params params;   // the row count, then every row's values in order, null for the rows left unused
+    Params params;   // the row count, the values sent once, then each row's own values, null for the rows left unused
     std::size_t rows = 1;
 };
 

@@ -1,5 +1,6 @@
-// Planning blocks of INSERTs: how many rows a block takes, where a row's kinds or size end it, and that its text is
-// the same for any number of rows it is meant to take (so one prepared statement serves every block of a run).
+// Planning blocks of INSERTs: how many rows a block takes, where a row's kinds or size end it, that a column of one
+// value goes once, and that a block's text is the same for any number of rows it is meant to take (so one prepared
+// statement serves every block of a run).
 #include "store/insert_blocks.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,11 @@ Params Item(int key, std::string text, Value anons = Value("a")) {
     return {key, std::move(text), std::move(anons)};
 }
 
+// Items of one programme (key 7) and one announcement ("a"), each with a text of its own.
 std::vector<Params> Items(std::size_t n, std::size_t textBytes = 10) {
     std::vector<Params> out;
     for (std::size_t i = 0; i < n; ++i)
-        out.push_back(Item(7, std::string(textBytes, 'x')));
+        out.push_back(Item(7, std::string(textBytes, 'x') + std::to_string(i)));
     return out;
 }
 
@@ -43,19 +45,35 @@ TEST(InsertBlocks, ABlockTakesRowsOfOneKindUpToItsCapacityWithOneTextForAnyCount
     EXPECT_EQ(rest.rows, 3u);
     EXPECT_EQ(a.sql, b.sql);
     EXPECT_EQ(a.sql, rest.sql);
-    EXPECT_NE(a.sql.find("V0_0 BIGINT = ?, V0_1 VARCHAR(32) CHARACTER SET NONE = ?"), std::string::npos) << a.sql;
-    EXPECT_NE(a.sql.find("IF (N > 1) THEN INSERT INTO P (DATEKEY, TEXT, ANONS) VALUES (:V1_0, :V1_1, :V1_2);"),
+    // The key and the announcement are the same in every row: one parameter each.
+    EXPECT_EQ(a.sql.rfind("EXECUTE BLOCK (N INTEGER = ?, C0 BIGINT = ?, C2 VARCHAR(32) CHARACTER SET NONE = ?, "
+                          "V0_1 VARCHAR(32) CHARACTER SET NONE = ?, V1_1 VARCHAR(32) CHARACTER SET NONE = ?",
+                          0),
+              0u)
+        << a.sql;
+    EXPECT_NE(a.sql.find("IF (N > 1) THEN INSERT INTO P (DATEKEY, TEXT, ANONS) VALUES (:C0, :V1_1, :C2);"),
               std::string::npos)
         << a.sql;
 
-    // The row count, then the rows' values in order, then nulls for the rows not meant.
-    ASSERT_EQ(a.params.size(), 1 + kBlockRows * 3);
+    // The row count, the values sent once, then each row's own values in order, then nulls for the rows not meant.
+    ASSERT_EQ(a.params.size(), 3 + kBlockRows);
     EXPECT_EQ(a.params[0], Value(5));
     EXPECT_EQ(a.params[1], Value(7));
-    EXPECT_EQ(a.params[2], Value(std::string(10, 'x')));
-    EXPECT_EQ(a.params[15], Value("a"));
-    EXPECT_TRUE(a.params[16].IsNull());
+    EXPECT_EQ(a.params[2], Value("a"));
+    EXPECT_EQ(a.params[3], Value(std::string(10, 'x') + "0"));
+    EXPECT_EQ(a.params[7], Value(std::string(10, 'x') + "4"));
+    EXPECT_TRUE(a.params[8].IsNull());
     EXPECT_TRUE(a.params.back().IsNull());
+
+    // Rows whose key differs send it with each row.
+    std::vector<Params> two = Items(2);
+    two[1][0] = Value(8);
+    Rows keys(two);
+    const InsertBlock k = keys.Next();
+    EXPECT_NE(k.sql.find("(N INTEGER = ?, C2 VARCHAR(32) CHARACTER SET NONE = ?, V0_0 BIGINT = ?, V0_1 VARCHAR"),
+              std::string::npos)
+        << k.sql;
+    EXPECT_NE(k.sql.find("VALUES (:V1_0, :V1_1, :C2);"), std::string::npos) << k.sql;
 }
 
 TEST(InsertBlocks, ARowEndsTheBlockBeforeItWhenItsKindsOrSizeDoNotFit) {
@@ -90,21 +108,24 @@ TEST(InsertBlocks, ARowEndsTheBlockBeforeItWhenItsKindsOrSizeDoNotFit) {
 TEST(InsertBlocks, TextsRoomIsTheWidestRowsAndWideRowsMakeShallowBlocks) {
     std::vector<Params> rows = Items(3, 20);
     rows[1][1] = Value(std::string(40, 'w'));
+    rows[2][2] = Value("b");
     Rows mixed(rows);
     const InsertBlock b = mixed.Next();
     EXPECT_EQ(b.rows, 3u);
     EXPECT_NE(b.sql.find("V0_1 VARCHAR(64) CHARACTER SET NONE"), std::string::npos) << b.sql;
+    EXPECT_NE(b.sql.find("V0_2 VARCHAR(32) CHARACTER SET NONE"), std::string::npos) << b.sql;
 
     // Texts of 4,000 bytes in two columns: a block takes what fits in the engine's message, and the next ones the
     // rest.
     std::vector<Params> wide;
     for (int i = 0; i < 20; ++i)
-        wide.push_back(Item(i, std::string(4000, 't'), Value(std::string(4000, 'u'))));
+        wide.push_back(Item(i, std::string(4000, 't') + std::to_string(i), Value(std::string(4000, 'u') + "!")));
     Rows deep(wide);
     const InsertBlock first = deep.Next();
     EXPECT_GT(first.rows, 1u);
     EXPECT_LT(first.rows, 20u);
-    EXPECT_LE(first.rows * 2 * (4096 + 5), kBlockMessageBytes);
+    EXPECT_LE(first.rows * (4096 + 5) + (4096 + 5), kBlockMessageBytes);
+    EXPECT_GT(first.rows * 2 * (4096 + 5), kBlockMessageBytes); // deeper for the announcement going once
     EXPECT_EQ(deep.Next(first.rows).sql, first.sql);
 }
 
