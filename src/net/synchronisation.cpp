@@ -12,6 +12,7 @@
 #include "store/database.h"
 #include "store/desk_tables.h"
 #include "store/script_runner.h"
+#include "store/script_splitter.h"
 #include "store/server_script_policy.h"
 
 #include <cstdio>
@@ -247,7 +248,20 @@ bool Synchronisation::Login(SyncResult& result) {
     const std::string announced = RemoveStateLine(std::move(login.payload));
     if (!announced.empty()) {
         store::ScriptRunner runner(db_, tx_);
-        if (SharedStore(db_)) runner.SetPassOver(AnnouncedElsewhere);
+        std::optional<store::Statement> stored;
+        if (SharedStore(db_)) {
+            runner.SetPassOver(AnnouncedElsewhere);
+            // An announcement of a programme that another desk has stored meanwhile is left out at once: its
+            // insert would fail all the same, after waiting for every desk that still holds an attempt at that key
+            // (desks announcing together were seen to wait on each other so, until the engine's deadlock check
+            // broke the circle ten seconds later).
+            tx_.Start();
+            stored.emplace(tx_, "select 1 from PROGRAM where DATEKEY = ?");
+            runner.SetSkip([&](const store::ScriptCommand& cmd) {
+                const std::optional<std::int64_t> key = store::AnnouncedKey(cmd);
+                return key && !stored->Query({*key}).empty();
+            });
+        }
         RunServerReply(tx_, runner, announced, host_, kRequestLogin, store::ServerScriptScope::Login());
         tx_.Commit();
         tx_.Start();

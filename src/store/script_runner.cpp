@@ -232,7 +232,7 @@ ScriptEffects ScriptRunner::RunServerScript(std::string_view script, const Serve
     // none is passed over, the programme has its items, and there is nothing to raise or to ask.
     const bool programme = scope.kind == ServerScriptScope::Kind::Programme;
     const bool literalItems =
-        programme && !passOver_ && !commands.empty() &&
+        programme && !passOver_ && !skip_ && !commands.empty() &&
         std::all_of(commands.begin(), commands.end(), [](const auto& c) {
             return c.kind == ScriptCommand::Kind::Statement && ParameterizeInsert(c.sql, c.tokens);
         });
@@ -272,6 +272,7 @@ void ScriptRunner::Run(std::string_view script) {
 }
 
 void ScriptRunner::RunOne(const ScriptCommand& cmd) {
+    if (skip_ && skip_(cmd)) return;
     try {
         Execute(cmd);
     } catch (const StoreError& e) {
@@ -332,6 +333,7 @@ void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool 
         rows.clear();
     };
     for (const ScriptCommand& cmd : commands) {
+        if (skip_ && cmd.kind == ScriptCommand::Kind::Statement && skip_(cmd)) continue;
         if (blocks && cmd.kind == ScriptCommand::Kind::Statement && !ReadGeneratorSetting(cmd)) {
             if (std::optional<ParameterizedInsert> p = ParameterizeInsert(cmd.sql, cmd.tokens)) {
                 inserts.push_back(&cmd);

@@ -49,6 +49,11 @@ public:
         passOver_ = std::move(passOver);
     }
 
+    // A statement `skip` accepts, asked right before it would run, is left out as if it ran and failed and its
+    // failure was passed over: for a statement known to fail so (an announcement of a programme stored already),
+    // without the waits its failure would cost.
+    void SetSkip(std::function<bool(const struct ScriptCommand& cmd)> skip) { skip_ = std::move(skip); }
+
     void Run(std::string_view script);
     // A script from the server, the reply to the request `scope` names: checked as a whole against the
     // server-script policy first (a refused command raises ServerScriptRefused and nothing of the script runs),
@@ -104,6 +109,7 @@ private:
     std::optional<CreateTarget> target_;
     std::string baseFolder_;
     std::function<bool(std::string_view, const StoreError&)> passOver_;
+    std::function<bool(const struct ScriptCommand&)> skip_;
     // Prepared statements by their text (INSERTs of literals by shape, and their blocks); a null entry marks one
     // that does not prepare. They serve every script the runner (and those it shares them with) runs until it is
     // bound anew, a script rolls back or defines data, or it closes.

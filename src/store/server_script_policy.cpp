@@ -22,6 +22,10 @@ constexpr std::array<std::string_view, 3> kSystemPrefixes = {"RDB$", "MON$", "SE
 // The columns of P in the order of its definition: an INSERT without a column list fills them in this order.
 constexpr std::array<std::string_view, 8> kItemColumns = {"ID",   "DATEKEY", "DATEPROG", "EFIRTIME",
                                                           "TEXT", "TYPES",   "NAME",     "ANONS"};
+// The same for PROGRAM.
+constexpr std::array<std::string_view, 13> kProgrammeColumns = {
+    "DATEKEY",  "DATEPROG", "CHENELID",  "VARIANT", "TEXT",   "FILENAME", "SUBVARIANT",
+    "KATEGORY", "NUM",      "SHIFTTIME", "STATUS",  "COUNTS", "TYPES"};
 
 // One command's tokens with its text.
 struct Tokens {
@@ -71,24 +75,27 @@ std::optional<std::int64_t> WholeNumber(std::string_view digits) {
     return v;
 }
 
-// INSERT INTO P [(columns)] VALUES (values) with the literal `key` as DATEKEY, and nothing after the values.
-bool InsertsItemsOf(const Tokens& t, std::int64_t key) {
-    if (!t.Word(0, "INSERT") || !t.Word(1, "INTO") || !t.Name(2, "P")) return false;
+// INSERT INTO `table` [(columns)] VALUES (values) with a whole number as DATEKEY (named once), and nothing after the
+// values: that number. `ownOrder` is the table's columns as an INSERT without a column list fills them.
+template <std::size_t N>
+std::optional<std::int64_t> LiteralDateKey(const Tokens& t, std::string_view table,
+                                           const std::array<std::string_view, N>& ownOrder) {
+    if (!t.Word(0, "INSERT") || !t.Word(1, "INTO") || !t.Name(2, table)) return std::nullopt;
     std::size_t i = 3;
     std::vector<std::string> columns;
     if (t.Is(i, "(")) {
         for (++i;; ++i) {
-            if (i >= t.size() || (t[i].kind != Kind::Word && t[i].kind != Kind::QuotedName)) return false;
+            if (i >= t.size() || (t[i].kind != Kind::Word && t[i].kind != Kind::QuotedName)) return std::nullopt;
             columns.push_back(SqlName(t.cmd.sql, t[i]));
             ++i;
             if (t.Is(i, ")")) break;
-            if (!t.Is(i, ",")) return false;
+            if (!t.Is(i, ",")) return std::nullopt;
         }
         ++i;
     } else {
-        columns.assign(kItemColumns.begin(), kItemColumns.end());
+        columns.assign(ownOrder.begin(), ownOrder.end());
     }
-    if (!t.Word(i, "VALUES") || !t.Is(i + 1, "(")) return false;
+    if (!t.Word(i, "VALUES") || !t.Is(i + 1, "(")) return std::nullopt;
     // The values: expressions between commas at the outermost level of the parentheses.
     std::vector<std::pair<std::size_t, std::size_t>> values; // [first, last) token of each
     std::size_t first = i + 2;
@@ -104,15 +111,24 @@ bool InsertsItemsOf(const Tokens& t, std::int64_t key) {
             if (t.Is(i, ")")) break;
         }
     }
-    if (i + 1 != t.size() || values.size() != columns.size()) return false;
+    if (i + 1 != t.size() || values.size() != columns.size()) return std::nullopt;
+    std::optional<std::int64_t> key;
     int keys = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (columns[c] != "DATEKEY") continue;
         ++keys;
         const auto [from, to] = values[c];
-        if (to != from + 1 || t[from].kind != Kind::Number || WholeNumber(t.Text(from)) != key) return false;
+        if (to != from + 1 || t[from].kind != Kind::Number) return std::nullopt;
+        key = WholeNumber(t.Text(from));
     }
-    return keys == 1;
+    if (keys != 1) return std::nullopt;
+    return key;
+}
+
+// INSERT INTO P [(columns)] VALUES (values) with the literal `key` as DATEKEY, and nothing after the values.
+bool InsertsItemsOf(const Tokens& t, std::int64_t key) {
+    const std::optional<std::int64_t> k = LiteralDateKey(t, "P", kItemColumns);
+    return k && *k == key;
 }
 
 // SET GENERATOR generator TO [sign] number, and nothing more.
@@ -130,6 +146,15 @@ std::optional<GeneratorSetting> GeneratorSettingOf(const Tokens& t) {
     if (!value) return std::nullopt;
     return GeneratorSetting{generator, negative ? -*value : *value};
 }
+
+} // namespace
+
+std::optional<std::int64_t> AnnouncedKey(const ScriptCommand& cmd) {
+    if (cmd.kind != ScriptCommand::Kind::Statement) return std::nullopt;
+    return LiteralDateKey(Tokens{cmd}, "PROGRAM", kProgrammeColumns);
+}
+
+namespace {
 
 bool Allowed(const ScriptCommand& cmd, const ServerScriptScope& scope) {
     if (cmd.kind != ScriptCommand::Kind::Statement) return false;

@@ -65,6 +65,9 @@ struct GeneratorSetting {
 };
 std::optional<GeneratorSetting> ReadGeneratorSetting(const ScriptCommand& cmd);
 
+// INSERT INTO PROGRAM [(columns)] VALUES (values) whose DATEKEY is a whole number (an announcement): that number.
+std::optional<std::int64_t> AnnouncedKey(const ScriptCommand& cmd);
+
 // The statement writes into P (INSERT, UPDATE, UPDATE OR INSERT or DELETE with P as its target).
 bool WritesItems(const ScriptCommand& cmd);
 

@@ -1,12 +1,11 @@
 // A programme whose items script fails part-way or leaves no item, synchronised into a store on a server, leaves what
 // it leaves in a store beside the program: its announcement alone, no item and no status, while the programmes before
 // it stay downloaded whole.
-#include "net/http_message.h"
+#include "canned_sync_service.h"
 #include "platform/w1251_literal.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/firebird_server.h"
-#include "support/loopback_server.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +36,6 @@ TEST(FailedDownload, AScriptFailingPartWayLeavesTheAnnouncementAloneOnAServerAsB
     ASSERT_TRUE(server.Started()) << server.Failure();
     orlamo::testing::IsolatedUserConfig config;
     orlamo::testing::ScopedVariable password("ORLAMO_DB_PASSWORD", server.Password());
-    const std::string ok = "HTTP/1.0 200 OK\r\n\r\n";
-    const std::string open(orlamo::net::kPayloadOpen), close(orlamo::net::kPayloadClose);
     const auto items = [](int key, const std::string& inTheMiddle) {
         std::string script;
         for (int i = 0; i < 120; ++i) {
@@ -61,28 +58,9 @@ TEST(FailedDownload, AScriptFailingPartWayLeavesTheAnnouncementAloneOnAServerAsB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        orlamo::testing::LoopbackServer service([&](const std::string& request) {
-            const auto asks = [&](const std::string& what) { return request.find(what) != std::string::npos; };
-            if (asks("/login.php")) {
-                std::string announce;
-                for (const int key : {301, 302, 303})
-                    announce += "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TYPES) values (" +
-                                std::to_string(key) + ", '14.12.2026', 'Channel " + std::to_string(key) +
-                                "', 'R', 'TAB');\r\n";
-                return orlamo::testing::CannedAnswer{ok + open + announce + close};
-            }
-            if (asks("/sokr.php"))
-                return orlamo::testing::CannedAnswer{ok + open +
-                                                     "insert into SOKR (FIND_TYPE, PRIOR) values ('a', 1);\r\n"
-                                                     "insert into SOKR (FIND_TYPE, PRIOR) values ('b', 2);\r\n"
-                                                     "insert into SOKR (FIND_TYPE, PRIOR) values ('c', 3);\r\n" +
-                                                     close};
-            for (const int key : {301, 302, 303})
-                if (asks("getprogram.php") && asks("\r\n\r\n" + std::to_string(key) + "\r\n"))
-                    return orlamo::testing::CannedAnswer{ok + open + (key == 302 ? c.reply : items(key, "")) + close};
-            return orlamo::testing::CannedAnswer{ok + open + close};
-        });
-        const std::string host = "127.0.0.1:" + std::to_string(service.port());
+        orlamo::testing::CannedSyncService service({301, 302, 303},
+                                                   [&](int key) { return key == 302 ? c.reply : items(key, ""); });
+        const std::string host = service.Host();
         const auto folder = server.NewDataFolder();
         const std::string remote = server.Location(folder / "ORB.gdb");
         orlamo::testing::TempDir dir;

@@ -2,8 +2,8 @@
 // call waits no longer than the exchange deadline (a few seconds more when even the request to stop finds no
 // answer) and then fails as for a lost server; a wait on another desk's row ends at the deadline too; and once the
 // server answers again the same objects, and the next synchronisation, work on.
-#include "platform/installation_settings.h"
 #include "platform/w1251_literal.h"
+#include "private_cli.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/store_error.h"
@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 using orlamo::testing::FailureOf;
 using orlamo::testing::FirebirdServer;
 using orlamo::testing::kServerLostLead;
+using orlamo::testing::PrivateCli;
 namespace fs = std::filesystem;
 namespace store = orlamo::store;
 
@@ -125,19 +126,6 @@ TEST(ServerPause, TheWorkOfARowWalkBetweenFetchesIsNotTimed) {
     server.Resume();
     tx.Start();
     EXPECT_EQ(store::Query(tx, "select count(*) from SOKR")[0][0].AsInt(), 3);
-}
-
-// orlamo-cli in a folder of its own (with the program it hands the store commands to), so that it reads an
-// Orlamo.ini of the test's.
-fs::path PrivateCli(const fs::path& folder, const std::string& ini) {
-    const fs::path bin = folder / "bin";
-    const fs::path full = fs::path(ORLAMO_BIN_DIR) / ".." / "libexec" / "orlamo" / "orlamo-cli-full";
-    fs::create_directories(bin);
-    fs::create_directories(folder / "libexec" / "orlamo");
-    fs::copy_file(orlamo::testing::BinDir() / "orlamo-cli", bin / "orlamo-cli");
-    fs::copy_file(full, folder / "libexec" / "orlamo" / "orlamo-cli-full");
-    orlamo::testing::WriteFile(bin / orlamo::platform::kInstallationFileName, ini);
-    return bin / "orlamo-cli";
 }
 
 // A synchronisation whose store server stops answering halfway ends with the lost server's words within the

@@ -136,5 +136,32 @@ TEST(ServerScriptPolicy, TokensAreReadAsTheEngineReadsThem) {
         EXPECT_FALSE(Check(script)) << script;
 }
 
+// The key an announcement names, read as the policy reads the statement: only a plain INSERT INTO PROGRAM whose
+// DATEKEY is one whole number names one.
+TEST(ServerScriptPolicy, AnAnnouncementsKeyIsItsLiteralDateKey) {
+    const struct {
+        const char* sql;
+        std::optional<std::int64_t> key;
+    } cases[] = {
+        {"INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT) VALUES (7, '21.12.2015', 'One', 'R')", 7},
+        {"insert into program (chenelid, \"DATEKEY\", variant) values ('a,b', 1796983555, 'R')", 1796983555},
+        {"INSERT INTO PROGRAM VALUES (12, '21.12.2015', 'One', 'R', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+         "'TAB')",
+         12},
+        {"INSERT INTO PROGRAM (DATEKEY, CHENELID) VALUES (7 + 1, 'One')", std::nullopt},
+        {"INSERT INTO PROGRAM (DATEKEY, CHENELID) VALUES ((SELECT MAX(DATEKEY) FROM PROGRAM), 'One')", std::nullopt},
+        {"INSERT INTO PROGRAM (DATEKEY, DATEKEY) VALUES (7, 8)", std::nullopt},
+        {"INSERT INTO PROGRAM (CHENELID) VALUES ('One')", std::nullopt},
+        {"INSERT INTO P (DATEKEY, TEXT) VALUES (7, 'x')", std::nullopt},
+        {"UPDATE PROGRAM SET STATUS = NULL WHERE DATEKEY = 7", std::nullopt},
+        {"INSERT INTO PROGRAM (DATEKEY) SELECT 7 FROM RDB$DATABASE", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ScriptCommand> commands = SplitScript(std::string(c.sql) + ";");
+        ASSERT_EQ(commands.size(), 1u) << c.sql;
+        EXPECT_EQ(AnnouncedKey(commands[0]), c.key) << c.sql;
+    }
+}
+
 } // namespace
 } // namespace orlamo::store
