@@ -2,9 +2,10 @@
 // into commands and judged by CheckServerScript, as a synchronisation does. A script the policy lets through is
 // read again by a small lexer after the engine's own rules (blanks: space, tab, CR, LF; -- comments ended by a CR
 // or an LF and /* */ comments, '...' and q'{...}' strings, "..." names, identifiers of letters, digits, _ $ { },
-// numbers) and must hold only statements that start with INSERT INTO, UPDATE, UPDATE OR INSERT INTO, DELETE FROM
-// one of the store's tables or SET GENERATOR, hold one statement each, and name no system, monitoring or security
-// table or function (RDB$..., MON$..., SEC$...). A refusal must name a command of the script.
+// numbers, 0x and hex digits among them) and must hold only statements that start with INSERT INTO, UPDATE,
+// UPDATE OR INSERT INTO, DELETE FROM one of the store's tables or SET GENERATOR, hold one statement each, and name
+// no system, monitoring or security table or function (RDB$..., MON$..., SEC$...). A refusal must name a command
+// of the script.
 #include "net/synchronisation.h"
 #include "store/script_splitter.h"
 #include "store/server_script_policy.h"
@@ -29,6 +30,10 @@ struct Token {
 bool Ident(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
            c == '{' || c == '}';
+}
+
+bool Hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 std::string Caps(std::string_view s) {
@@ -87,6 +92,11 @@ std::vector<Token> EngineTokens(std::string_view s) {
             }
             out.push_back({c == '"' ? Token::Name : Token::Other, c == '"' ? text : "'"});
             i = k + 1;
+        } else if (c == '0' && i + 2 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') && Hex(s[i + 2])) {
+            i += 2; // 0x and hex digits: the number ends at the first byte that is no hex digit
+            while (i < s.size() && Hex(s[i]))
+                ++i;
+            out.push_back({Token::Other, "0"});
         } else if (c >= '0' && c <= '9') { // a number ends at the first byte that is no digit, '.' or exponent
             while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.'))
                 ++i;
