@@ -7,7 +7,6 @@
 
 #include "platform/w1251_literal.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <ibase.h>
 #include <span>
@@ -121,13 +120,17 @@ void ScriptRunner::Execute(const std::string& sql) {
 }
 
 void ScriptRunner::Execute(const ScriptCommand& cmd) {
+    Execute(cmd, ParameterizeInsert(cmd.sql, cmd.tokens));
+}
+
+void ScriptRunner::Execute(const ScriptCommand& cmd, std::optional<ParameterizedInsert> p) {
     const std::string& sql = cmd.sql;
     if (!db_ || !tx_) throw StoreError("no database to run the statement in (the script creates none): " + sql);
     tx_->Start();
 
     // INSERTs of literals of one shape share one prepared statement with the literals as parameters. A failure
     // there is repeated with the statement as written, so that the error raised is the engine's own for it.
-    if (std::optional<ParameterizedInsert> p = ParameterizeInsert(sql, cmd.tokens)) {
+    if (p) {
         Statement* prepared = Prepared(p->shape);
         if (prepared && prepared->ParamCount() == p->values.size()) {
             try {
@@ -231,16 +234,13 @@ ScriptEffects ScriptRunner::RunServerScript(std::string_view script, const Serve
     // statement, the policy has seen, inserts one item of the programme; so when every one of them runs, and
     // none is passed over, the programme has its items, and there is nothing to raise or to ask.
     const bool programme = scope.kind == ServerScriptScope::Kind::Programme;
-    const bool literalItems =
-        programme && !passOver_ && !skip_ && !commands.empty() &&
-        std::all_of(commands.begin(), commands.end(), [](const auto& c) {
-            return c.kind == ScriptCommand::Kind::Statement && ParameterizeInsert(c.sql, c.tokens);
-        });
+    const bool trusted = programme && !passOver_ && !skip_;
+    bool literals = false; // every statement that ran, or failed, was an INSERT of literals
     try {
-        RunCommands(commands, true);
+        RunCommands(commands, true, &literals);
     } catch (const StoreError&) {
         try {
-            if (!literalItems) RaiseGenerators();
+            if (!trusted || !literals) RaiseGenerators();
         } catch (const StoreError&) {
             // the script's own failure is the one to report
         }
@@ -248,7 +248,7 @@ ScriptEffects ScriptRunner::RunServerScript(std::string_view script, const Serve
     }
     // Otherwise a programme's reply must leave at least one item: asked in the statement that raises the generators.
     const bool hasItems =
-        literalItems || RaiseGenerators(programme ? std::optional<std::int64_t>(scope.dateKey) : std::nullopt);
+        (trusted && literals) || RaiseGenerators(programme ? std::optional<std::int64_t>(scope.dateKey) : std::nullopt);
 
     ScriptEffects effects;
     if (before) {
@@ -317,7 +317,7 @@ void ScriptRunner::RunInsertRun(const std::vector<const ScriptCommand*>& run, st
     }
 }
 
-void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool server) {
+void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool server, bool* literalsOnly) {
     // A server's run of plain INSERTs goes to a store on a database server in blocks (see RunInsertRun); into a
     // store beside the program, where a statement costs no round trip, a block gains nothing.
     const bool blocks = server && db_ && IsRemoteLocation(db_->Location());
@@ -332,14 +332,16 @@ void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool 
         inserts.clear();
         rows.clear();
     };
+    if (literalsOnly) *literalsOnly = !commands.empty();
     for (const ScriptCommand& cmd : commands) {
         if (skip_ && cmd.kind == ScriptCommand::Kind::Statement && skip_(cmd)) continue;
-        if (blocks && cmd.kind == ScriptCommand::Kind::Statement && !ReadGeneratorSetting(cmd)) {
-            if (std::optional<ParameterizedInsert> p = ParameterizeInsert(cmd.sql, cmd.tokens)) {
-                inserts.push_back(&cmd);
-                rows.push_back(std::move(*p));
-                continue;
-            }
+        std::optional<ParameterizedInsert> p;
+        if (cmd.kind == ScriptCommand::Kind::Statement) p = ParameterizeInsert(cmd.sql, cmd.tokens);
+        if (literalsOnly && !p) *literalsOnly = false;
+        if (blocks && p) {
+            inserts.push_back(&cmd);
+            rows.push_back(std::move(*p));
+            continue;
         }
         flush();
         switch (cmd.kind) {
@@ -374,7 +376,7 @@ void ScriptRunner::RunCommands(const std::vector<ScriptCommand>& commands, bool 
                         break;
                     }
                 }
-                Execute(cmd);
+                Execute(cmd, std::move(p));
             } catch (const StoreError& e) {
                 if (!passOver_ || !passOver_(cmd.sql, e)) throw;
             }

@@ -85,13 +85,16 @@ public:
 
 private:
     void CreateDatabase(const struct ScriptCommand& cmd);
-    void RunCommands(const std::vector<struct ScriptCommand>& commands, bool server = false);
+    // With `literalsOnly`: whether every command reached so far (the one that failed too) was an INSERT of literals.
+    void RunCommands(const std::vector<struct ScriptCommand>& commands, bool server = false,
+                     bool* literalsOnly = nullptr);
     void SetGenerator(const GeneratorSetting& setting);
     // Raises every generator to its table's highest key; with `itemsOf`, also tells in the same statement whether
     // that programme has any item (else false).
     bool RaiseGenerators(std::optional<std::int64_t> itemsOf = std::nullopt);
     void Execute(const std::string& sql);
     void Execute(const struct ScriptCommand& cmd);
+    void Execute(const struct ScriptCommand& cmd, std::optional<struct ParameterizedInsert> literals);
     void RunOne(const struct ScriptCommand& cmd);
     // Runs a server's run of INSERTs of literals, `rows` their values (taken from them as they go).
     void RunInsertRun(const std::vector<const struct ScriptCommand*>& run,
